@@ -1,0 +1,42 @@
+// Accelerator keys of a window, routed by the window's own rules rather
+// than Qt's mnemonic shortcuts.
+//
+// Alt+letter is offered to the window's controls; so is a letter typed
+// without Alt while the focus is on a push button or a radio item. The
+// letter goes first to the labels in creation order, then to the other
+// controls in creation order (a radio group's items in item order); the
+// comparison ignores case and the first control that takes it ends the
+// search:
+//   label       takes it when enabled with a focus control that can take
+//               the focus; the focus moves there;
+//   push button takes it when enabled; it is clicked, the focus stays;
+//   radio item  takes it when it can take the focus; it is focused and, if
+//               not selected, selected as if clicked.
+// Alt+Space is left to the window manager.
+#pragma once
+
+#include <QChar>
+#include <QObject>
+
+class QWidget;
+
+namespace platform {
+
+class TAcceleratorRouter : public QObject {
+  Q_OBJECT
+ public:
+  // Routes the accelerator keys of `window` (and suppresses Qt's mnemonic
+  // shortcuts there). The router is owned by `window`.
+  explicit TAcceleratorRouter(QWidget* window);
+
+  // Offers `letter` to the window's controls; true when one took it.
+  bool Offer(QChar letter);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* window_;
+};
+
+}  // namespace platform

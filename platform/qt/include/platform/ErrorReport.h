@@ -1,0 +1,34 @@
+// The application's default error report and the guard that sends a
+// handler's error to it.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace platform {
+
+// The application's title: the executable's file name without its folder,
+// cut before its first ".", every character after the first in lower case.
+QString ApplicationTitle(const QString& executablePath);
+
+// The report's text: `message`, with a full stop appended when it is not
+// empty and its last character's code is above that of ".".
+QString ErrorReportText(const QString& message);
+
+// Shows `message` as the default error report: a modal box owned by the
+// application (other windows disabled meanwhile, the focus returned
+// afterwards), captioned with the application's title, stop icon, one OK
+// button. Returns once the box is closed.
+void ShowErrorReport(const QString& message);
+
+// Replaces the modal box, e.g. by a recorder in tests. An empty hook brings
+// the box back. Returns the previous hook.
+using ErrorReportHook =
+    std::function<void(const QString& caption, const QString& text)>;
+ErrorReportHook SetErrorReportHook(ErrorReportHook hook);
+
+// Runs `handler`; an exception leaving it is shown by ShowErrorReport and
+// goes no further.
+void Guard(const std::function<void()>& handler);
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+#include "platform/FileStream.h"
+
+#include "platform/Errors.h"
+
+#ifdef _WIN32
+#include "FileStream_win.inc"
+#else
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+struct TFileStream::Handle {
+  int fd = -1;
+  off_t length = 0;  // bytes stored by completed writes
+  bool regular = false;
+  ~Handle() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+std::unique_ptr<TFileStream> TFileStream::Create(const std::string& path) {
+  auto handle = std::make_unique<Handle>();
+  // No O_TRUNC: the lock must be ours before a byte of the file is touched,
+  // so that a file held by another writer stays intact.
+  handle->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (handle->fd < 0 || ::flock(handle->fd, LOCK_EX | LOCK_NB) != 0) {
+    throw EFCreateError("Cannot create file " + path);
+  }
+  struct stat st {};
+  handle->regular = ::fstat(handle->fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (handle->regular && ::ftruncate(handle->fd, 0) != 0) {
+    throw EFCreateError("Cannot create file " + path);
+  }
+  return std::unique_ptr<TFileStream>(new TFileStream(path, std::move(handle)));
+}
+
+TFileStream::TFileStream(std::string path, std::unique_ptr<Handle> handle)
+    : path_(std::move(path)), handle_(std::move(handle)) {}
+
+TFileStream::~TFileStream() = default;
+
+void TFileStream::Write(std::span<const std::uint8_t> bytes) {
+  const std::uint8_t* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(handle_->fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : ENOSPC;
+      // Drop the part of this write that did get stored.
+      if (handle_->regular) {
+        (void)::ftruncate(handle_->fd, handle_->length);
+        (void)::lseek(handle_->fd, handle_->length, SEEK_SET);
+      }
+      throw EWriteError("Cannot write file " + path_ + ": " +
+                        std::strerror(error));
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  handle_->length += static_cast<off_t>(bytes.size());
+}
+
+}  // namespace platform
+
+#endif

@@ -1,0 +1,183 @@
+// The output file on a real file system: exclusive creation, whole records
+// under write failures and under a killed process.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <thread>
+
+#include "../writer/MemorySink.h"
+#include "../writer/RecordWalk.h"
+#include "excels/Excels.h"
+#include "platform/Errors.h"
+#include "platform/FileStream.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::Bytes;
+using testing_support::Header;
+using testing_support::WalkRecords;
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/xls-test-XXXXXX";
+    dir_ = ::mkdtemp(pattern);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  static Bytes Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+  static void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+
+  fs::path dir_;
+};
+
+// Runs `body` in a child process and returns its exit status.
+template <typename Body>
+int InChild(Body body) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    body();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return status;
+}
+
+using FileCreation = TempDir;
+
+TEST_F(FileCreation, TruncatesAnExistingFile) {
+  WriteText(Path("a.xls"), "old contents");
+  auto stream = platform::TFileStream::Create(Path("a.xls"));
+  EXPECT_EQ(fs::file_size(Path("a.xls")), 0u);
+}
+
+TEST_F(FileCreation, FailuresNameTheFile) {
+  fs::create_directory(Path("folder"));
+  for (const std::string& path : {Path("missing/a.xls"), Path("folder"), std::string("")}) {
+    try {
+      platform::TFileStream::Create(path);
+      ADD_FAILURE() << path;
+    } catch (const platform::EFCreateError& e) {
+      EXPECT_EQ(e.what(), "Cannot create file " + path);
+    }
+  }
+}
+
+TEST_F(FileCreation, ASecondWriterIsRefusedAndTheFirstFileStaysIntact) {
+  excels::TXlsFile first;
+  first.Open(Path("a.xls"));
+  first.WriteInteger(1, 1, 1);
+
+  excels::TXlsFile second;
+  EXPECT_THROW(second.Open(Path("a.xls")), platform::EFCreateError);
+  const int status = InChild([&] {
+    try {
+      platform::TFileStream::Create(Path("a.xls"));
+    } catch (const platform::EFCreateError&) {
+      ::_exit(7);
+    }
+  });
+  EXPECT_EQ(WEXITSTATUS(status), 7) << "another process opened the held file";
+
+  EXPECT_EQ(fs::file_size(Path("a.xls")), 95u + 13u);
+  first.Close();
+  EXPECT_EQ(fs::file_size(Path("a.xls")), 95u + 13u + 4u);
+  EXPECT_NO_THROW(second.Open(Path("a.xls")));  // free again once closed
+}
+
+TEST_F(FileCreation, DescriptorIsNotInheritedByPrograms) {
+  auto stream = platform::TFileStream::Create(Path("a.xls"));
+  int found = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (fs::read_symlink(entry.path(), ec) != fs::path(Path("a.xls"))) continue;
+    const int fd = std::stoi(entry.path().filename().string());
+    EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC);
+    ++found;
+  }
+  EXPECT_EQ(found, 1);
+}
+
+using FileWriteFailure = TempDir;
+
+TEST_F(FileWriteFailure, FullDeviceIsReportedWithTheSystemReason) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  excels::TXlsFile xls;
+  try {
+    xls.Open("/dev/full");
+    FAIL() << "no error";
+  } catch (const platform::EWriteError& e) {
+    EXPECT_STREQ(e.what(), "Cannot write file /dev/full: No space left on device");
+  }
+  EXPECT_FALSE(xls.IsOpen());
+}
+
+// With the file size limited, the write that crosses the limit is partly
+// stored by the system; the file must be cut back to its last whole record.
+TEST_F(FileWriteFailure, ShortWriteIsCutBackToTheLastWholeRecord) {
+  const std::string path = Path("limited.xls");
+  const int status = InChild([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{100, 100};  // header (95) fits, the first cell (13) crosses
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    excels::TXlsFile xls;
+    xls.Open(path);
+    try {
+      xls.WriteInteger(1, 1, 1);
+    } catch (const platform::EWriteError& e) {
+      const bool named = std::string(e.what()) == "Cannot write file " + path + ": File too large";
+      if (named && xls.IsOpen()) ::_exit(3);
+    }
+    ::_exit(1);
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_EQ(Read(path), Header());
+}
+
+TEST_F(FileWriteFailure, KilledWriterLeavesWholeRecordsOnly) {
+  std::mt19937 random(12345);
+  for (int round = 0; round < 10; ++round) {
+    const std::string path = Path("killed.xls");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      excels::TXlsFile xls;
+      xls.Open(path);
+      for (int i = 0;; ++i) {
+        xls.WriteString(i % 255 + 1, 1, excels::taLeftJustify, std::string(i % 200, 'x'));
+        xls.WriteNumber(1, 2, i * 0.5L);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+
+    const Bytes file = Read(path);
+    if (file.empty()) continue;  // killed before the header was written
+    auto walk = WalkRecords(file);
+    EXPECT_TRUE(walk.whole) << "round " << round << ", " << file.size() << " bytes";
+    ASSERT_GE(walk.records.size(), 8u);
+    for (std::size_t i = 8; i < walk.records.size(); ++i) {
+      EXPECT_TRUE(walk.records[i].id == 0x0004 || walk.records[i].id == 0x0003);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+// Writes the sample worksheet that the outside-reader checks read back.
+#include <cstdio>
+#include <exception>
+
+#include "excels/Excels.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_sample FILE\n");
+    return 2;
+  }
+  try {
+    excels::TXlsFile xls;
+    xls.Open(argv[1]);
+    xls.WriteString(1, 1, excels::taLeftJustify, "abc");
+    xls.WriteString(1, 2, excels::taRightJustify, "caf\xE9 \x80");  // "café €"
+    xls.WriteString(1, 3, excels::taCenter, "");
+    xls.WriteInteger(2, 1, 1234);
+    xls.WriteInteger(2, 2, 70000);
+    xls.WriteInteger(2, 3, -5);
+    xls.WriteNumber(3, 1, 1.5L);
+    xls.WriteNumber(3, 2, 0.1L);
+    xls.WriteNumber(3, 3, 1e300L);
+    xls.WriteDate(4, 1, 45306.0);  // 2024-01-15
+    xls.SetColWidth(1, 9);
+    xls.SetColWidth(2, 20);
+    xls.SetColWidth(3, 0);
+    xls.WriteString(300, 4, excels::taLeftJustify, "far");
+    xls.Close();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,73 @@
+// In-memory sinks for the writer: files kept as byte vectors by name.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "excels/Excels.h"
+
+namespace testing_support {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A set of in-memory files; TXlsFile writes into it through Factory().
+class MemoryDisk {
+ public:
+  excels::TSinkFactory Factory() {
+    return [this](const std::string& name) {
+      files_[name].clear();  // created or truncated
+      return std::make_unique<Sink>(files_[name]);
+    };
+  }
+  const Bytes& File(const std::string& name) { return files_[name]; }
+
+ private:
+  class Sink : public excels::TRecordSink {
+   public:
+    explicit Sink(Bytes& file) : file_(file) {}
+    void Append(std::span<const std::uint8_t> bytes) override {
+      file_.insert(file_.end(), bytes.begin(), bytes.end());
+    }
+
+   private:
+    Bytes& file_;
+  };
+  std::map<std::string, Bytes> files_;
+};
+
+// "09 08 06 00" -> bytes
+inline Bytes Hex(const std::string& text) {
+  Bytes out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == ' ') { ++i; continue; }
+    out.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
+    i += 2;
+  }
+  return out;
+}
+
+// The 95 header bytes every file starts with.
+inline Bytes Header() {
+  return Hex(
+      "09 08 06 00 00 00 10 00 00 00"
+      "00 00 08 00 00 00 FF 7F 00 00 7E 00"
+      "1E 00 08 00 07 47 65 6E 65 72 61 6C"
+      "1E 00 02 00 01 30"
+      "1E 00 05 00 04 30 2E 30 30"
+      "1E 00 0A 00 09 23 20 23 23 23 20 23 23 30"
+      "1E 00 0D 00 0C 23 20 23 23 23 20 23 23 30 2E 30 30"
+      "1E 00 0B 00 0A 79 79 79 79 2F 6D 6D 2F 64 64");
+}
+
+inline Bytes Eof() { return Hex("0A 00 00 00"); }
+
+inline Bytes Concat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,173 @@
+// Whole files: what a sequence of writer calls leaves, against reference
+// bytes, and the writer's life cycle.
+#include <gtest/gtest.h>
+
+#include "MemorySink.h"
+#include "excels/Excels.h"
+#include "platform/Errors.h"
+
+namespace {
+
+using excels::TXlsFile;
+using testing_support::Bytes;
+using testing_support::Concat;
+using testing_support::Eof;
+using testing_support::Header;
+using testing_support::Hex;
+using testing_support::MemoryDisk;
+
+TEST(WholeFile, OpenAndCloseGive99Bytes) {
+  MemoryDisk disk;
+  TXlsFile xls(disk.Factory());
+  xls.Open("a.xls");
+  xls.Close();
+  EXPECT_EQ(disk.File("a.xls"), Concat({Header(), Eof()}));
+  EXPECT_EQ(disk.File("a.xls").size(), 99u);
+}
+
+TEST(WholeFile, KeepsCallOrderAndDuplicates) {
+  MemoryDisk disk;
+  TXlsFile xls(disk.Factory());
+  xls.Open("a.xls");
+  xls.WriteString(1, 1, excels::taLeftJustify, "edInp");
+  xls.SetColWidth(1, 9);
+  xls.WriteInteger(1, 1, 7);  // same cell again
+  xls.SetColWidth(2, 5);
+  xls.WriteDate(2, 3, 45306.0);
+  xls.Close();
+  EXPECT_EQ(disk.File("a.xls"),
+            Concat({Header(),
+                    Hex("04 00 0D 00 00 00 00 00 00 00 01 05 65 64 49 6E 70"),
+                    Hex("24 00 04 00 00 00 D8 09"),
+                    Hex("02 00 09 00 00 00 00 00 00 00 03 07 00"),
+                    Hex("24 00 04 00 01 01 DC 05"),
+                    Hex("03 00 0F 00 01 00 02 00 00 05 01 00 00 00 00 40 1F E6 40"),
+                    Eof()}));
+}
+
+TEST(LifeCycle, SecondCloseAppendsNothing) {
+  MemoryDisk disk;
+  TXlsFile xls(disk.Factory());
+  xls.Open("a.xls");
+  xls.Close();
+  xls.Close();
+  EXPECT_EQ(disk.File("a.xls").size(), 99u);
+  EXPECT_FALSE(xls.IsOpen());
+}
+
+TEST(LifeCycle, CloseWithoutFileDoesNothing) {
+  TXlsFile xls(MemoryDisk().Factory());
+  EXPECT_NO_THROW(xls.Close());
+}
+
+TEST(LifeCycle, OpenAgainCompletesTheFirstFileAndStartsTheSecond) {
+  MemoryDisk disk;
+  TXlsFile xls(disk.Factory());
+  xls.Open("a.xls");
+  xls.WriteInteger(1, 1, 1);
+  xls.Open("b.xls");
+  xls.WriteInteger(1, 1, 2);
+  xls.Close();
+  EXPECT_EQ(disk.File("a.xls"),
+            Concat({Header(), Hex("02 00 09 00 00 00 00 00 00 00 03 01 00"), Eof()}));
+  EXPECT_EQ(disk.File("b.xls"),
+            Concat({Header(), Hex("02 00 09 00 00 00 00 00 00 00 03 02 00"), Eof()}));
+}
+
+TEST(LifeCycle, OpenReplacesAnExistingFile) {
+  MemoryDisk disk;
+  TXlsFile xls(disk.Factory());
+  xls.Open("a.xls");
+  xls.WriteInteger(1, 1, 1);
+  xls.Close();
+  xls.Open("a.xls");
+  EXPECT_EQ(disk.File("a.xls"), Header());
+}
+
+TEST(LifeCycle, DestroyingAnOpenWriterCompletesTheFile) {
+  MemoryDisk disk;
+  {
+    TXlsFile xls(disk.Factory());
+    xls.Open("a.xls");
+    xls.SetColWidth(1, 9);
+  }
+  EXPECT_EQ(disk.File("a.xls"),
+            Concat({Header(), Hex("24 00 04 00 00 00 D8 09"), Eof()}));
+}
+
+TEST(LifeCycle, DestroyingAClosedWriterAppendsNothing) {
+  MemoryDisk disk;
+  {
+    TXlsFile xls(disk.Factory());
+    xls.Open("a.xls");
+    xls.Close();
+  }
+  EXPECT_EQ(disk.File("a.xls").size(), 99u);
+}
+
+TEST(LifeCycle, WritingWithoutAFileIsRefused) {
+  TXlsFile xls(MemoryDisk().Factory());
+  EXPECT_THROW(
+      {
+        try {
+          xls.WriteString(1, 1, excels::taLeftJustify, "a");
+        } catch (const platform::ERangeError& e) {
+          EXPECT_STREQ(e.what(), "No XLS file is open");
+          throw;
+        }
+      },
+      platform::ERangeError);
+  EXPECT_THROW(xls.SetColWidth(1, 9), platform::ERangeError);
+}
+
+TEST(LifeCycle, FailedOpenLeavesNoFileOpen) {
+  TXlsFile xls([](const std::string& name) -> std::unique_ptr<excels::TRecordSink> {
+    throw platform::EFCreateError("Cannot create file " + name);
+  });
+  try {
+    xls.Open("/nowhere/a.xls");
+    FAIL();
+  } catch (const platform::EFCreateError& e) {
+    EXPECT_STREQ(e.what(), "Cannot create file /nowhere/a.xls");
+  }
+  EXPECT_FALSE(xls.IsOpen());
+}
+
+// A sink that refuses appends while `full` is set, as a full disk does.
+class FlakySink : public excels::TRecordSink {
+ public:
+  FlakySink(Bytes& file, const bool& full) : file_(file), full_(full) {}
+  void Append(std::span<const std::uint8_t> bytes) override {
+    if (full_) throw platform::EWriteError("Cannot write file f: No space left on device");
+    file_.insert(file_.end(), bytes.begin(), bytes.end());
+  }
+
+ private:
+  Bytes& file_;
+  const bool& full_;
+};
+
+TEST(WriteFailure, ReachesTheCallerAndTheCallCanBeRepeated) {
+  Bytes file;
+  bool full = false;
+  TXlsFile xls([&](const std::string&) { return std::make_unique<FlakySink>(file, full); });
+  xls.Open("f");
+  full = true;
+  EXPECT_THROW(xls.WriteInteger(1, 1, 5), platform::EWriteError);
+  EXPECT_THROW(xls.Close(), platform::EWriteError);
+  EXPECT_TRUE(xls.IsOpen());  // still open: nothing is lost yet
+  full = false;
+  xls.WriteInteger(1, 1, 5);
+  xls.Close();
+  EXPECT_EQ(file, Concat({Header(), Hex("02 00 09 00 00 00 00 00 00 00 03 05 00"), Eof()}));
+}
+
+TEST(WriteFailure, FailedHeaderLeavesNoFileOpen) {
+  Bytes file;
+  bool full = true;
+  TXlsFile xls([&](const std::string&) { return std::make_unique<FlakySink>(file, full); });
+  EXPECT_THROW(xls.Open("f"), platform::EWriteError);
+  EXPECT_FALSE(xls.IsOpen());
+}
+
+}  // namespace
