@@ -8,15 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
-#include <thread>
 
 #include "../writer/MemorySink.h"
-#include "../writer/RecordWalk.h"
 #include "excels/Excels.h"
 #include "platform/Errors.h"
 #include "platform/FileStream.h"
@@ -26,7 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::Bytes;
 using testing_support::Header;
-using testing_support::WalkRecords;
 
 class TempDir : public ::testing::Test {
  protected:
@@ -150,34 +145,6 @@ TEST_F(FileWriteFailure, ShortWriteIsCutBackToTheLastWholeRecord) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 3);
   EXPECT_EQ(Read(path), Header());
-}
-
-TEST_F(FileWriteFailure, KilledWriterLeavesWholeRecordsOnly) {
-  std::mt19937 random(12345);
-  for (int round = 0; round < 10; ++round) {
-    const std::string path = Path("killed.xls");
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      excels::TXlsFile xls;
-      xls.Open(path);
-      for (int i = 0;; ++i) {
-        xls.WriteString(i % 255 + 1, 1, excels::taLeftJustify, std::string(i % 200, 'x'));
-        xls.WriteNumber(1, 2, i * 0.5L);
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-
-    const Bytes file = Read(path);
-    if (file.empty()) continue;  // killed before the header was written
-    auto walk = WalkRecords(file);
-    EXPECT_TRUE(walk.whole) << "round " << round << ", " << file.size() << " bytes";
-    ASSERT_GE(walk.records.size(), 8u);
-    for (std::size_t i = 8; i < walk.records.size(); ++i) {
-      EXPECT_TRUE(walk.records[i].id == 0x0004 || walk.records[i].id == 0x0003);
-    }
-  }
 }
 
 }  // namespace

@@ -1,16 +1,31 @@
 // TXlsFile writes one worksheet in the BIFF2 record layout, cell by cell.
 //
 // Calling order: Open, then any number of Write* and SetColWidth calls in
-// any order (records land in call order), then Close. Each call appends its
-// records at once; the writer keeps no model of the sheet.
+// any order (records land in call order), then Close. The writer keeps no
+// model of the sheet.
 //
-// Every call either appends whole records or appends nothing and throws a
+// Two modes (SetBulkMode):
+//   write-through (the default): each call hands its record to the file in
+//                  one write before it returns.
+//   bulk:          records gather in a buffer of kBulkBufferSize bytes owned
+//                  by the writer and reach the file, whole, when the next
+//                  record would not fit, on Flush and on Close. For programs
+//                  that write many cells; records still in the buffer die
+//                  with the process.
+// Both modes produce the same bytes, and every write holds whole records,
+// so a process that dies between two writes leaves whole records. One that
+// is killed during a write can leave that write cut at a page boundary of
+// the file, where the system stops it (Linux); bulk mode's writes of many
+// pages make that far likelier than write-through's one record per write.
+//
+// Every call either takes whole records or takes nothing and throws a
 // platform::Exception (see platform/Errors.h) whose message is meant for
 // the user:
 //   EFCreateError  "Cannot create file <name>"               (Open)
-//   EWriteError    "Cannot write file <name>: <reason>"      (any append;
-//                  the file still ends on its last whole record and stays
-//                  open, so the call can be repeated once there is room)
+//   EWriteError    "Cannot write file <name>: <reason>"      (any call that
+//                  writes: the file still ends on its last whole record and
+//                  stays open; in bulk mode the unwritten records stay in
+//                  the buffer. The call can be repeated once there is room)
 //   EOverflow      "Floating point overflow"                 (WriteNumber)
 //   ERangeError    a row, column or text the file cannot hold, or a call
 //                  while no file is open
@@ -40,7 +55,8 @@ enum TAlignment : std::uint8_t {
 using TDateTime = double;
 
 // Where the records go. Append stores all of `bytes` or throws and stores
-// none of them.
+// none of them. `bytes` are whole records: the header, one record, or in
+// bulk mode up to kBulkBufferSize bytes of them.
 class TRecordSink {
  public:
   virtual ~TRecordSink() = default;
@@ -56,6 +72,8 @@ inline constexpr std::int32_t kMaxRow = 65536;
 inline constexpr std::int32_t kMaxColumn = 256;
 // Longest text a LABEL record holds.
 inline constexpr std::size_t kMaxTextLength = 255;
+// Bytes the bulk mode gathers before it writes.
+inline constexpr std::size_t kBulkBufferSize = 64 * 1024;
 
 class TXlsFile {
  public:
@@ -67,20 +85,37 @@ class TXlsFile {
   TXlsFile(const TXlsFile&) = delete;
   TXlsFile& operator=(const TXlsFile&) = delete;
 
-  // Appends the EOF record if a file is still open, so the file is
-  // complete; a failure to do so is swallowed.
+  // Appends the EOF record (after any buffered records) if a file is still
+  // open, so the file is complete; a failure to do so is swallowed: call
+  // Close to learn of it.
   ~TXlsFile();
 
   // Creates (or truncates) `fileName` and appends the 95 header bytes: BOF,
-  // DIMENSIONS and the six FORMAT records. A file already open is closed
-  // first, with its EOF record. On failure no file is open afterwards.
+  // DIMENSIONS and the six FORMAT records, written at once in either mode.
+  // A file already open is closed first, with its EOF record. On failure no
+  // file is open afterwards.
   void Open(const std::string& fileName);
 
-  // Appends the EOF record and releases the file; does nothing when no file
-  // is open. If the EOF record cannot be written the file stays open.
+  // Appends the EOF record (in bulk mode: writes the buffered records and
+  // the EOF record) and releases the file; does nothing when no file is
+  // open. If that cannot be written the file stays open and Close can be
+  // repeated.
   void Close();
 
   bool IsOpen() const { return FStream != nullptr; }
+
+  // Switches between bulk (true) and write-through (false) mode.
+  // REQUIRES: nothing; any time, with or without a file open.
+  // Switching bulk mode off flushes first; if that throws EWriteError, the
+  // mode stays bulk.
+  void SetBulkMode(bool bulk);
+  bool BulkMode() const { return FBulk; }
+
+  // Bulk mode: writes the buffered records to the file now, in one write.
+  // REQUIRES: nothing; does nothing in write-through mode, with an empty
+  // buffer or with no file open.
+  // On EWriteError the records stay buffered and Flush can be repeated.
+  void Flush();
 
   // REQUIRES (else ERangeError, nothing written): a file is open,
   // 1 <= row <= kMaxRow, 1 <= column <= kMaxColumn.
@@ -110,13 +145,6 @@ class TXlsFile {
   void SetColWidth(std::int32_t column, std::uint8_t width);
 
  private:
-  // The record being encoded; handed to the sink whole by EmitRecord.
-  // Large enough for the 95-byte header and the longest LABEL record.
-  struct Record {
-    std::uint8_t bytes[272];
-    std::size_t size = 0;
-  };
-
   void WriteByte(std::uint8_t value);
   void WriteWord(std::uint16_t value);
   void WriteLong(std::uint32_t value);
@@ -130,12 +158,23 @@ class TXlsFile {
                      TAlignment alignment, std::uint16_t value);
   void WriteFormat(std::string_view format);
 
-  void BeginRecord(std::int32_t row, std::int32_t column);
+  void BeginRecord(std::int32_t row, std::int32_t column, std::size_t size);
+  void StartRecord(std::size_t size);
   void EmitRecord();
 
   TSinkFactory FCreateStream;
   std::unique_ptr<TRecordSink> FStream;  // set exactly while a file is open
-  Record FRecord;
+  bool FBulk = false;
+  // Bulk mode: whole records not yet written, the first FBuffered bytes of
+  // kBulkBufferSize; allocated while the mode is on.
+  std::unique_ptr<std::uint8_t[]> FBuffer;
+  std::size_t FBuffered = 0;
+  // A record is encoded where it goes: into FRecord, which EmitRecord hands
+  // to the sink in one write, or in bulk mode straight into the buffer's
+  // tail. FEnd is one past the last byte encoded so far.
+  // FRecord holds the 95-byte header and the longest LABEL record.
+  std::uint8_t FRecord[272] = {};
+  std::uint8_t* FEnd = FRecord;
 };
 
 }  // namespace excels

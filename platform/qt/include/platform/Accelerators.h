@@ -17,19 +17,28 @@
 
 #include <QChar>
 #include <QObject>
+#include <QString>
 
 class QWidget;
 
 namespace platform {
 
+// The accelerator of `caption`: the character after the first "&" that is
+// not one of a pair "&&", or a null QChar when there is none.
+QChar AcceleratorOf(const QString& caption);
+
 class TAcceleratorRouter : public QObject {
   Q_OBJECT
  public:
   // Routes the accelerator keys of `window` (and suppresses Qt's mnemonic
-  // shortcuts there). The router is owned by `window`.
+  // shortcuts there): Alt+character is always consumed, taken or not; a
+  // plain character on a focused push button or radio item goes on to the
+  // button when no control takes it. The router is owned by `window` and
+  // watches the application's key events for that window's widgets.
   explicit TAcceleratorRouter(QWidget* window);
 
   // Offers `letter` to the window's controls; true when one took it.
+  // A taken letter may run a handler (a button's click, a group's Click).
   bool Offer(QChar letter);
 
  protected:

@@ -3,17 +3,20 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QList>
 #include <QStringList>
 #include <QWidget>
 
 class QAbstractButton;
+class QKeyEvent;
 class QLineEdit;
 class QRadioButton;
 
 namespace platform {
 
 // A label whose caption's "&x" underlines x (also without a focus control)
-// and whose focus control is its buddy.
+// and whose focus control is its buddy. The caption is plain text; "&&"
+// shows one "&".
 class TLabel : public QLabel {
   Q_OBJECT
  public:
@@ -24,21 +27,32 @@ class TLabel : public QLabel {
   // Offered an accelerator letter: takes it when enabled with a focus
   // control that can take the focus, and moves the focus there.
   bool TakeAccelerator();
+
+  // The caption's size, the accelerator's "&" not counted.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 };
 
 // True when `control` lies on a window and it and every widget containing
-// it are visible and enabled, and it accepts the focus.
+// it, up to that window, are visible and enabled, and it (or its focus
+// proxy) accepts the focus.
 bool CanFocus(const QWidget* control);
 
 // An integer edit with up and down arrows.
 //
 // Value() reads the text with StrToInt; a text it rejects counts as
 // MinValue, and reading never clamps. The text is changed only on focus
-// loss (a value outside MinValue..MaxValue is clamped) and by the arrows and
-// the Up/Down keys (value read +/- 1, clamped). A held arrow steps after
-// 400 ms, then every 100 ms. Typed characters other than digits, "+", "-",
-// the decimal separator and control characters (Enter excluded) are refused
-// with a beep; pasting is allowed.
+// loss to another control (a value outside MinValue..MaxValue is clamped)
+// and by the arrows and the Up/Down keys (value read +/- 1, clamped). An
+// arrow steps when a click on it ends over it; held, it also steps 400 ms
+// after the press, then every 100 ms while the pointer stays on it. A press
+// on an arrow first moves the focus into the edit. Typed characters other
+// than digits, "+", "-", the decimal separator and control characters
+// (Enter excluded) are refused with a beep; pasting is allowed.
+// The focus goes to Edit() (focus proxy).
 class TSpinEdit : public QWidget {
   Q_OBJECT
   Q_PROPERTY(int minValue READ MinValue WRITE setMinValue)
@@ -56,11 +70,15 @@ class TSpinEdit : public QWidget {
   void setValue(int value);  // shows `value` as it is
   QString Text() const;
   void setText(const QString& text);
+  // The user's decimal separator, accepted as a typed character; the
+  // locale's by default.
   void setDecimalSeparator(QChar separator) { decimalSeparator_ = separator; }
 
   QLineEdit* Edit() const { return edit_; }
   QAbstractButton* UpButton() const { return up_; }
   QAbstractButton* DownButton() const { return down_; }
+
+  QSize sizeHint() const override;
 
  signals:
   // A typed character was refused (the beep has sounded).
@@ -71,8 +89,12 @@ class TSpinEdit : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  bool EditKeyPress(const QKeyEvent& key);
+  bool IsAcceptedCharacter(QChar character) const;
+  void Refuse();
+  void ClampOnExit();
   void Step(int delta);
-  int Clamped(int value) const;
+  int Clamped(long long value) const;
 
   QLineEdit* edit_;
   QAbstractButton* up_;
@@ -82,7 +104,11 @@ class TSpinEdit : public QWidget {
   QChar decimalSeparator_ = '.';
 };
 
-// A framed group of radio items, one of which is selected.
+// A framed group of radio items, one of which is selected, laid out top to
+// bottom. The arrow keys move the focus and the selection among the items
+// (wrapping); Tab enters the group at the selected item (the first when
+// none is); an item that receives the focus other than by the mouse while
+// not selected becomes selected as if clicked.
 class TRadioGroup : public QGroupBox {
   Q_OBJECT
   Q_PROPERTY(QStringList items READ Items WRITE setItems)
@@ -91,11 +117,18 @@ class TRadioGroup : public QGroupBox {
   explicit TRadioGroup(QWidget* parent = nullptr);
 
   QStringList Items() const;
-  void setItems(const QStringList& captions);  // items laid out top to bottom
+  void setItems(const QStringList& captions);  // keeps ItemIndex if valid
   int ItemIndex() const;                       // -1 when none is selected
-  void setItemIndex(int index);                // emits no Click
+  // Emits no Click. Out of range: -1 and below selects none, beyond the
+  // last selects the last; before any items exist the index is kept for
+  // setItems (a layout may set it first).
+  void setItemIndex(int index);
   QRadioButton* Item(int index) const;
   int Count() const;
+
+  // Selects `item` as a click on it does (Click when the selection
+  // changes); nothing when it is selected already.
+  void SelectAsClicked(QRadioButton* item);
 
  signals:
   // The user selected another item: mouse, arrow keys, or an item that
@@ -104,7 +137,19 @@ class TRadioGroup : public QGroupBox {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  friend class TRadioItem;
+  void ItemClicked(int index);
+  void ItemFocused(QRadioButton* item, Qt::FocusReason reason);
+  void MoveFocus(QRadioButton* from, int direction);
+  void ApplyIndex(int index);
+  void ArrangeItems();
+  void FixTabStops();
+
+  QList<QRadioButton*> items_;
+  int index_ = -1;  // the selected item as last set or clicked
 };
 
 }  // namespace platform

@@ -8,7 +8,9 @@
 namespace platform {
 
 // The application's title: the executable's file name without its folder,
-// cut before its first ".", every character after the first in lower case.
+// cut before its first ".", every character after the first in lower case
+// and the first one unchanged ("/x/MY.PROG.bin" gives "My", "/usr/bin/xlsdemo"
+// gives "xlsdemo").
 QString ApplicationTitle(const QString& executablePath);
 
 // The report's text: `message`, with a full stop appended when it is not
@@ -17,8 +19,9 @@ QString ErrorReportText(const QString& message);
 
 // Shows `message` as the default error report: a modal box owned by the
 // application (other windows disabled meanwhile, the focus returned
-// afterwards), captioned with the application's title, stop icon, one OK
-// button. Returns once the box is closed.
+// afterwards), captioned with ApplicationTitle of the running program, stop
+// icon, one OK button, ErrorReportText(message) as plain text. Returns once
+// the box is closed. REQUIRES: a QApplication.
 void ShowErrorReport(const QString& message);
 
 // Replaces the modal box, e.g. by a recorder in tests. An empty hook brings
@@ -28,7 +31,8 @@ using ErrorReportHook =
 ErrorReportHook SetErrorReportHook(ErrorReportHook hook);
 
 // Runs `handler`; an exception leaving it is shown by ShowErrorReport and
-// goes no further.
+// goes no further: a std::exception with its what() read as UTF-8, anything
+// else as "Unknown error".
 void Guard(const std::function<void()>& handler);
 
 }  // namespace platform

@@ -1,0 +1,76 @@
+#include "platform/ErrorReport.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+#include <exception>
+
+namespace platform {
+namespace {
+
+ErrorReportHook& CurrentHook() {
+  static ErrorReportHook hook;
+  return hook;
+}
+
+// Owned by the application, not by a window: every window is blocked while
+// it is shown, and the one that was active gets its focus back afterwards.
+void ShowMessageBox(const QString& caption, const QString& text) {
+  const QPointer<QWidget> window = QApplication::activeWindow();
+  const QPointer<QWidget> focus = window ? window->focusWidget() : nullptr;
+
+  QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);  // a file name may look like markup
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+
+  if (window) {
+    window->activateWindow();
+    if (focus) focus->setFocus(Qt::ActiveWindowFocusReason);
+  }
+}
+
+}  // namespace
+
+QString ApplicationTitle(const QString& executablePath) {
+  QString name = executablePath.mid(executablePath.lastIndexOf('/') + 1);
+  const qsizetype dot = name.indexOf('.');
+  if (dot >= 0) name.truncate(dot);
+  return name.left(1) + name.mid(1).toLower();
+}
+
+QString ErrorReportText(const QString& message) {
+  if (!message.isEmpty() && message.back().unicode() > u'.')
+    return message + '.';
+  return message;
+}
+
+void ShowErrorReport(const QString& message) {
+  const QString caption =
+      ApplicationTitle(QCoreApplication::applicationFilePath());
+  const QString text = ErrorReportText(message);
+  const ErrorReportHook hook = CurrentHook();  // may replace itself
+  if (hook)
+    hook(caption, text);
+  else
+    ShowMessageBox(caption, text);
+}
+
+ErrorReportHook SetErrorReportHook(ErrorReportHook hook) {
+  ErrorReportHook previous = std::move(CurrentHook());
+  CurrentHook() = std::move(hook);
+  return previous;
+}
+
+void Guard(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    ShowErrorReport(QString::fromUtf8(error.what()));
+  } catch (...) {
+    ShowErrorReport(QStringLiteral("Unknown error"));
+  }
+}
+
+}  // namespace platform

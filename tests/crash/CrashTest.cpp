@@ -1,0 +1,344 @@
+// The output file on a real file system when things go wrong, in both
+// modes: a writer process killed at random moments, a write that fails at
+// every position of a file, and a second process on the same path. Every
+// file left behind holds whole records only, and they are the records the
+// writer was given, in order.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../writer/MemorySink.h"
+#include "../writer/RecordWalk.h"
+#include "excels/Excels.h"
+#include "platform/Errors.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using excels::TXlsFile;
+using testing_support::Bytes;
+using testing_support::MemoryDisk;
+using testing_support::WalkRecords;
+
+// The i-th call of a long mixed run: every kind of record, lengths that
+// never line up with the bulk buffer.
+void WriteCell(TXlsFile& xls, int i) {
+  const int row = i / 200 + 1, column = i % 200 + 1;
+  switch (i % 5) {
+    case 0: xls.WriteString(row, column, excels::taLeftJustify, std::string(i % 97, 'a' + i % 26)); break;
+    case 1: xls.WriteInteger(row, column, i); break;
+    case 2: xls.WriteNumber(row, column, i * 0.25L); break;
+    case 3: xls.WriteDate(row, column, 45306.0 + i); break;
+    case 4: xls.SetColWidth(column, static_cast<std::uint8_t>(i)); break;
+  }
+}
+
+// The whole file that Open, `cells` calls of WriteCell and Close give.
+Bytes ExpectedFile(int cells) {
+  MemoryDisk disk;
+  TXlsFile xls(disk.Factory());
+  xls.Open("f");
+  for (int i = 0; i < cells; ++i) WriteCell(xls, i);
+  xls.Close();
+  return disk.File("f");
+}
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+bool IsPrefix(const Bytes& part, const Bytes& whole) {
+  return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
+}
+
+enum class Mode { kWriteThrough, kBulk };
+
+void PrintTo(Mode mode, std::ostream* os) {
+  *os << (mode == Mode::kBulk ? "bulk" : "write-through");
+}
+
+std::string ModeName(const ::testing::TestParamInfo<Mode>& info) {
+  return info.param == Mode::kBulk ? "Bulk" : "WriteThrough";
+}
+
+class CrashTest : public ::testing::TestWithParam<Mode> {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/xls-crash-XXXXXX";
+    dir_ = ::mkdtemp(pattern);
+    path_ = (dir_ / "out.xls").string();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  bool Bulk() const { return GetParam() == Mode::kBulk; }
+
+  fs::path dir_;
+  std::string path_;
+};
+
+// ---- killed at random moments ----
+
+// Linux stops a write() at a page boundary of the file when the process is
+// killed during it, and keeps what was copied so far: a write of several
+// pages, or a record that straddles a page boundary, can then be cut short
+// there. No order of writes avoids that, so a cut exactly at a page
+// boundary is the one way a file may end inside a record; a cut anywhere
+// else would be the writer's own fault.
+bool CutAtAPageBoundary(const Bytes& file) {
+  return file.size() % static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) == 0;
+}
+
+using KilledWriter = CrashTest;
+
+TEST_P(KilledWriter, LeavesWholeRecordsInCallOrder) {
+  constexpr int kCells = 1000000;  // more than a child writes before it is killed
+  const Bytes expected = ExpectedFile(kCells);
+  std::mt19937 random(20240115);
+  int cutShort = 0, cutAtPage = 0;
+  for (int round = 0; round < 50; ++round) {
+    fs::remove(path_);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      TXlsFile xls;
+      xls.SetBulkMode(Bulk());
+      xls.Open(path_);
+      for (int i = 0; i < kCells; ++i) WriteCell(xls, i);
+      xls.Close();
+      ::_exit(0);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 4000));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+
+    const Bytes file = ReadFile(path_);
+    if (file.size() < expected.size()) ++cutShort;
+    EXPECT_TRUE(IsPrefix(file, expected)) << "round " << round << ": records out of order";
+    if (WalkRecords(file).whole) continue;
+    EXPECT_TRUE(CutAtAPageBoundary(file)) << "round " << round << ": cut inside a record at "
+                                          << file.size() << " bytes";
+    ++cutAtPage;
+  }
+  EXPECT_GT(cutShort, 25) << "the children were rarely killed while writing";
+  std::printf("%d of 50 files cut short, %d of them by the system at a page boundary\n",
+              cutShort, cutAtPage);
+}
+
+// ---- a write that fails at each position ----
+
+// What a child that met a failed write reports through a pipe: the error
+// message, then the file as it was at that moment.
+struct FailureReport {
+  std::string message;
+  Bytes fileAtFailure;
+};
+
+// Where the writes of ExpectedFile(cells) end, in the given mode.
+std::vector<std::size_t> WriteEnds(bool bulk, int cells) {
+  std::vector<std::size_t> ends;
+  std::size_t total = 0;
+  class Recorder : public excels::TRecordSink {
+   public:
+    Recorder(std::vector<std::size_t>& ends, std::size_t& total) : ends_(ends), total_(total) {}
+    void Append(std::span<const std::uint8_t> bytes) override {
+      total_ += bytes.size();
+      ends_.push_back(total_);
+    }
+
+   private:
+    std::vector<std::size_t>& ends_;
+    std::size_t& total_;
+  };
+  TXlsFile xls([&](const std::string&) { return std::make_unique<Recorder>(ends, total); });
+  xls.SetBulkMode(bulk);
+  xls.Open("f");
+  for (int i = 0; i < cells; ++i) WriteCell(xls, i);
+  xls.Close();
+  return ends;
+}
+
+// In a child limited to `limit` bytes of file: Open, the cells and Close,
+// each repeated once after the first failure with the limit lifted.
+int WriteWithLimit(const std::string& path, bool bulk, int cells, std::size_t limit, int report) {
+  ::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit then fails with EFBIG
+  rlimit fileSize{limit, RLIM_INFINITY};
+  ::setrlimit(RLIMIT_FSIZE, &fileSize);
+  bool failed = false;
+  auto attempt = [&](const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const platform::EWriteError& e) {
+      if (failed) ::_exit(3);  // a second failure once there is room
+      failed = true;
+      const std::string message = e.what();
+      const Bytes file = ReadFile(path);
+      const std::uint32_t sizes[2] = {static_cast<std::uint32_t>(message.size()),
+                                      static_cast<std::uint32_t>(file.size())};
+      if (::write(report, sizes, sizeof sizes) != sizeof sizes ||
+          ::write(report, message.data(), message.size()) < 0 ||
+          ::write(report, file.data(), file.size()) < 0) {
+        ::_exit(4);
+      }
+      fileSize.rlim_cur = RLIM_INFINITY;
+      ::setrlimit(RLIMIT_FSIZE, &fileSize);
+      call();  // the same call again, now that there is room
+    }
+  };
+  TXlsFile xls;
+  xls.SetBulkMode(bulk);
+  attempt([&] { xls.Open(path); });
+  for (int i = 0; i < cells; ++i) attempt([&] { WriteCell(xls, i); });
+  attempt([&] { xls.Close(); });
+  return failed ? 0 : 2;
+}
+
+bool ReadAll(int fd, void* data, std::size_t size) {
+  auto* p = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::read(fd, p, size);
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Runs WriteWithLimit in a child; the report when a write failed.
+std::optional<FailureReport> RunWithLimit(const std::string& path, bool bulk, int cells,
+                                          std::size_t limit, int& exitCode) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipeEnds[0]);
+    ::_exit(WriteWithLimit(path, bulk, cells, limit, pipeEnds[1]));
+  }
+  ::close(pipeEnds[1]);
+  std::optional<FailureReport> report;
+  std::uint32_t sizes[2];
+  if (ReadAll(pipeEnds[0], sizes, sizeof sizes)) {
+    report.emplace();
+    report->message.resize(sizes[0]);
+    report->fileAtFailure.resize(sizes[1]);
+    ReadAll(pipeEnds[0], report->message.data(), sizes[0]);
+    ReadAll(pipeEnds[0], report->fileAtFailure.data(), sizes[1]);
+  }
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return report;
+}
+
+// The byte limits to try: write-through, every byte of a small file, so
+// that each write fails at each of its positions; bulk, a larger file
+// (several buffers) and each write's first, second, middle and last byte.
+std::vector<std::size_t> Limits(bool bulk, int cells) {
+  std::vector<std::size_t> limits;
+  std::size_t begin = 0;
+  for (std::size_t end : WriteEnds(bulk, cells)) {
+    if (bulk) {
+      limits.insert(limits.end(), {begin, begin + 1, (begin + end) / 2, end - 1});
+    } else {
+      for (std::size_t limit = begin; limit < end; ++limit) limits.push_back(limit);
+    }
+    begin = end;
+  }
+  return limits;
+}
+
+using FailingWrite = CrashTest;
+
+TEST_P(FailingWrite, AtEveryPositionIsReportedLeavesWholeRecordsAndCanBeRepeated) {
+  const int cells = Bulk() ? 12000 : 25;
+  const Bytes expected = ExpectedFile(cells);
+  const std::vector<std::size_t> limits = Limits(Bulk(), cells);
+  ASSERT_GT(limits.size(), 20u);
+  for (std::size_t limit : limits) {
+    SCOPED_TRACE("file size limit " + std::to_string(limit));
+    int exitCode = -1;
+    const auto report = RunWithLimit(path_, Bulk(), cells, limit, exitCode);
+    ASSERT_EQ(exitCode, 0) << "2: no write failed, 3: a repeated call failed again";
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->message, "Cannot write file " + path_ + ": File too large");
+    EXPECT_LE(report->fileAtFailure.size(), limit);
+    EXPECT_TRUE(WalkRecords(report->fileAtFailure).whole);
+    EXPECT_TRUE(IsPrefix(report->fileAtFailure, expected));
+    EXPECT_EQ(ReadFile(path_), expected) << "the file after the repeated call";
+  }
+}
+
+// ---- a second process on the same path ----
+
+using SecondProcess = CrashTest;
+
+TEST_P(SecondProcess, IsRefusedAndTheFirstFileStaysIntact) {
+  constexpr int kCells = 3000;
+  const Bytes expected = ExpectedFile(2 * kCells);
+  int opened[2], proceed[2];
+  ASSERT_EQ(::pipe(opened), 0);
+  ASSERT_EQ(::pipe(proceed), 0);
+  const pid_t first = ::fork();
+  if (first == 0) {
+    TXlsFile xls;
+    xls.SetBulkMode(Bulk());
+    xls.Open(path_);
+    for (int i = 0; i < kCells; ++i) WriteCell(xls, i);
+    char signal = 'o';
+    if (::write(opened[1], &signal, 1) != 1 || ::read(proceed[0], &signal, 1) != 1) ::_exit(1);
+    for (int i = kCells; i < 2 * kCells; ++i) WriteCell(xls, i);
+    xls.Close();
+    ::_exit(0);
+  }
+  char signal = 0;
+  ASSERT_EQ(::read(opened[0], &signal, 1), 1);
+  const Bytes before = ReadFile(path_);
+
+  const pid_t second = ::fork();
+  if (second == 0) {
+    TXlsFile xls;
+    xls.SetBulkMode(Bulk());
+    try {
+      xls.Open(path_);
+    } catch (const platform::EFCreateError& e) {
+      ::_exit(std::string(e.what()) == "Cannot create file " + path_ ? 0 : 2);
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ::waitpid(second, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "1: the second process opened the file, 2: wrong message";
+  EXPECT_EQ(ReadFile(path_), before) << "the second process touched the file";
+
+  ASSERT_EQ(::write(proceed[1], &signal, 1), 1);
+  ::waitpid(first, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadFile(path_), expected);
+  for (int fd : {opened[0], opened[1], proceed[0], proceed[1]}) ::close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, KilledWriter, ::testing::Values(Mode::kWriteThrough, Mode::kBulk),
+                         ModeName);
+INSTANTIATE_TEST_SUITE_P(Modes, FailingWrite, ::testing::Values(Mode::kWriteThrough, Mode::kBulk),
+                         ModeName);
+INSTANTIATE_TEST_SUITE_P(Modes, SecondProcess, ::testing::Values(Mode::kWriteThrough, Mode::kBulk),
+                         ModeName);
+
+}  // namespace

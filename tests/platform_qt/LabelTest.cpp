@@ -1,0 +1,168 @@
+#include <QApplication>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QtTest>
+
+#include "platform/Accelerators.h"
+#include "platform/Controls.h"
+
+namespace {
+
+QImage Rendered(QWidget& widget) { return widget.grab().toImage(); }
+
+// A shown window holding an edit inside a container, and a label.
+struct TFixture {
+  QWidget window;
+  QGroupBox* box = new QGroupBox(&window);
+  QLineEdit* edit = new QLineEdit(box);
+  platform::TLabel* label = new platform::TLabel(&window);
+  platform::TSpinEdit* spin = new platform::TSpinEdit(&window);
+
+  TFixture() {
+    box->setGeometry(0, 0, 200, 60);
+    edit->setGeometry(10, 20, 100, 22);
+    label->setGeometry(0, 70, 100, 20);
+    spin->setGeometry(0, 100, 60, 22);
+    label->setText("&Row");
+    window.resize(220, 140);
+    window.show();
+  }
+};
+
+}  // namespace
+
+class LabelTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void acceleratorOf_data();
+  void acceleratorOf();
+  void paintsAcceleratorUnderlinedWithoutBuddy();
+  void sizeHintLeavesOutTheAmpersand();
+  void canFocus_data();
+  void canFocus();
+  void takeAccelerator_data();
+  void takeAccelerator();
+};
+
+void LabelTest::acceleratorOf_data() {
+  QTest::addColumn<QString>("caption");
+  QTest::addColumn<QString>("accelerator");  // empty: none
+  QTest::newRow("first letter") << "&Row" << "R";
+  QTest::newRow("inside") << "File &name (Click here to change)" << "n";
+  QTest::newRow("none") << "Input" << "";
+  QTest::newRow("double ampersand is literal") << "a&&b" << "";
+  QTest::newRow("after a literal ampersand") << "a&&&b" << "b";
+  QTest::newRow("first of two") << "&a&b" << "a";
+  QTest::newRow("trailing ampersand") << "end&" << "";
+  QTest::newRow("empty") << "" << "";
+}
+
+void LabelTest::acceleratorOf() {
+  QFETCH(QString, caption);
+  QFETCH(QString, accelerator);
+  const QChar found = platform::AcceleratorOf(caption);
+  QCOMPARE(found.isNull() ? QString() : QString(found), accelerator);
+  platform::TLabel label;
+  label.setText(caption);
+  QCOMPARE(label.Accelerator(), found);
+}
+
+// A plain QLabel shows "&" literally unless it has a buddy; TLabel always
+// underlines the accelerator, exactly as a QLabel with a buddy does.
+void LabelTest::paintsAcceleratorUnderlinedWithoutBuddy() {
+  QWidget window;
+  platform::TLabel ours(&window);
+  QLabel withBuddy(&window);
+  QLabel withoutBuddy(&window);
+  QLineEdit buddy(&window);
+  withBuddy.setBuddy(&buddy);
+  for (QLabel* label : {static_cast<QLabel*>(&ours), &withBuddy, &withoutBuddy}) {
+    label->setText("&Row");
+    label->setGeometry(0, 0, 80, 20);
+  }
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+  QCOMPARE(Rendered(ours), Rendered(withBuddy));
+  QVERIFY(Rendered(withBuddy) != Rendered(withoutBuddy));
+}
+
+void LabelTest::sizeHintLeavesOutTheAmpersand() {
+  platform::TLabel ours;
+  QLabel plain;
+  ours.setText("Cols &width (in char, separated by semicolon)");
+  plain.setText("Cols width (in char, separated by semicolon)");
+  QCOMPARE(ours.sizeHint(), plain.sizeHint());
+  ours.setText("a&&b");
+  plain.setText("a&b");
+  QCOMPARE(ours.sizeHint(), plain.sizeHint());
+}
+
+enum class TChange { None, DisableControl, DisableContainer, HideControl, HideContainer };
+
+void LabelTest::canFocus_data() {
+  QTest::addColumn<TChange>("change");
+  QTest::addColumn<bool>("expected");
+  QTest::newRow("visible and enabled") << TChange::None << true;
+  QTest::newRow("control disabled") << TChange::DisableControl << false;
+  QTest::newRow("container disabled") << TChange::DisableContainer << false;
+  QTest::newRow("control hidden") << TChange::HideControl << false;
+  QTest::newRow("container hidden") << TChange::HideContainer << false;
+}
+
+void LabelTest::canFocus() {
+  QFETCH(TChange, change);
+  QFETCH(bool, expected);
+  TFixture fixture;
+  switch (change) {
+    case TChange::None: break;
+    case TChange::DisableControl: fixture.edit->setEnabled(false); break;
+    case TChange::DisableContainer: fixture.box->setEnabled(false); break;
+    case TChange::HideControl: fixture.edit->hide(); break;
+    case TChange::HideContainer: fixture.box->hide(); break;
+  }
+  QCOMPARE(platform::CanFocus(fixture.edit), expected);
+  // Independent of the change: a label takes no focus, a spin edit takes it
+  // through its edit, a window or nothing is no control.
+  QVERIFY(!platform::CanFocus(fixture.label));
+  QVERIFY(platform::CanFocus(fixture.spin));
+  QVERIFY(!platform::CanFocus(&fixture.window));
+  QVERIFY(!platform::CanFocus(nullptr));
+}
+
+void LabelTest::takeAccelerator_data() {
+  QTest::addColumn<bool>("withBuddy");
+  QTest::addColumn<bool>("labelEnabled");
+  QTest::addColumn<TChange>("buddyChange");
+  QTest::addColumn<bool>("taken");
+  QTest::newRow("buddy can take the focus") << true << true << TChange::None << true;
+  QTest::newRow("no focus control") << false << true << TChange::None << false;
+  QTest::newRow("label disabled") << true << false << TChange::None << false;
+  QTest::newRow("buddy disabled") << true << true << TChange::DisableControl << false;
+  QTest::newRow("buddy hidden") << true << true << TChange::HideControl << false;
+  QTest::newRow("buddy's container disabled") << true << true << TChange::DisableContainer << false;
+}
+
+void LabelTest::takeAccelerator() {
+  QFETCH(bool, withBuddy);
+  QFETCH(bool, labelEnabled);
+  QFETCH(TChange, buddyChange);
+  QFETCH(bool, taken);
+  TFixture fixture;
+  QLineEdit other(&fixture.window);
+  other.show();
+  QApplication::setActiveWindow(&fixture.window);
+  other.setFocus();
+  if (withBuddy) fixture.label->setBuddy(fixture.edit);
+  fixture.label->setEnabled(labelEnabled);
+  if (buddyChange == TChange::DisableControl) fixture.edit->setEnabled(false);
+  if (buddyChange == TChange::HideControl) fixture.edit->hide();
+  if (buddyChange == TChange::DisableContainer) fixture.box->setEnabled(false);
+
+  QCOMPARE(fixture.label->TakeAccelerator(), taken);
+  QCOMPARE(fixture.window.focusWidget(),
+           taken ? static_cast<QWidget*>(fixture.edit) : &other);
+}
+
+QTEST_MAIN(LabelTest)
+#include "LabelTest.moc"

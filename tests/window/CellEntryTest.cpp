@@ -1,0 +1,216 @@
+// "&Add to cell" and "&Close XLS file": the file they create, the cells
+// they add, the errors they report and what the window is left with.
+#include <QDir>
+#include <QRegularExpression>
+#include <QTest>
+#include <memory>
+
+#include "TestRegistry.h"
+#include "WindowHarness.h"
+
+using window_test::TWindowHarness;
+namespace xls = window_test::xls;
+
+class CellEntryTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    FHarness = std::make_unique<TWindowHarness>();
+    QVERIFY(FHarness->Show());
+  }
+  void cleanup() { FHarness.reset(); }
+
+  void firstAddCreatesTheFileWithTheHeaderAndTheCell() {
+    FHarness->ClickAdd();
+    QVERIFY(FHarness->Errors.Texts.isEmpty());
+    QCOMPARE(FHarness->FileBytes(), xls::Header() + xls::StartCell());
+    const TTopForm& form = *FHarness->Form;
+    QVERIFY(form.btWidth->isEnabled());
+    QVERIFY(form.btClose->isEnabled());
+    QVERIFY(form.btOpen->isEnabled());
+  }
+
+  void closeCompletesTheFile() {
+    FHarness->ClickAdd();
+    FHarness->ClickClose();
+    const QByteArray bytes = FHarness->FileBytes();
+    QCOMPARE(bytes.size(), 116);
+    QCOMPARE(bytes, xls::Header() + xls::StartCell() + xls::Eof());
+    QVERIFY(!FHarness->FileOpen());
+    QVERIFY(!FHarness->Form->btWidth->isEnabled());
+    QVERIFY(!FHarness->Form->btOpen->isEnabled());
+  }
+
+  void addAfterCloseRecreatesTheFile() {
+    FHarness->ClickAdd();
+    FHarness->ClickAdd();
+    FHarness->ClickClose();
+    FHarness->Form->edInp->setText("new");
+    FHarness->ClickAdd();
+    QCOMPARE(FHarness->FileBytes(),
+             xls::Header() + xls::Label(1, 1, xls::Left, "new"));
+  }
+
+  // Each data type's cell, as the file stores it; the text is added as
+  // typed, the alignment group counts for text only.
+  void addsTheCellOfTheChosenType_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("record");
+    QTest::newRow("text, left") << 0 << 0 << "abc" << xls::Label(1, 1, xls::Left, "abc");
+    QTest::newRow("text, right") << 0 << 1 << "abc" << xls::Label(1, 1, xls::Right, "abc");
+    QTest::newRow("text, centre") << 0 << 2 << "abc" << xls::Label(1, 1, xls::Centre, "abc");
+    QTest::newRow("text with blanks, untrimmed") << 0 << 0 << " a " << xls::Label(1, 1, xls::Left, " a ");
+    QTest::newRow("empty text") << 0 << 0 << "" << xls::Label(1, 1, xls::Left, "");
+    QTest::newRow("text in Windows-1252")
+        << 0 << 0 << QString::fromUtf8("caf\u00e9 \u20ac")
+        << xls::Label(1, 1, xls::Left, QByteArray("caf\xe9 \x80"));
+    QTest::newRow("text of 255 characters")
+        << 0 << 0 << QString(255, 'x') << xls::Label(1, 1, xls::Left, QByteArray(255, 'x'));
+    QTest::newRow("integer") << 1 << 0 << "1234" << xls::Integer(1, 1, 1234);
+    QTest::newRow("integer 65535") << 1 << 0 << "65535" << xls::Integer(1, 1, 65535);
+    QTest::newRow("integer 70000") << 1 << 0 << "70000" << xls::Number(1, 1, 70000);
+    QTest::newRow("integer -5") << 1 << 0 << "-5" << xls::Number(1, 1, -5);
+    QTest::newRow("integer $FF") << 1 << 0 << "$FF" << xls::Integer(1, 1, 255);
+    QTest::newRow("float") << 2 << 0 << "1.5" << xls::Number(1, 1, 1.5);
+    QTest::newRow("float 1e300") << 2 << 0 << "1e300" << xls::Number(1, 1, 1e300);
+    QTest::newRow("date") << 3 << 0 << "1/15/2024" << xls::Date(1, 1, 45306);
+    QTest::newRow("date in this year") << 3 << 0 << "1/15" << xls::Date(1, 1, 45306);
+  }
+  void addsTheCellOfTheChosenType() {
+    QFETCH(int, type);
+    QFETCH(int, alignment);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, record);
+    FHarness->ChooseAlignment(alignment);
+    FHarness->ChooseType(type);
+    FHarness->Form->edInp->setText(text);
+    FHarness->ClickAdd();
+    QCOMPARE(FHarness->Errors.Texts, QStringList());
+    QCOMPARE(FHarness->FileBytes(), xls::Header() + record);
+    QCOMPARE(FHarness->Form->edInp->text(), text);
+  }
+
+  // A refused cell adds nothing; the file opened by the same click stays
+  // open. The report appends a full stop after a letter or digit only.
+  void refusedCellsReportTheirError_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("integer of letters") << 1 << "abc" << "'abc' is not a valid integer value.";
+    QTest::newRow("integer out of range") << 1 << "2147483648" << "'2147483648' is not a valid integer value.";
+    QTest::newRow("integer empty") << 1 << "" << "'' is not a valid integer value.";
+    QTest::newRow("float with a comma") << 2 << "1,5" << "'1,5' is not a valid floating point value.";
+    QTest::newRow("float overflow") << 2 << "1e400" << "Floating point overflow.";
+    QTest::newRow("date without a month 31") << 3 << "31/31/2024" << "'31/31/2024' is not a valid date.";
+    QTest::newRow("text outside Windows-1252")
+        << 0 << QString::fromUtf8("\u03a9")
+        << QString::fromUtf8("Character '\u03a9' (U+03A9) cannot be stored in a cell.");
+    QTest::newRow("text of 256 characters")
+        << 0 << QString(256, 'x') << "The text has 256 characters; a cell holds at most 255.";
+  }
+  void refusedCellsReportTheirError() {
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    QFETCH(QString, report);
+    FHarness->ChooseType(type);
+    FHarness->Form->edInp->setText(text);
+    FHarness->ClickAdd();
+    QCOMPARE(FHarness->Errors.Texts, QStringList{report});
+    QCOMPARE(FHarness->FileBytes(), xls::Header());
+    QVERIFY(FHarness->FileOpen());
+  }
+
+  // Alt+A adds without moving the focus, so a spin edit's typed text is
+  // read as it stands; a mouse click moves the focus first, which clamps.
+  // Numbers the file cannot hold are refused by the writer, never wrapped.
+  void rowAndColumnAreReadFromTheSpinEdits_data() {
+    QTest::addColumn<bool>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("altA");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("textAfter");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("row 300, Alt+A") << false << "300" << true << 300 << "300" << "";
+    QTest::newRow("row 300, mouse") << false << "300" << false << 255 << "255" << "";
+    QTest::newRow("row 0, Alt+A") << false << "0" << true << 0 << "0" << "Row 0 is out of range (1 to 65536)";
+    QTest::newRow("row 0, mouse") << false << "0" << false << 1 << "1" << "";
+    QTest::newRow("row 70000, Alt+A") << false << "70000" << true << 0 << "70000" << "Row 70000 is out of range (1 to 65536)";
+    QTest::newRow("row emptied, Alt+A") << false << "" << true << 1 << "" << "";
+    QTest::newRow("row emptied, mouse") << false << "" << false << 1 << "" << "";
+    QTest::newRow("row of letters, Alt+A") << false << "ab" << true << 1 << "ab" << "";
+    QTest::newRow("column 256, Alt+A") << true << "256" << true << 256 << "256" << "";
+    QTest::newRow("column 257, Alt+A") << true << "257" << true << 0 << "257" << "Column 257 is out of range (1 to 256)";
+    QTest::newRow("column 300, mouse") << true << "300" << false << 255 << "255" << "";
+  }
+  void rowAndColumnAreReadFromTheSpinEdits() {
+    QFETCH(bool, column);
+    QFETCH(QString, typed);
+    QFETCH(bool, altA);
+    QFETCH(int, number);
+    QFETCH(QString, textAfter);
+    QFETCH(QString, report);
+    platform::TSpinEdit* spin =
+        column ? FHarness->Form->SpinCol : FHarness->Form->SpinRow;
+    FHarness->ChooseType(1);
+    FHarness->Form->edInp->setText("7");
+    if (typed.contains(QRegularExpression("[a-z]")))
+      spin->setText(typed);  // letters arrive only by pasting
+    else
+      FHarness->TypeInto(spin, typed);
+    if (altA)
+      FHarness->AltKey(Qt::Key_A);
+    else
+      FHarness->ClickAdd();
+    QCOMPARE(spin->Text(), textAfter);
+    if (!report.isEmpty()) {
+      QCOMPARE(FHarness->Errors.Texts, QStringList{report});
+      QCOMPARE(FHarness->FileBytes(), xls::Header());
+      return;
+    }
+    QCOMPARE(FHarness->Errors.Texts, QStringList());
+    const QByteArray cell = column ? xls::Integer(1, number, 7)
+                                   : xls::Integer(number, 1, 7);
+    QCOMPARE(FHarness->FileBytes(), xls::Header() + cell);
+  }
+
+  // The writer of a file that could not be created is dropped, so the
+  // next add tries again instead of writing to no file.
+  void failedCreationIsRetriedByTheNextAdd() {
+    TTopForm& form = *FHarness->Form;
+    const QString folder = FHarness->Folder.filePath("later");
+    const QString path = folder + "/Demo.XLS";
+    FHarness->Dialog.AnswerOk(path);
+    FHarness->ClickLabel(form.Label2);
+    FHarness->ClickAdd();
+    QCOMPARE(FHarness->Errors.Texts,
+             QStringList{"Cannot create file " + path + "."});
+    QVERIFY(!FHarness->FileOpen());
+    QVERIFY(!form.btWidth->isEnabled());
+    QVERIFY(!form.btOpen->isEnabled());
+
+    QVERIFY(QDir().mkdir(folder));
+    FHarness->ClickAdd();
+    QCOMPARE(FHarness->Errors.Texts.size(), 1);
+    QVERIFY(FHarness->FileOpen());
+    QCOMPARE(FHarness->FileBytes(path), xls::Header() + xls::StartCell());
+  }
+
+  // The writer completes its file when the window goes, as on closing it.
+  void closingTheWindowWithAFileOpenCompletesTheFile() {
+    FHarness->ClickAdd();
+    FHarness->Form->close();
+    FHarness->Form.reset();
+    QCOMPARE(FHarness->FileBytes(),
+             xls::Header() + xls::StartCell() + xls::Eof());
+  }
+
+ private:
+  std::unique_ptr<TWindowHarness> FHarness;
+};
+
+WINDOW_TEST(CellEntryTest)
+
+#include "CellEntryTest.moc"

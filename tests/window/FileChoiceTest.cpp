@@ -1,0 +1,111 @@
+// Choosing the output file by clicking the file name: OK closes an open
+// file and shows the new name, which the next "&Add to cell" creates;
+// Cancel changes nothing.
+#include <QTest>
+#include <memory>
+
+#include "TestRegistry.h"
+#include "WindowHarness.h"
+
+using window_test::TWindowHarness;
+namespace xls = window_test::xls;
+
+class FileChoiceTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    FHarness = std::make_unique<TWindowHarness>();
+    QVERIFY(FHarness->Show());
+  }
+  void cleanup() { FHarness.reset(); }
+
+  // Both labels open the dialog, on the current name with the window's
+  // settings; neither the accelerator N nor another button does.
+  void fileNameLabelsOpenTheDialog() {
+    TTopForm& form = *FHarness->Form;
+    FHarness->ClickLabel(form.Label1);
+    FHarness->ClickLabel(form.Label2);
+    QTest::mouseClick(form.Label2, Qt::RightButton);
+    FHarness->AltKey(Qt::Key_N);
+    QCOMPARE(FHarness->Dialog.Shown.size(), std::size_t{2});
+    for (const auto& shown : FHarness->Dialog.Shown) {
+      QCOMPARE(shown.FileName, FHarness->DefaultFile());
+      QCOMPARE(shown.DefaultExt, QString("XLS"));
+      QCOMPARE(shown.Filter,
+               QString("Excel files (*.XLS)|*.XLS|All files  (*.*)|*.*"));
+    }
+  }
+
+  void choiceTakesEffect_data() {
+    QTest::addColumn<bool>("fileOpen");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("OK, no file open") << false << true;
+    QTest::newRow("OK, file open") << true << true;
+    QTest::newRow("Cancel, no file open") << false << false;
+    QTest::newRow("Cancel, file open") << true << false;
+  }
+  void choiceTakesEffect() {
+    QFETCH(bool, fileOpen);
+    QFETCH(bool, ok);
+    TTopForm& form = *FHarness->Form;
+    const QString chosen = FHarness->Folder.filePath("Chosen.XLS");
+    if (fileOpen) FHarness->ClickAdd();
+    if (ok)
+      FHarness->Dialog.AnswerOk(chosen);
+    else
+      FHarness->Dialog.AnswerCancel();
+
+    FHarness->ClickLabel(form.Label1);
+
+    const QString shown = ok ? chosen : FHarness->DefaultFile();
+    QCOMPARE(form.Label2->text(), shown);
+    QCOMPARE(form.SaveDialog.FileName, shown);
+    QCOMPARE(form.Label2->size(), form.Label2->sizeHint());
+    QCOMPARE(FHarness->FileOpen(), fileOpen && !ok);
+    QCOMPARE(form.btWidth->isEnabled(), fileOpen && !ok);
+    QCOMPARE(form.btOpen->isEnabled(), fileOpen && !ok);
+    // The old file was completed by OK, left open by Cancel.
+    const QByteArray oldFile = FHarness->FileBytes();
+    if (fileOpen)
+      QCOMPARE(oldFile, xls::Header() + xls::StartCell() +
+                            (ok ? xls::Eof() : QByteArray()));
+    else
+      QVERIFY(!QFile::exists(FHarness->DefaultFile()));
+    QVERIFY(!QFile::exists(chosen));
+
+    // The next cell goes to the file shown.
+    FHarness->Form->edInp->setText("next");
+    FHarness->ClickAdd();
+    const QByteArray next = xls::Label(1, 1, xls::Left, "next");
+    if (ok)
+      QCOMPARE(FHarness->FileBytes(chosen), xls::Header() + next);
+    else if (fileOpen)
+      QCOMPARE(FHarness->FileBytes(),
+               xls::Header() + xls::StartCell() + next);
+    else
+      QCOMPARE(FHarness->FileBytes(), xls::Header() + next);
+    QCOMPARE(FHarness->Errors.Texts, QStringList());
+  }
+
+  // Choosing the open file again completes it, and the next add starts
+  // it anew.
+  void choosingTheOpenFileStartsItAnew() {
+    FHarness->ClickAdd();
+    FHarness->Dialog.AnswerOk(FHarness->DefaultFile());
+    FHarness->ClickLabel(FHarness->Form->Label2);
+    QCOMPARE(FHarness->FileBytes(),
+             xls::Header() + xls::StartCell() + xls::Eof());
+    FHarness->Form->edInp->setText("anew");
+    FHarness->ClickAdd();
+    QCOMPARE(FHarness->FileBytes(),
+             xls::Header() + xls::Label(1, 1, xls::Left, "anew"));
+  }
+
+ private:
+  std::unique_ptr<TWindowHarness> FHarness;
+};
+
+WINDOW_TEST(FileChoiceTest)
+
+#include "FileChoiceTest.moc"

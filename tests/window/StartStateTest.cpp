@@ -1,0 +1,207 @@
+// The window as it starts: layout, settings, initial state and focus.
+#include <QCoreApplication>
+#include <QRect>
+#include <QTest>
+#include <memory>
+
+#include "TestRegistry.h"
+#include "WindowHarness.h"
+
+using window_test::TWindowHarness;
+
+class StartStateTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    FHarness = std::make_unique<TWindowHarness>();
+    QVERIFY(FHarness->Show());
+  }
+  void cleanup() { FHarness.reset(); }
+
+  void windowIsAFixedDialogAtTheTopLeft() {
+    TTopForm& form = *FHarness->Form;
+    QCOMPARE(form.windowTitle(), QString("XLS file demo"));
+    QCOMPARE(form.size(), QSize(393, 340));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QCOMPARE(form.pos(), QPoint(0, 0));
+    const Qt::WindowFlags flags = form.windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QVERIFY(!form.windowIcon().isNull());
+  }
+
+  void everyControlTakesTheWindowsFont() {
+    TTopForm& form = *FHarness->Form;
+    QCOMPARE(form.font().families().value(0), QString("Tahoma"));
+    QCOMPARE(form.font().pixelSize(), 11);
+    for (QWidget* control : form.findChildren<QWidget*>())
+      QVERIFY2(!control->testAttribute(Qt::WA_SetFont),
+               qPrintable(control->objectName()));
+  }
+
+  // Positions and sizes in pixels; labels size themselves to their caption.
+  void controlsLieWhereTheLayoutPutsThem_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<bool>("autoSize");
+    const struct {
+      const char* name;
+      QRect geometry;
+      bool autoSize;
+    } rows[] = {
+        {"Label1", {32, 16, 153, 13}, true},
+        {"Label2", {46, 35, 106, 13}, true},
+        {"lbInput", {40, 112, 26, 13}, true},
+        {"Labsel2", {142, 171, 21, 13}, true},
+        {"Labsel3", {142, 197, 15, 13}, true},
+        {"lbWidth", {40, 64, 212, 13}, true},
+        {"btAdd", {144, 228, 90, 25}, false},
+        {"btClose", {32, 286, 137, 25}, false},
+        {"edInp", {32, 128, 329, 21}, false},
+        {"rgType", {32, 155, 90, 98}, false},
+        {"rgAlign", {256, 155, 105, 98}, false},
+        {"SpinRow", {184, 168, 50, 22}, false},
+        {"SpinCol", {184, 194, 50, 22}, false},
+        {"btOpen", {224, 286, 137, 25}, false},
+        {"edWidth", {32, 80, 225, 21}, false},
+        {"btWidth", {272, 78, 89, 25}, false},
+    };
+    for (const auto& row : rows)
+      QTest::newRow(row.name) << row.name << row.geometry << row.autoSize;
+  }
+  void controlsLieWhereTheLayoutPutsThem() {
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(bool, autoSize);
+    auto* control = FHarness->Form->findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(control->parentWidget(), FHarness->Form.get());
+    if (autoSize) {
+      QCOMPARE(control->pos(), geometry.topLeft());
+      QCOMPARE(control->size(), control->sizeHint());
+    } else {
+      QCOMPARE(control->geometry(), geometry);
+    }
+  }
+
+  // Creation order decides which control an accelerator letter reaches.
+  void controlsAreCreatedInTheLayoutsOrder() {
+    QStringList names;
+    for (QObject* child : FHarness->Form->children())
+      if (child->isWidgetType()) names << child->objectName();
+    QCOMPARE(names, QStringList({"Label1", "Label2", "lbInput", "Labsel2",
+                                 "Labsel3", "lbWidth", "btAdd", "btClose",
+                                 "edInp", "rgType", "rgAlign", "SpinRow",
+                                 "SpinCol", "btOpen", "edWidth", "btWidth"}));
+  }
+
+  void tabVisitsTheControlsInTabOrder() {
+    // The disabled buttons take no focus; enable them to see their places.
+    TTopForm& form = *FHarness->Form;
+    for (QWidget* button : {form.btClose, form.btOpen, form.btWidth})
+      button->setEnabled(true);
+    QStringList visited{FHarness->FocusName()};
+    for (int i = 0; i < 10; ++i) {
+      FHarness->Key(Qt::Key_Tab);
+      visited << FHarness->FocusName();
+    }
+    QCOMPARE(visited,
+             QStringList({"btAdd", "btClose", "edInp", "rgType/0", "rgAlign/0",
+                          "SpinRow", "SpinCol", "btOpen", "edWidth", "btWidth",
+                          "btAdd"}));
+  }
+
+  // A click on a focusing label moves the focus into its field; the two
+  // file name labels have none.
+  void clickingALabelFocusesItsField_data() {
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("Input") << "lbInput" << "edInp";
+    QTest::newRow("&Row") << "Labsel2" << "SpinRow";
+    QTest::newRow("Col") << "Labsel3" << "SpinCol";
+    QTest::newRow("Cols &width") << "lbWidth" << "edWidth";
+  }
+  void clickingALabelFocusesItsField() {
+    QFETCH(QString, label);
+    QFETCH(QString, field);
+    auto* labsel = FHarness->Form->findChild<TLabsel*>(label);
+    QCOMPARE(labsel->FocusControl()->objectName(), field);
+    FHarness->ClickLabel(labsel);
+    QCOMPARE(FHarness->FocusName(), field);
+  }
+
+  void fileNameLabelsHaveNoFocusControl() {
+    QCOMPARE(FHarness->Form->Label1->FocusControl(), nullptr);
+    QCOMPARE(FHarness->Form->Label2->FocusControl(), nullptr);
+  }
+
+  void startsWithNoFileOpenAndTheDefaultValues() {
+    TTopForm& form = *FHarness->Form;
+    QCOMPARE(FHarness->FocusName(), QString("btAdd"));
+    QVERIFY(!form.btWidth->isEnabled());
+    QVERIFY(!form.btClose->isEnabled());
+    QVERIFY(!form.btOpen->isEnabled());
+    QVERIFY(form.btAdd->isEnabled());
+    QCOMPARE(form.rgType->ItemIndex(), 0);
+    QCOMPARE(form.rgAlign->ItemIndex(), 0);
+    QVERIFY(form.rgAlign->isEnabled());
+    QCOMPARE(form.rgType->Items(),
+             QStringList({"as &string", "as &integer", "as &float", "as &date"}));
+    QCOMPARE(form.rgAlign->Items(),
+             QStringList({"&Left Justify", "&Right Justify", "&Center"}));
+    QCOMPARE(form.SpinRow->Text(), QString("1"));
+    QCOMPARE(form.SpinCol->Text(), QString("1"));
+    QCOMPARE(form.SpinRow->MinValue(), 1);
+    QCOMPARE(form.SpinRow->MaxValue(), 255);
+    QCOMPARE(form.SpinCol->MinValue(), 1);
+    QCOMPARE(form.SpinCol->MaxValue(), 255);
+    QCOMPARE(form.edInp->text(), QString("edInp"));
+    QCOMPARE(form.edWidth->text(), QString("9;9;9;5;"));
+    QVERIFY(!QFile::exists(FHarness->DefaultFile()));
+  }
+
+  void outputFileIsDemoXlsInTheProgramsFolder() {
+    TTopForm& form = *FHarness->Form;
+    QCOMPARE(form.Label2->text(), FHarness->DefaultFile());
+    QCOMPARE(form.SaveDialog.FileName, FHarness->DefaultFile());
+    QCOMPARE(form.SaveDialog.DefaultExt, QString("XLS"));
+    QCOMPARE(form.SaveDialog.Filter,
+             QString("Excel files (*.XLS)|*.XLS|All files  (*.*)|*.*"));
+  }
+
+  void programFolderIsTheRunningProgramsOwn() {
+    QCOMPARE(TFormEnvironment::FromSystem().ProgramFolder,
+             QCoreApplication::applicationDirPath() + "/");
+  }
+
+  // Alignment matters only for text, so it is enabled only for text.
+  void dataTypeCouplesTheAlignment_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("alignEnabled");
+    QTest::addColumn<int>("alignItem");
+    QTest::newRow("integer") << 1 << false << 2;
+    QTest::newRow("float") << 2 << false << 2;
+    QTest::newRow("date") << 3 << false << 1;
+    QTest::newRow("back to string keeps the item") << 0 << true << 2;
+  }
+  void dataTypeCouplesTheAlignment() {
+    QFETCH(int, type);
+    QFETCH(bool, alignEnabled);
+    QFETCH(int, alignItem);
+    FHarness->ChooseType(type == 0 ? 1 : 0);
+    FHarness->ChooseType(type);
+    QCOMPARE(FHarness->Form->rgType->ItemIndex(), type);
+    QCOMPARE(FHarness->Form->rgAlign->isEnabled(), alignEnabled);
+    QCOMPARE(FHarness->Form->rgAlign->ItemIndex(), alignItem);
+  }
+
+ private:
+  std::unique_ptr<TWindowHarness> FHarness;
+};
+
+WINDOW_TEST(StartStateTest)
+
+#include "StartStateTest.moc"

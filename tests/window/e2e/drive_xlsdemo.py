@@ -1,0 +1,290 @@
+#!/usr/bin/python3
+"""Runs the built program on a virtual X display, types and clicks into it
+with real X input (xdotool, through the XTEST extension) and checks the
+bytes of the worksheet file it writes.
+
+    drive_xlsdemo.py PROGRAM [--screenshot PNG]
+
+The program is copied into a fresh folder first, since it writes Demo.XLS
+next to itself. --screenshot also saves the screen with the window just
+after start-up (needs ImageMagick's import).
+"""
+
+import ctypes
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+TITLE = "XLS file demo"
+STEP_TIMEOUT = 20  # seconds for any one wait; a healthy run needs far less
+
+
+# --- The expected file, record by record ------------------------------
+
+HEADER = bytes.fromhex(
+    "09080600" "00001000" "0000"
+    "00000800" "0000" "FF7F" "0000" "7E00"
+    "1E000800" "07" + b"General".hex() +
+    "1E000200" "01" + b"0".hex() +
+    "1E000500" "04" + b"0.00".hex() +
+    "1E000A00" "09" + b"# ### ##0".hex() +
+    "1E000D00" "0C" + b"# ### ##0.00".hex() +
+    "1E000B00" "0A" + b"yyyy/mm/dd".hex())
+EOF = struct.pack("<HH", 0x000A, 0)
+LEFT, CENTRE, RIGHT = 1, 2, 3
+
+
+def label(row, column, code, text):
+    return struct.pack("<HHHHHBB", 0x0004, 8 + len(text), row - 1, column - 1,
+                       0x0000, code, len(text)) + text
+
+
+def integer(row, column, value):
+    return struct.pack("<HHHHHBH", 0x0002, 9, row - 1, column - 1, 0x0000,
+                       RIGHT, value)
+
+
+def number(row, column, value, attributes=0x0400, code=RIGHT):
+    return struct.pack("<HHHHHBd", 0x0003, 15, row - 1, column - 1,
+                       attributes, code, value)
+
+
+def date(row, column, days):
+    return number(row, column, days, attributes=0x0500, code=LEFT)
+
+
+def colwidth(column, width):
+    return struct.pack("<HHBBH", 0x0024, 4, column - 1, column - 1,
+                       width * 255 + 225)
+
+
+# --- Driving the window ----------------------------------------------
+
+def xdo(*args):
+    return subprocess.run(["xdotool", *map(str, args)], check=True,
+                          capture_output=True, text=True,
+                          timeout=STEP_TIMEOUT).stdout.strip()
+
+
+def wait_for(what, probe):
+    deadline = time.monotonic() + STEP_TIMEOUT
+    while True:
+        result = probe()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(0.05)
+
+
+def find_window():
+    found = subprocess.run(
+        ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % TITLE],
+        capture_output=True, text=True, timeout=STEP_TIMEOUT).stdout.split()
+    return found[0] if found else None
+
+
+# Two clicks on one spot closer than this make a double click, whose
+# second press clicks nothing (Qt's default interval is 400 ms).
+DOUBLE_CLICK_TIME = 0.6
+
+
+class Window:
+    def __init__(self, wid):
+        self.wid = wid
+        self.last_click = (None, 0.0)  # point, time
+
+    def focus(self):
+        # No window manager runs on the virtual display: give the window
+        # the input focus directly.
+        xdo("windowfocus", "--sync", self.wid)
+        wait_for("the window's focus", lambda: xdo("getwindowfocus") == self.wid)
+
+    def keys(self, *keys):
+        xdo("key", "--delay", 30, *keys)
+
+    def type(self, text):
+        xdo("type", "--delay", 30, text)
+
+    def click(self, x, y):
+        """Left click at a point of the client area (pixels)."""
+        point, when = self.last_click
+        if point == (x, y):
+            time.sleep(max(0.0, when + DOUBLE_CLICK_TIME - time.monotonic()))
+        # One command, so the press follows the move. (No --sync: it hangs
+        # when the pointer is already there.)
+        xdo("mousemove", "--window", self.wid, x, y, "click", 1)
+        self.last_click = ((x, y), time.monotonic())
+
+    def replace_text(self, text):
+        self.keys("ctrl+a")
+        self.type(text)
+
+
+# Points inside the controls, from the window's layout.
+INPUT_LABEL = (44, 118)
+COL_LABEL = (145, 203)
+ADD_BUTTON = (189, 240)
+CLOSE_BUTTON = (100, 298)
+WIDTH_BUTTON = (316, 90)
+
+
+def close_window(wid):
+    """Asks the window to close, as a window manager's close box does."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                               ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
+                    ("pad", ctypes.c_long * 12)]  # to the size of an XEvent
+
+    display = x11.XOpenDisplay(None)
+    if not display:
+        raise AssertionError("cannot open the display")
+    try:
+        event = ClientMessage()
+        event.type = 33  # ClientMessage
+        event.window = int(wid)
+        event.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.format = 32
+        event.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.data[1] = 0  # CurrentTime
+        x11.XSendEvent(display, int(wid), 0, 0, ctypes.byref(event))
+        x11.XFlush(display)
+    finally:
+        x11.XCloseDisplay(display)
+
+
+def wait_for_file(path, expected):
+    def complete():
+        try:
+            with open(path, "rb") as f:
+                return f.read() == expected
+        except OSError:
+            return False
+    try:
+        wait_for("%d bytes in %s" % (len(expected), path), complete)
+    except AssertionError:
+        actual = open(path, "rb").read() if os.path.exists(path) else b""
+        raise AssertionError("%s differs:\n expected %s\n actual   %s"
+                             % (path, expected.hex(), actual.hex()))
+
+
+def drive(program, screenshot):
+    folder = os.path.dirname(program)
+    output = os.path.join(folder, "Demo.XLS")
+    app = subprocess.Popen([program], cwd=folder)
+    try:
+        window = Window(wait_for("the window", find_window))
+        window.focus()
+        if screenshot:
+            time.sleep(0.5)  # let it paint
+            subprocess.run(["import", "-window", "root", screenshot],
+                           check=True, timeout=STEP_TIMEOUT)
+
+        # The focus starts on "&Add to cell", where A alone clicks it.
+        window.keys("a")
+
+        # A text cell: the label "Input" puts the focus into the input.
+        window.click(*INPUT_LABEL)
+        window.replace_text("Hello")
+        window.keys("alt+a")
+
+        # An integer in row 2, column 3.
+        window.keys("alt+i")
+        window.click(*INPUT_LABEL)
+        window.replace_text("1234")
+        window.keys("alt+r")
+        window.replace_text("2")
+        window.click(*COL_LABEL)
+        window.replace_text("3")
+        window.keys("alt+a")
+
+        # A float and a date in the same cell (the C locale: "." and M/D/Y).
+        window.keys("alt+f")
+        window.click(*INPUT_LABEL)
+        window.replace_text("1.5")
+        window.keys("alt+a")
+        window.keys("alt+d")
+        window.click(*INPUT_LABEL)
+        window.replace_text("1/15/2024")
+        window.keys("alt+a")
+
+        # Back to text, which keeps the alignment the date chose (right);
+        # row 300 is clamped to 255 when the mouse takes the focus away.
+        window.keys("alt+s")
+        window.click(*INPUT_LABEL)
+        window.replace_text("World")
+        window.keys("alt+r")
+        window.replace_text("300")
+        window.click(*ADD_BUTTON)
+
+        window.click(*WIDTH_BUTTON)
+        window.click(*CLOSE_BUTTON)
+        wait_for_file(output, HEADER
+                      + label(1, 1, LEFT, b"edInp")
+                      + label(1, 1, LEFT, b"Hello")
+                      + integer(2, 3, 1234)
+                      + number(2, 3, 1.5)
+                      + date(2, 3, 45306.0)
+                      + label(255, 3, RIGHT, b"World")
+                      + colwidth(1, 9) + colwidth(2, 9) + colwidth(3, 9)
+                      + colwidth(4, 5)
+                      + EOF)
+
+        # Closing the window with a file open leaves a complete file.
+        window.keys("alt+a")
+        wait_for_file(output, HEADER + label(255, 3, RIGHT, b"World"))
+        close_window(window.wid)
+        app.wait(timeout=STEP_TIMEOUT)
+        wait_for_file(output, HEADER + label(255, 3, RIGHT, b"World") + EOF)
+        if app.returncode != 0:
+            raise AssertionError("the program ended with %d" % app.returncode)
+    finally:
+        if app.poll() is None:
+            app.kill()
+            app.wait()
+
+
+def main():
+    args = sys.argv[1:]
+    screenshot = None
+    if "--screenshot" in args:
+        at = args.index("--screenshot")
+        screenshot = os.path.abspath(args[at + 1])
+        del args[at:at + 2]
+    if args[0] == "--inside":
+        drive(args[1], screenshot)
+        print("e2e: the file is as typed")
+        return 0
+
+    with tempfile.TemporaryDirectory(prefix="xlsdemo-e2e-") as folder:
+        program = os.path.join(folder, "xlsdemo")
+        shutil.copy2(args[0], program)
+        env = dict(os.environ)
+        env.pop("QT_QPA_PLATFORM", None)  # the real X11 platform here
+        env["LC_ALL"] = "C.UTF-8"
+        command = ["xvfb-run", "-a", "-s", "-screen 0 800x600x24",
+                   sys.executable, os.path.abspath(__file__), "--inside",
+                   program]
+        if screenshot:
+            command += ["--screenshot", screenshot]
+        return subprocess.run(command, env=env, timeout=150).returncode
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,247 @@
+// Bulk mode: the same bytes as write-through, written in whole-record
+// chunks of at most 64 KiB, and nothing lost when a chunk cannot be written.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "MemorySink.h"
+#include "RecordWalk.h"
+#include "excels/Excels.h"
+#include "platform/Errors.h"
+
+namespace {
+
+using excels::TXlsFile;
+using testing_support::Bytes;
+using testing_support::Concat;
+using testing_support::Eof;
+using testing_support::Header;
+using testing_support::Hex;
+using testing_support::MemoryDisk;
+using testing_support::WalkRecords;
+
+// Records every write; refuses them (storing nothing) while `full` is set.
+struct Disk {
+  Bytes file;
+  std::vector<std::size_t> writes;  // sizes of the writes stored
+  bool full = false;
+
+  excels::TSinkFactory Factory() {
+    return [this](const std::string&) {
+      file.clear();
+      return std::make_unique<Sink>(*this);
+    };
+  }
+
+  class Sink : public excels::TRecordSink {
+   public:
+    explicit Sink(Disk& disk) : disk_(disk) {}
+    void Append(std::span<const std::uint8_t> bytes) override {
+      if (disk_.full) throw platform::EWriteError("Cannot write file f.xls: No space left on device");
+      disk_.file.insert(disk_.file.end(), bytes.begin(), bytes.end());
+      disk_.writes.push_back(bytes.size());
+    }
+
+   private:
+    Disk& disk_;
+  };
+};
+
+// Every kind of record, in a pattern that does not line up with the buffer.
+void WriteMixedCells(TXlsFile& xls, int count) {
+  for (int i = 0; i < count; ++i) {
+    const int row = i % 65536 + 1, column = i % 256 + 1;
+    switch (i % 6) {
+      case 0: xls.WriteString(row, column, excels::taCenter, std::string(i % 256, 'a' + i % 26)); break;
+      case 1: xls.WriteInteger(row, column, i); break;
+      case 2: xls.WriteInteger(row, column, -i); break;
+      case 3: xls.WriteNumber(row, column, i * 0.25L); break;
+      case 4: xls.WriteDate(row, column, 45306.0 + i); break;
+      case 5: xls.SetColWidth(column, static_cast<std::uint8_t>(i)); break;
+    }
+  }
+}
+
+Bytes WriteThrough(int cells) {
+  MemoryDisk disk;
+  TXlsFile xls(disk.Factory());
+  xls.Open("a.xls");
+  WriteMixedCells(xls, cells);
+  xls.Close();
+  return disk.File("a.xls");
+}
+
+const Bytes kNumberCell = Hex("03 00 0F 00 00 00 00 00 00 04 03 00 00 00 00 00 00 F0 3F");
+// NUMBER records (19 bytes) that fit in the buffer: 3449, 65531 bytes.
+constexpr std::size_t kNumbersPerChunk = excels::kBulkBufferSize / 19;
+
+void WriteNumbers(TXlsFile& xls, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) xls.WriteNumber(1, 1, 1.0L);
+}
+
+Bytes Numbers(std::size_t count) {
+  Bytes out;
+  for (std::size_t i = 0; i < count; ++i) out.insert(out.end(), kNumberCell.begin(), kNumberCell.end());
+  return out;
+}
+
+class SameBytes : public ::testing::TestWithParam<int> {};
+
+TEST_P(SameBytes, AsWriteThrough) {
+  Disk disk;
+  TXlsFile xls(disk.Factory());
+  xls.SetBulkMode(true);
+  xls.Open("a.xls");
+  WriteMixedCells(xls, GetParam());
+  xls.Close();
+  EXPECT_EQ(disk.file, WriteThrough(GetParam()));
+  for (std::size_t size : disk.writes) EXPECT_LE(size, excels::kBulkBufferSize);
+}
+
+// No cells, a few (one write at Close), many (several full buffers).
+INSTANTIATE_TEST_SUITE_P(CellCounts, SameBytes, ::testing::Values(0, 7, 20000));
+
+TEST(BulkMode, WritesWhenTheNextRecordWouldNotFit) {
+  Disk disk;
+  TXlsFile xls(disk.Factory());
+  xls.SetBulkMode(true);
+  xls.Open("a.xls");
+  EXPECT_EQ(disk.writes, (std::vector<std::size_t>{95}));  // the header at once
+
+  WriteNumbers(xls, kNumbersPerChunk);
+  EXPECT_EQ(disk.writes.size(), 1u) << "a full buffer waits for the next record";
+  WriteNumbers(xls, 1);
+  EXPECT_EQ(disk.writes, (std::vector<std::size_t>{95, kNumbersPerChunk * 19}));
+  EXPECT_EQ(disk.file, Concat({Header(), Numbers(kNumbersPerChunk)}));
+
+  xls.Close();
+  EXPECT_EQ(disk.writes, (std::vector<std::size_t>{95, kNumbersPerChunk * 19, 19 + 4}));
+  EXPECT_EQ(disk.file, Concat({Header(), Numbers(kNumbersPerChunk + 1), Eof()}));
+}
+
+TEST(BulkMode, FlushWritesWhatIsBuffered) {
+  Disk disk;
+  TXlsFile xls(disk.Factory());
+  xls.SetBulkMode(true);
+  xls.Open("a.xls");
+  WriteNumbers(xls, 3);
+  EXPECT_EQ(disk.file, Header());
+  xls.Flush();
+  EXPECT_EQ(disk.file, Concat({Header(), Numbers(3)}));
+  xls.Flush();  // nothing buffered: no write
+  EXPECT_EQ(disk.writes, (std::vector<std::size_t>{95, 3 * 19}));
+}
+
+TEST(BulkMode, SwitchingOffWritesTheBufferThenEachRecord) {
+  Disk disk;
+  TXlsFile xls(disk.Factory());
+  xls.Open("a.xls");
+  xls.SetBulkMode(true);
+  WriteNumbers(xls, 2);
+  xls.SetBulkMode(false);
+  EXPECT_EQ(disk.writes, (std::vector<std::size_t>{95, 2 * 19}));
+  WriteNumbers(xls, 1);
+  EXPECT_EQ(disk.writes, (std::vector<std::size_t>{95, 2 * 19, 19}));
+  EXPECT_FALSE(xls.BulkMode());
+}
+
+TEST(WriteThroughMode, OneWritePerRecordAndFlushDoesNothing) {
+  Disk disk;
+  TXlsFile xls(disk.Factory());
+  xls.Open("a.xls");
+  WriteNumbers(xls, 2);
+  xls.Flush();
+  xls.SetColWidth(1, 9);
+  xls.Close();
+  EXPECT_EQ(disk.writes, (std::vector<std::size_t>{95, 19, 19, 8, 4}));
+}
+
+TEST(BulkMode, DestroyingTheWriterWritesTheBufferAndEof) {
+  Disk disk;
+  {
+    TXlsFile xls(disk.Factory());
+    xls.SetBulkMode(true);
+    xls.Open("a.xls");
+    WriteNumbers(xls, 2);
+  }
+  EXPECT_EQ(disk.file, Concat({Header(), Numbers(2), Eof()}));
+}
+
+TEST(BulkMode, OpenAgainCompletesTheFirstFile) {
+  MemoryDisk disk;
+  TXlsFile xls(disk.Factory());
+  xls.SetBulkMode(true);
+  xls.Open("a.xls");
+  WriteNumbers(xls, 2);
+  xls.Open("b.xls");
+  EXPECT_EQ(disk.File("a.xls"), Concat({Header(), Numbers(2), Eof()}));
+  EXPECT_EQ(disk.File("b.xls"), Header());
+}
+
+// A write that fails is reported by the call that made it; the buffered
+// records stay, and once there is room the file is complete.
+struct FailureCase {
+  const char* name;
+  std::function<void(TXlsFile&)> failingCall;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class FailedWrite : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailedWrite, IsReportedKeepsTheRecordsAndCanBeRetried) {
+  Disk disk;
+  TXlsFile xls(disk.Factory());
+  xls.SetBulkMode(true);
+  xls.Open("a.xls");
+  WriteNumbers(xls, kNumbersPerChunk);
+
+  disk.full = true;
+  try {
+    GetParam().failingCall(xls);
+    FAIL() << "no error";
+  } catch (const platform::EWriteError& e) {
+    EXPECT_STREQ(e.what(), "Cannot write file f.xls: No space left on device");
+  }
+  EXPECT_EQ(disk.file, Header()) << "nothing of the failed write is stored";
+  EXPECT_TRUE(xls.IsOpen());
+  EXPECT_TRUE(xls.BulkMode());
+
+  disk.full = false;
+  xls.Flush();
+  EXPECT_EQ(disk.file, Concat({Header(), Numbers(kNumbersPerChunk)}));
+  xls.Close();
+  EXPECT_EQ(disk.file, Concat({Header(), Numbers(kNumbersPerChunk), Eof()}));
+  EXPECT_TRUE(WalkRecords(disk.file).whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, FailedWrite,
+    ::testing::Values(
+        // The record that needed room is not taken: the caller repeats it.
+        FailureCase{"CellNeedingRoom", [](TXlsFile& x) { x.WriteNumber(1, 1, 2.0L); }},
+        FailureCase{"ColumnWidthNeedingRoom", [](TXlsFile& x) { x.SetColWidth(1, 9); }},
+        FailureCase{"Flush", [](TXlsFile& x) { x.Flush(); }},
+        FailureCase{"Close", [](TXlsFile& x) { x.Close(); }},
+        FailureCase{"SwitchingBulkOff", [](TXlsFile& x) { x.SetBulkMode(false); }},
+        FailureCase{"OpenAnother", [](TXlsFile& x) { x.Open("b.xls"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BulkMode, FailedCloseCanBeRepeatedWithOneEof) {
+  Disk disk;
+  TXlsFile xls(disk.Factory());
+  xls.SetBulkMode(true);
+  xls.Open("a.xls");
+  WriteNumbers(xls, 2);
+  disk.full = true;
+  EXPECT_THROW(xls.Close(), platform::EWriteError);
+  EXPECT_THROW(xls.Close(), platform::EWriteError);
+  disk.full = false;
+  xls.Close();
+  EXPECT_FALSE(xls.IsOpen());
+  EXPECT_EQ(disk.file, Concat({Header(), Numbers(2), Eof()}));
+}
+
+}  // namespace

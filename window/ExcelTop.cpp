@@ -1,0 +1,246 @@
+#include "ExcelTop.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cstdint>
+#include <string>
+
+#include "HandOff.h"
+#include "controls/ClickFilter.h"
+#include "controls/Labsel.h"
+#include "excels/Excels.h"
+#include "platform/Accelerators.h"
+#include "platform/AnsiCodePage.h"
+#include "platform/Controls.h"
+#include "platform/ErrorReport.h"
+#include "platform/Errors.h"
+#include "ui_ExcelTop.h"
+
+TTopForm* TopForm = nullptr;
+
+// Resources of a static library are linked in only when referenced.
+static void InitResources() { Q_INIT_RESOURCE(ExcelTop); }
+
+namespace {
+
+// Items of rgType.
+enum TDataType { dtString = 0, dtInteger = 1, dtFloat = 2, dtDate = 3 };
+
+constexpr std::int32_t kMaxColumnWidth = 255;
+
+// Connects `signal` of `sender` to `handler`, run inside the error guard
+// with `sender` as its Sender.
+template <typename Sender, typename Signal>
+void Wire(TTopForm* form, Sender* sender, Signal signal,
+          void (TTopForm::*handler)(QObject*)) {
+  QObject::connect(sender, signal, form, [form, sender, handler] {
+    platform::Guard([&] { (form->*handler)(sender); });
+  });
+}
+
+void WireClick(TTopForm* form, QWidget* control,
+               void (TTopForm::*handler)(QObject*)) {
+  new TClickFilter(control, [form, control, handler] {
+    platform::Guard([&] { (form->*handler)(control); });
+  });
+}
+
+// The width of column `column` from its entry of the width list.
+std::uint8_t ColumnWidth(std::int32_t column, const std::string& entry) {
+  const std::int32_t width = platform::StrToInt(entry);
+  if (column > excels::kMaxColumn)
+    throw platform::ERangeError(
+        "Entry " + std::to_string(column) + " ('" + entry +
+        "') is beyond the last column (" + std::to_string(excels::kMaxColumn) +
+        ")");
+  if (width < 0 || width > kMaxColumnWidth)
+    throw platform::ERangeError("'" + entry +
+                                "' is not a valid column width (0 to 255)");
+  return static_cast<std::uint8_t>(width);
+}
+
+}  // namespace
+
+TFormEnvironment TFormEnvironment::FromSystem() {
+  return {QCoreApplication::applicationDirPath() + "/",
+          platform::FormatSettingsFromLocale(), platform::Today};
+}
+
+TTopForm::TTopForm(TFormEnvironment environment, QWidget* parent)
+    : QWidget(parent), FEnvironment(std::move(environment)) {
+  LoadLayout();
+  WireHandlers();
+  FormCreate(this);
+}
+
+TTopForm::~TTopForm() = default;
+
+void TTopForm::LoadLayout() {
+  InitResources();
+  Ui::TopForm ui;
+  ui.setupUi(this);
+  Label1 = ui.Label1;
+  Label2 = ui.Label2;
+  btAdd = ui.btAdd;
+  btClose = ui.btClose;
+  edInp = ui.edInp;
+  rgType = ui.rgType;
+  rgAlign = ui.rgAlign;
+  SpinRow = ui.SpinRow;
+  lbInput = ui.lbInput;
+  Labsel2 = ui.Labsel2;
+  SpinCol = ui.SpinCol;
+  Labsel3 = ui.Labsel3;
+  btOpen = ui.btOpen;
+  edWidth = ui.edWidth;
+  lbWidth = ui.lbWidth;
+  btWidth = ui.btWidth;
+
+  // A fixed dialog frame with a close box only, at the top-left corner.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                 Qt::MSWindowsFixedSizeDialogHint);
+  move(0, 0);
+
+  // The layout is in pixels at 96 dpi, where Tahoma 8 points are 11 pixels;
+  // a pixel size keeps it at any dpi. The fallbacks come closest to
+  // Tahoma's widths among common free fonts.
+  QFont formFont = font();
+  formFont.setFamilies({"Tahoma", "Liberation Sans", "DejaVu Sans Condensed"});
+  formFont.setPixelSize(11);
+  setFont(formFont);
+  // Labels size themselves to their captions.
+  for (platform::TLabel* label : findChildren<platform::TLabel*>())
+    label->adjustSize();
+
+  const QChar decimalSeparator(FEnvironment.FormatSettings.DecimalSeparator);
+  SpinRow->setDecimalSeparator(decimalSeparator);
+  SpinCol->setDecimalSeparator(decimalSeparator);
+
+  SaveDialog.DefaultExt = "XLS";
+  SaveDialog.Filter = "Excel files (*.XLS)|*.XLS|All files  (*.*)|*.*";
+
+  FAccelerators = new platform::TAcceleratorRouter(this);
+}
+
+void TTopForm::WireHandlers() {
+  WireClick(this, Label1, &TTopForm::FnClick);
+  WireClick(this, Label2, &TTopForm::FnClick);
+  Wire(this, rgType, &platform::TRadioGroup::Click, &TTopForm::rgTypeClick);
+  Wire(this, btWidth, &QPushButton::clicked, &TTopForm::btWidthClick);
+  Wire(this, btAdd, &QPushButton::clicked, &TTopForm::btAddClick);
+  Wire(this, btClose, &QPushButton::clicked, &TTopForm::btCloseClick);
+  Wire(this, btOpen, &QPushButton::clicked, &TTopForm::btOpenClick);
+}
+
+void TTopForm::FormCreate(QObject*) {
+  ShowFileName(FEnvironment.ProgramFolder + "Demo.XLS");
+  SaveDialog.FileName = Label2->text();
+}
+
+void TTopForm::FnClick(QObject* Sender) {
+  SaveDialog.FileName = Label2->text();
+  if (!SaveDialog.Execute(this)) return;
+  if (XlsFile) btCloseClick(Sender);
+  ShowFileName(SaveDialog.FileName);
+}
+
+void TTopForm::rgTypeClick(QObject*) {
+  rgAlign->setEnabled(false);
+  switch (rgType->ItemIndex()) {
+    case dtInteger:
+    case dtFloat:
+      rgAlign->setItemIndex(excels::taCenter);
+      break;
+    case dtDate:
+      rgAlign->setItemIndex(excels::taRightJustify);
+      break;
+    default:
+      rgAlign->setEnabled(true);
+      break;
+  }
+}
+
+void TTopForm::btWidthClick(QObject*) {
+  std::string list = edWidth->text().toStdString();
+  for (std::int32_t column = 1;; ++column) {
+    const std::size_t end = list.find(';');
+    if (end == std::string::npos) return;
+    XlsFile->SetColWidth(column, ColumnWidth(column, list.substr(0, end)));
+    list.erase(0, end + 1);
+  }
+}
+
+void TTopForm::btAddClick(QObject*) {
+  if (!XlsFile) OpenXlsFile();
+  AddCell();
+}
+
+void TTopForm::btCloseClick(QObject*) {
+  XlsFile->Close();
+  XlsFile.reset();
+  SetFileButtonsEnabled(false);
+}
+
+void TTopForm::btOpenClick(QObject* Sender) {
+  btCloseClick(Sender);
+  OpenInSpreadsheet(OutputFileName());
+}
+
+void TTopForm::OpenXlsFile() {
+  XlsFile = std::make_unique<excels::TXlsFile>();
+  try {
+    XlsFile->Open(OutputFileName());
+  } catch (...) {
+    XlsFile.reset();
+    throw;
+  }
+  SetFileButtonsEnabled(true);
+}
+
+// Rows and columns go to the writer as read, unclamped; it refuses those
+// the file cannot hold.
+void TTopForm::AddCell() {
+  const std::string text = edInp->text().toStdString();
+  const std::int32_t row = SpinRow->Value();
+  const std::int32_t column = SpinCol->Value();
+  const platform::TFormatSettings& settings = FEnvironment.FormatSettings;
+  switch (rgType->ItemIndex()) {
+    case dtString: {
+      const auto alignment =
+          static_cast<excels::TAlignment>(rgAlign->ItemIndex());
+      XlsFile->WriteString(row, column, alignment, platform::Utf8ToAnsi(text));
+      break;
+    }
+    case dtInteger:
+      XlsFile->WriteInteger(row, column, platform::StrToInt(text));
+      break;
+    case dtFloat:
+      XlsFile->WriteNumber(row, column, platform::StrToFloat(text, settings));
+      break;
+    case dtDate:
+      XlsFile->WriteDate(
+          row, column,
+          platform::StrToDate(text, settings, FEnvironment.Today()));
+      break;
+    default:  // no type selected: nothing to add
+      break;
+  }
+}
+
+void TTopForm::SetFileButtonsEnabled(bool enabled) {
+  btWidth->setEnabled(enabled);
+  btClose->setEnabled(enabled);
+  btOpen->setEnabled(enabled);
+}
+
+void TTopForm::ShowFileName(const QString& fileName) {
+  Label2->setText(fileName);
+  Label2->adjustSize();
+}
+
+std::string TTopForm::OutputFileName() const {
+  return QFile::encodeName(SaveDialog.FileName).toStdString();
+}

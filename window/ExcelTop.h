@@ -1,0 +1,119 @@
+// The program's one window: writes typed cells into a worksheet file.
+//
+// The window owns at most one writer, XlsFile, present exactly while an
+// output file is open; "&Set cols width", "&Close XLS file" and
+// "&Open Excel" are enabled exactly then. The output file's name is held
+// twice, as Label2's caption and as SaveDialog.FileName, equal whenever no
+// handler runs.
+//
+// Every handler is run by its event inside platform::Guard, so an error
+// ends the handler and is shown by the default error report; a handler
+// called directly (FnClick and btOpenClick call btCloseClick) passes its
+// errors on to its caller.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Conversions.h"
+#include "platform/SaveDialog.h"
+
+class QLineEdit;
+class QPushButton;
+class TLabsel;
+
+namespace excels {
+class TXlsFile;
+}
+
+namespace platform {
+class TAcceleratorRouter;
+class TLabel;
+class TRadioGroup;
+class TSpinEdit;
+}  // namespace platform
+
+// What the window takes from its surroundings. Tests pass their own.
+struct TFormEnvironment {
+  // Folder of the running program, with its trailing "/".
+  QString ProgramFolder;
+  // Decimal separator and date order of the conversions and spin edits.
+  platform::TFormatSettings FormatSettings;
+  // The day a two-number date falls in.
+  std::function<platform::TCalendarDate()> Today;
+
+  // The running program's folder, the user's locale and the clock.
+  static TFormEnvironment FromSystem();
+};
+
+class TTopForm : public QWidget {
+  Q_OBJECT
+ public:
+  // Builds the window from its layout, then runs FormCreate.
+  // REQUIRES: a QApplication exists.
+  explicit TTopForm(TFormEnvironment environment = TFormEnvironment::FromSystem(),
+                    QWidget* parent = nullptr);
+  // A writer still present completes its file (end record) on the way out.
+  ~TTopForm() override;
+
+  platform::TLabel* Label1;
+  platform::TLabel* Label2;
+  QPushButton* btAdd;
+  QPushButton* btClose;
+  platform::TSaveDialog SaveDialog;
+  QLineEdit* edInp;
+  platform::TRadioGroup* rgType;
+  platform::TRadioGroup* rgAlign;
+  platform::TSpinEdit* SpinRow;
+  TLabsel* lbInput;
+  TLabsel* Labsel2;
+  platform::TSpinEdit* SpinCol;
+  TLabsel* Labsel3;
+  QPushButton* btOpen;
+  QLineEdit* edWidth;
+  TLabsel* lbWidth;
+  QPushButton* btWidth;
+
+  // Output file: "Demo.XLS" in the program's folder.
+  void FormCreate(QObject* Sender);
+  // Runs SaveDialog; on OK closes an open file and shows the new name.
+  void FnClick(QObject* Sender);
+  // Couples rgAlign to the data type: enabled only for text cells.
+  void rgTypeClick(QObject* Sender);
+  // Appends one column-width record per ";"-ended entry of edWidth.
+  // Entries that do not convert, widths outside 0..255 and entries past the
+  // last column end the handler with an error naming the entry; the records
+  // before it stay written.
+  // REQUIRES: a file is open.
+  void btWidthClick(QObject* Sender);
+  // Opens the output file if none is open, then adds one cell of the
+  // selected type at SpinRow/SpinCol, unclamped.
+  void btAddClick(QObject* Sender);
+  // Completes and closes the output file and drops the writer.
+  // REQUIRES: a file is open.
+  void btCloseClick(QObject* Sender);
+  // Closes the output file, then hands it to the spreadsheet program.
+  // REQUIRES: a file is open.
+  void btOpenClick(QObject* Sender);
+
+ private:
+  void LoadLayout();
+  void WireHandlers();
+  // Creates the writer and its file; a failure drops the writer again, so
+  // the next "&Add to cell" retries the creation.
+  void OpenXlsFile();
+  void AddCell();
+  void SetFileButtonsEnabled(bool enabled);
+  void ShowFileName(const QString& fileName);
+  std::string OutputFileName() const;
+
+  TFormEnvironment FEnvironment;
+  platform::TAcceleratorRouter* FAccelerators = nullptr;
+  std::unique_ptr<excels::TXlsFile> XlsFile;
+};
+
+// The one window of the program, while it exists.
+extern TTopForm* TopForm;
