@@ -1,9 +1,6 @@
 #include "excels/Excels.h"
 
-#include <bit>
 #include <cmath>
-#include <concepts>
-#include <cstring>
 
 #include "platform/Errors.h"
 #include "platform/FileStream.h"
@@ -12,20 +9,14 @@ namespace excels {
 
 namespace {
 
-// Record ids.
+using detail::WriteByte;
+using detail::WriteWord;
+
+// Record ids of the header and the end (the cells' are in the header file).
 constexpr std::uint16_t kDimensions = 0x0000;
-constexpr std::uint16_t kInteger = 0x0002;
-constexpr std::uint16_t kNumber = 0x0003;
-constexpr std::uint16_t kLabel = 0x0004;
 constexpr std::uint16_t kEof = 0x000A;
 constexpr std::uint16_t kFormat = 0x001E;
-constexpr std::uint16_t kColWidth = 0x0024;
 constexpr std::uint16_t kBof = 0x0809;
-
-// Cell attribute words: byte 0 always 0, byte 1 the number format index.
-constexpr std::uint16_t kGeneralFormat = 0x0000;  // format 0 "General"
-constexpr std::uint16_t kNumberFormat = 0x0400;   // format 4 "# ### ##0.00"
-constexpr std::uint16_t kDateFormat = 0x0500;     // format 5 "yyyy/mm/dd"
 
 // Formats 0 to 5, in file order.
 constexpr std::string_view kFormats[] = {
@@ -56,29 +47,6 @@ class FileSink final : public TRecordSink {
                               " is out of range (1 to 256)");
 }
 
-// Stores `value` little-endian at `out`; returns the end of what it stored.
-template <std::unsigned_integral T>
-std::uint8_t* StoreLittleEndian(std::uint8_t* out, T value) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(out, &value, sizeof value);  // one move
-    return out + sizeof value;
-  } else {
-    for (std::size_t i = 0; i < sizeof value; ++i) {
-      *out++ = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-    return out;
-  }
-}
-
-std::uint8_t AlignmentCode(TAlignment alignment) {
-  switch (alignment) {
-    case taLeftJustify: return 1;
-    case taRightJustify: return 3;
-    case taCenter: return 2;
-  }
-  return 0;  // general
-}
-
 [[noreturn, gnu::cold, gnu::noinline]] void RefuseValue(double narrowed) {
   if (std::isnan(narrowed)) {
     throw platform::EOverflow("Invalid floating point operation");
@@ -92,6 +60,15 @@ double NarrowToDouble(long double value) {
   const double narrowed = static_cast<double>(value);
   if (!std::isfinite(narrowed)) [[unlikely]] RefuseValue(narrowed);
   return narrowed;
+}
+
+// FORMAT: id, 1+n, n, n characters
+std::uint8_t* WriteFormat(std::uint8_t* out, std::string_view format) {
+  out = WriteWord(out, kFormat);
+  out = WriteWord(out, static_cast<std::uint16_t>(1 + format.size()));
+  out = WriteByte(out, static_cast<std::uint8_t>(format.size()));
+  std::memcpy(out, format.data(), format.size());
+  return out + format.size();
 }
 
 }  // namespace
@@ -117,226 +94,136 @@ void TXlsFile::Open(const std::string& fileName) {
   auto stream = FCreateStream(fileName);
 
   // One write for the whole header, in either mode: eight whole records.
-  FEnd = FRecord;
-  WriteWord(kBof);  // BOF: version 0, type 0x0010 worksheet, zero
-  WriteWord(6);
-  WriteWord(0);
-  WriteWord(0x0010);
-  WriteWord(0);
-  WriteWord(kDimensions);  // DIMENSIONS: rows 0..32767, columns 0..126
-  WriteWord(8);
-  WriteWord(0);
-  WriteWord(0x7FFF);
-  WriteWord(0);
-  WriteWord(0x007E);
-  for (std::string_view format : kFormats) WriteFormat(format);
+  std::uint8_t* out = FRecord;
+  for (std::uint16_t word : {kBof, std::uint16_t{6}, std::uint16_t{0},
+                             std::uint16_t{0x0010}, std::uint16_t{0}}) {
+    out = WriteWord(out, word);  // BOF: version 0, type 0x0010 worksheet, zero
+  }
+  for (std::uint16_t word : {kDimensions, std::uint16_t{8}, std::uint16_t{0},
+                             std::uint16_t{0x7FFF}, std::uint16_t{0},
+                             std::uint16_t{0x007E}}) {
+    out = WriteWord(out, word);  // DIMENSIONS: rows 0..32767, columns 0..126
+  }
+  for (std::string_view format : kFormats) out = WriteFormat(out, format);
 
-  stream->Append({FRecord, static_cast<std::size_t>(FEnd - FRecord)});
+  stream->Append({FRecord, static_cast<std::size_t>(out - FRecord)});
   FStream = std::move(stream);
+  ResetRoom();
 }
 
 void TXlsFile::Close() {
   if (!FStream) return;
   constexpr std::size_t kEofSize = 4;
-  StartRecord(kEofSize);
-  WriteWord(kEof);  // EOF: no body
-  WriteWord(0);
-  EmitRecord();
+  std::uint8_t* out = StartRecord(kEofSize);
+  out = WriteWord(out, kEof);  // EOF: no body
+  EmitRecord(WriteWord(out, 0));
   if (FBulk) {
     try {
       Flush();
     } catch (...) {
-      FBuffered -= kEofSize;  // a repeated Close appends it again
+      FTail -= kEofSize;  // a repeated Close appends it again
+      FRoom += kEofSize;
       throw;
     }
   }
   FStream.reset();
+  ResetRoom();
 }
 
 void TXlsFile::SetBulkMode(bool bulk) {
   if (bulk == FBulk) return;
   if (bulk) {
     FBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(kBulkBufferSize);
-    FBuffered = 0;
+    FTail = FBuffer.get();
   } else {
     Flush();
     FBuffer.reset();
+    FTail = nullptr;
   }
   FBulk = bulk;
+  ResetRoom();
 }
 
 void TXlsFile::Flush() {
-  if (!FBulk || !FStream || FBuffered == 0) return;
-  FStream->Append({FBuffer.get(), FBuffered});  // all or nothing
-  FBuffered = 0;
+  if (!FBulk || !FStream || Buffered() == 0) return;
+  FStream->Append({FBuffer.get(), Buffered()});  // all or nothing
+  FTail = FBuffer.get();
+  FRoom = kBulkBufferSize;
 }
 
-// LABEL: id, 8+n, row, column, attributes 0, code, n, n characters
-void TXlsFile::WriteString(std::int32_t row, std::int32_t column,
-                           TAlignment alignment, std::string_view text) {
+void TXlsFile::WriteStringChecked(std::int32_t row, std::int32_t column,
+                                  TAlignment alignment, std::string_view text) {
   if (text.size() > kMaxTextLength) {
     throw platform::ERangeError("The text has " + std::to_string(text.size()) +
                                 " characters; a cell holds at most 255");
   }
-  BeginRecord(row, column, 12 + text.size());
-  WriteWord(kLabel);
-  WriteWord(static_cast<std::uint16_t>(8 + text.size()));
-  WriteCellStart(row, column, kGeneralFormat, alignment);
-  WriteByte(static_cast<std::uint8_t>(text.size()));
-  WriteChars(text);
-  EmitRecord();
+  std::uint8_t* out = BeginRecord(row, column, detail::kLabelSize + text.size());
+  EmitRecord(detail::PutLabel(out, row, column, alignment, text));
 }
 
-void TXlsFile::WriteInteger(std::int32_t row, std::int32_t column,
-                            TAlignment alignment, std::int32_t value) {
+// INTEGER record for 0..65535, else a NUMBER record.
+void TXlsFile::WriteIntegerChecked(std::int32_t row, std::int32_t column,
+                                   TAlignment alignment, std::int32_t value) {
   if (value < 0 || value > 0xFFFF) {
     WriteNumber(row, column, alignment, static_cast<long double>(value));
-  } else {
-    WriteWordCell(row, column, alignment, static_cast<std::uint16_t>(value));
-  }
-}
-
-void TXlsFile::WriteInteger(std::int32_t row, std::int32_t column,
-                            std::int32_t value) {
-  WriteInteger(row, column, taRightJustify, value);
-}
-
-// NUMBER: id, 15, row, column, attributes 0x0400, code, double
-void TXlsFile::WriteNumber(std::int32_t row, std::int32_t column,
-                           TAlignment alignment, long double value) {
-  BeginRecord(row, column, 19);
-  const double narrowed = NarrowToDouble(value);  // before any byte is encoded
-  WriteWord(kNumber);
-  WriteWord(15);
-  WriteCellStart(row, column, kNumberFormat, alignment);
-  WriteDouble(narrowed);
-  EmitRecord();
-}
-
-void TXlsFile::WriteNumber(std::int32_t row, std::int32_t column,
-                           long double value) {
-  WriteNumber(row, column, taRightJustify, value);
-}
-
-// NUMBER: id, 15, row, column, attributes 0x0500, code, day count
-void TXlsFile::WriteDate(std::int32_t row, std::int32_t column,
-                         TAlignment alignment, TDateTime date) {
-  BeginRecord(row, column, 19);
-  WriteWord(kNumber);
-  WriteWord(15);
-  WriteCellStart(row, column, kDateFormat, alignment);
-  WriteDouble(date);
-  EmitRecord();
-}
-
-void TXlsFile::WriteDate(std::int32_t row, std::int32_t column,
-                         TDateTime date) {
-  WriteDate(row, column, taLeftJustify, date);
-}
-
-// COLWIDTH: id, 4, first column, last column, width*255+225
-void TXlsFile::SetColWidth(std::int32_t column, std::uint8_t width) {
-  BeginRecord(1, column, 8);
-  const auto index = static_cast<std::uint8_t>(column - 1);
-  WriteWord(kColWidth);
-  WriteWord(4);
-  WriteByte(index);
-  WriteByte(index);
-  WriteWord(static_cast<std::uint16_t>(width * 255 + 225));
-  EmitRecord();
-}
-
-// Each primitive stores through a copy of FEnd and moves FEnd on after the
-// store: the compiler must assume that a byte store may change FEnd, and
-// this order still lets it keep FEnd in a register and merge the stores of
-// a record into a few moves.
-void TXlsFile::WriteByte(std::uint8_t value) {
-  FEnd = StoreLittleEndian(FEnd, value);
-}
-
-void TXlsFile::WriteWord(std::uint16_t value) {
-  FEnd = StoreLittleEndian(FEnd, value);
-}
-
-void TXlsFile::WriteLong(std::uint32_t value) {
-  FEnd = StoreLittleEndian(FEnd, value);
-}
-
-// IEEE 754 double, little-endian whatever the host's byte order.
-void TXlsFile::WriteDouble(double value) {
-  FEnd = StoreLittleEndian(FEnd, std::bit_cast<std::uint64_t>(value));
-}
-
-void TXlsFile::WriteChars(std::string_view text) {
-  std::uint8_t* const end = FEnd;
-  std::memcpy(end, text.data(), text.size());
-  FEnd = end + text.size();
-}
-
-// row-1, column-1 (words), attribute word, alignment code byte
-void TXlsFile::WriteCellHeader(std::int32_t row, std::int32_t column,
-                               std::uint16_t attributes, std::uint8_t code) {
-  WriteWord(static_cast<std::uint16_t>(row - 1));
-  WriteWord(static_cast<std::uint16_t>(column - 1));
-  WriteWord(attributes);
-  WriteByte(code);
-}
-
-void TXlsFile::WriteCellStart(std::int32_t row, std::int32_t column,
-                              std::uint16_t attributes, TAlignment alignment) {
-  WriteCellHeader(row, column, attributes, AlignmentCode(alignment));
-}
-
-// INTEGER: id, 9, row, column, attributes 0, code, value
-void TXlsFile::WriteWordCell(std::int32_t row, std::int32_t column,
-                             TAlignment alignment, std::uint16_t value) {
-  BeginRecord(row, column, 13);
-  WriteWord(kInteger);
-  WriteWord(9);
-  WriteCellStart(row, column, kGeneralFormat, alignment);
-  WriteWord(value);
-  EmitRecord();
-}
-
-// FORMAT: id, 1+n, n, n characters
-void TXlsFile::WriteFormat(std::string_view format) {
-  WriteWord(kFormat);
-  WriteWord(static_cast<std::uint16_t>(1 + format.size()));
-  WriteByte(static_cast<std::uint8_t>(format.size()));
-  WriteChars(format);
-}
-
-// Checks what every cell and column-width record needs and starts a record
-// of `size` bytes. The checks are one branch on the path every cell takes.
-void TXlsFile::BeginRecord(std::int32_t row, std::int32_t column,
-                           std::size_t size) {
-  if (!FStream || row < 1 || row > kMaxRow || column < 1 || column > kMaxColumn)
-      [[unlikely]] {
-    RefuseRecord(FStream != nullptr, row, column);
-  }
-  StartRecord(size);
-}
-
-// Points the encoding at where a record of `size` bytes goes. In bulk mode
-// the buffer is written first when the record would not fit; if that write
-// fails, the record is not started and nothing changes.
-void TXlsFile::StartRecord(std::size_t size) {
-  if (!FBulk) {
-    FEnd = FRecord;
     return;
   }
-  if (FBuffered + size > kBulkBufferSize) [[unlikely]] Flush();
-  FEnd = FBuffer.get() + FBuffered;
+  std::uint8_t* out = BeginRecord(row, column, detail::kIntegerSize);
+  EmitRecord(detail::WriteWordCell(out, row, column, alignment,
+                                static_cast<std::uint16_t>(value)));
 }
 
-// Hands the encoded record to the sink, or in bulk mode keeps it in the
-// buffer.
-void TXlsFile::EmitRecord() {
-  if (FBulk) {
-    FBuffered = static_cast<std::size_t>(FEnd - FBuffer.get());
-  } else {
-    FStream->Append({FRecord, static_cast<std::size_t>(FEnd - FRecord)});
+void TXlsFile::WriteNumberChecked(std::int32_t row, std::int32_t column,
+                                  TAlignment alignment, long double value) {
+  std::uint8_t* out = BeginRecord(row, column, detail::kNumberSize);
+  const double narrowed = NarrowToDouble(value);  // before any byte is kept
+  EmitRecord(detail::PutNumber(out, row, column, detail::kNumberFormat,
+                               alignment, narrowed));
+}
+
+void TXlsFile::WriteDateChecked(std::int32_t row, std::int32_t column,
+                                TAlignment alignment, TDateTime date) {
+  std::uint8_t* out = BeginRecord(row, column, detail::kNumberSize);
+  EmitRecord(detail::PutNumber(out, row, column, detail::kDateFormat,
+                               alignment, date));
+}
+
+void TXlsFile::SetColWidthChecked(std::int32_t column, std::uint8_t width) {
+  std::uint8_t* out = BeginRecord(1, column, detail::kColWidthSize);
+  EmitRecord(detail::PutColWidth(out, column, width));
+}
+
+// The checks are one branch on the path every checked call takes.
+std::uint8_t* TXlsFile::BeginRecord(std::int32_t row, std::int32_t column,
+                                    std::size_t size) {
+  if (!FStream || !detail::ValidCell(row, column)) [[unlikely]] {
+    RefuseRecord(FStream != nullptr, row, column);
   }
+  return StartRecord(size);
+}
+
+// In bulk mode the buffer is written first when the record would not fit;
+// if that write fails, the record is not started and nothing changes.
+std::uint8_t* TXlsFile::StartRecord(std::size_t size) {
+  if (!FBulk) return FRecord;
+  if (size > FRoom) [[unlikely]] Flush();
+  return FTail;
+}
+
+void TXlsFile::EmitRecord(std::uint8_t* end) {
+  if (FBulk) {
+    TakeBulk(static_cast<std::size_t>(end - FTail));
+  } else {
+    FStream->Append({FRecord, static_cast<std::size_t>(end - FRecord)});
+  }
+}
+
+std::size_t TXlsFile::Buffered() const {
+  return static_cast<std::size_t>(FTail - FBuffer.get());
+}
+
+void TXlsFile::ResetRoom() {
+  FRoom = FBulk && FStream ? kBulkBufferSize - Buffered() : 0;
 }
 
 }  // namespace excels
