@@ -15,7 +15,7 @@ need_packages() {
 }
 
 # What building the program needs.
-BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev)
+BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core)
 # What the tests need besides.
 TEST_PACKAGES=(libgtest-dev libgmock-dev python3 python3-xlrd libreoffice-calc
                xvfb xauth xdotool)

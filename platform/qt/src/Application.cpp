@@ -2,18 +2,17 @@
 
 #include <QApplication>
 
+#include "platform/automation/Automation.h"
+
 namespace platform {
 
+// Automation (COM on Windows, a single-threaded apartment for this thread)
+// is ready before any window exists; the hand-off relies on it.
 TApplication::TApplication(int& argc, char** argv)
-    : app_(std::make_unique<QApplication>(argc, argv)) {
-  // AUTOMATION START-UP: the automation layer initialises COM here for this
-  // thread as a single-threaded apartment, before any window exists, and
-  // sets automationInitialized_ when that succeeded. Not wired yet.
-}
+    : com_(std::make_unique<automation::TComApartment>()),
+      app_(std::make_unique<QApplication>(argc, argv)) {}
 
-TApplication::~TApplication() {
-  // AUTOMATION END: uninitialise COM when automationInitialized_ is set.
-}
+TApplication::~TApplication() = default;
 
 int TApplication::Run() { return app_->exec(); }
 

@@ -7,6 +7,9 @@
 class QApplication;
 
 namespace platform {
+namespace automation {
+class TComApartment;
+}
 
 class TApplication {
  public:
@@ -20,8 +23,10 @@ class TApplication {
   int Run();
 
  private:
+  // Declared first: automation is initialised before the window system and
+  // ended after it.
+  std::unique_ptr<automation::TComApartment> com_;
   std::unique_ptr<QApplication> app_;
-  bool automationInitialized_ = false;
 };
 
 }  // namespace platform

@@ -1,0 +1,229 @@
+// Late-bound automation: objects reached by ProgID, members looked up by
+// name and invoked with positional arguments, as COM's IDispatch does.
+//
+// `TDispatch` is the object side (COM on Windows, our own objects
+// elsewhere, fakes in tests). `TAutoRef`, `TVariant` and `Invoke` are the
+// caller's side: they own references, release each exactly once, and turn
+// every failure into an exception whose message is meant for the user:
+//   EOleError      "Method '<name>' not supported by automation object"
+//                  "Variant does not reference an automation object"
+//   EOleSysError   the system's text for a failure code (trailing blanks,
+//                  control characters and periods removed), or
+//                  "OLE error %.8X" when the system has none
+//   EOleException  the server's own description of an exception it raised,
+//                  trimmed the same way; when empty, as EOleSysError for the
+//                  server's code
+//
+// Single-threaded: use an object only from the thread that obtained it.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "platform/Errors.h"
+
+namespace platform::automation {
+
+// A failure code: negative means failure, as COM's HRESULT.
+using THResult = std::int32_t;
+// A member's number, as the object maps it from the member's name.
+using TDispId = std::int32_t;
+
+inline constexpr THResult kSOk = 0;
+inline constexpr THResult kEFail = static_cast<THResult>(0x80004005u);
+inline constexpr THResult kDispEMemberNotFound = static_cast<THResult>(0x80020003u);
+inline constexpr THResult kDispETypeMismatch = static_cast<THResult>(0x80020005u);
+inline constexpr THResult kDispEUnknownName = static_cast<THResult>(0x80020006u);
+inline constexpr THResult kDispEException = static_cast<THResult>(0x80020009u);
+inline constexpr THResult kDispEBadIndex = static_cast<THResult>(0x8002000Bu);
+inline constexpr THResult kDispEBadParamCount = static_cast<THResult>(0x8002000Eu);
+inline constexpr THResult kMkEUnavailable = static_cast<THResult>(0x800401E3u);
+inline constexpr THResult kCoEClassString = static_cast<THResult>(0x800401F3u);
+inline constexpr THResult kCoEAppNotFound = static_cast<THResult>(0x800401F5u);
+
+// How a member is invoked; combinable. The values of COM's DISPATCH_*.
+enum TInvokeFlags : std::uint16_t {
+  kDispatchMethod = 1,
+  kDispatchPropertyGet = 2,
+  kDispatchPropertyPut = 4,
+};
+
+// ---- errors ----
+
+class EOleError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// A failure code of the system or of an object.
+class EOleSysError : public EOleError {
+ public:
+  // The message is the system's text for `code`, else "OLE error %.8X".
+  explicit EOleSysError(THResult code);
+  // The message as given, unless it is empty (then as above).
+  EOleSysError(const std::string& message, THResult code);
+  THResult ErrorCode() const { return code_; }
+
+ private:
+  THResult code_;
+};
+
+// An exception raised by the object during a call.
+class EOleException : public EOleSysError {
+ public:
+  // The message is `description` trimmed, or, if that leaves nothing, the
+  // text EOleSysError(code) would carry.
+  EOleException(std::string_view description, THResult code);
+};
+
+// `text` without trailing blanks, control characters and periods.
+std::string TrimTrailingPunctuation(std::string_view text);
+
+// The system's text for `code`, trimmed; empty when the system has none.
+// (Windows: FormatMessageA from the system's message table, language 0.
+// Elsewhere there is no message table and the text is always empty.)
+std::string SystemErrorText(THResult code);
+
+// ---- the object side ----
+
+class TDispatch;
+
+// A positional argument: a string (bytes of the system's ANSI code page;
+// UTF-8 on Linux), a 32-bit integer, a boolean or an object. An object
+// argument is lent for the call only; the callee takes its own reference
+// if it keeps it.
+using TArgument = std::variant<std::string, std::int32_t, bool, TDispatch*>;
+
+class TVariant;
+
+// The server's account of an exception it raised during a call.
+struct TExcepInfo {
+  std::string Description;  // may be empty
+  THResult Code = 0;        // the server's error code
+};
+
+// One reference to an automation object. Each TDispatch pointer that an
+// implementation hands out is a reference of its own, released by exactly
+// one call of Release(), after which the pointer is not used again.
+class TDispatch {
+ public:
+  // Maps a member name to its number. Returns kDispEUnknownName for a name
+  // the object does not know, another failure code for other failures.
+  virtual THResult GetIDOfName(const std::string& name, TDispId& id) = 0;
+
+  // Runs member `id` with `args` in their natural (left to right) order.
+  // `result` is null when the caller wants no result. Returns
+  // kDispEException with `exception` filled when the object raised one.
+  virtual THResult Invoke(TDispId id, std::uint16_t flags,
+                          std::span<const TArgument> args, TVariant* result,
+                          TExcepInfo& exception) = 0;
+
+  virtual void Release() = 0;
+
+ protected:
+  ~TDispatch() = default;
+};
+
+// ---- the caller's side ----
+
+// Owns one reference; releases it once, on Reset() or destruction.
+class TAutoRef {
+ public:
+  TAutoRef() = default;
+  // Takes over the reference `dispatch` (may be null).
+  explicit TAutoRef(TDispatch* dispatch) : dispatch_(dispatch) {}
+  TAutoRef(TAutoRef&& other) noexcept : dispatch_(other.dispatch_) {
+    other.dispatch_ = nullptr;
+  }
+  TAutoRef& operator=(TAutoRef&& other) noexcept;
+  TAutoRef(const TAutoRef&) = delete;
+  TAutoRef& operator=(const TAutoRef&) = delete;
+  ~TAutoRef() { Reset(); }
+
+  void Reset();
+  TDispatch* Get() const { return dispatch_; }
+  explicit operator bool() const { return dispatch_ != nullptr; }
+
+ private:
+  TDispatch* dispatch_ = nullptr;
+};
+
+// A call's result: nothing, a string, a 32-bit integer, a boolean or an
+// object reference (owned). Values of other kinds read as nothing.
+class TVariant {
+ public:
+  using Value =
+      std::variant<std::monostate, std::string, std::int32_t, bool, TAutoRef>;
+
+  TVariant() = default;
+  TVariant(Value value) : value_(std::move(value)) {}
+
+  // Releases an object reference held; the variant is empty afterwards.
+  void Clear() { value_ = std::monostate{}; }
+
+  bool IsObject() const;
+  // The object held. Throws EOleError "Variant does not reference an
+  // automation object" when the variant holds none.
+  TDispatch& Object() const;
+  const Value& Get() const { return value_; }
+
+ private:
+  Value value_;
+};
+
+// An argument lending the object `value` holds; throws as TVariant::Object.
+TArgument ObjectArgument(const TVariant& value);
+
+enum class TResultWanted { Yes, No };
+
+// Looks `name` up on the object `target` holds and invokes it with `flags`
+// and `args`; returns its result (empty when none is wanted).
+// Throws EOleError when `target` holds no object or the name is unknown,
+// EOleException when the object raised an exception, EOleSysError for any
+// other failure.
+TVariant Invoke(const TVariant& target, const std::string& name,
+                std::uint16_t flags, std::initializer_list<TArgument> args = {},
+                TResultWanted wanted = TResultWanted::Yes);
+
+// ---- reaching objects by ProgID ----
+
+class TAutomationSystem {
+ public:
+  virtual ~TAutomationSystem() = default;
+  // The running object registered for `progId`'s class.
+  // Throws EOleSysError when there is none or the ProgID is unknown.
+  virtual TAutoRef GetActiveObject(const std::string& progId) = 0;
+  // A new object of `progId`'s class. Throws EOleError on failure.
+  virtual TAutoRef CreateObject(const std::string& progId) = 0;
+};
+
+// The running object for `progId`, else a new one. Any failure to attach is
+// dropped; a failure to start is thrown.
+TVariant GetOrCreateObject(TAutomationSystem& system,
+                           const std::string& progId);
+
+// This system's automation: COM on Windows. Elsewhere our own objects,
+// which serve "Excel.Application" with LibreOffice Calc (the start fails
+// when no `soffice` is found on PATH); other ProgIDs are unknown.
+TAutomationSystem& SystemAutomation();
+
+// Initialises COM for the calling thread as a single-threaded apartment
+// for its lifetime and uninitialises it at the end only if that succeeded.
+// Does nothing where there is no COM.
+class TComApartment {
+ public:
+  TComApartment();
+  ~TComApartment();
+  TComApartment(const TComApartment&) = delete;
+  TComApartment& operator=(const TComApartment&) = delete;
+  bool Initialized() const { return initialized_; }
+
+ private:
+  bool initialized_ = false;
+};
+
+}  // namespace platform::automation
