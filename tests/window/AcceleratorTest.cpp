@@ -6,6 +6,7 @@
 
 #include "TestRegistry.h"
 #include "WindowHarness.h"
+#include "WindowTest.h"
 
 using window_test::TWindowHarness;
 
@@ -17,16 +18,10 @@ enum class TStart { NoFile, FileOpen, IntegerChosen, IntegerChosenFileOpen };
 
 Q_DECLARE_METATYPE(TStart)
 
-class AcceleratorTest : public QObject {
+class AcceleratorTest : public window_test::TWindowTest {
   Q_OBJECT
 
  private slots:
-  void init() {
-    FHarness = std::make_unique<TWindowHarness>();
-    QVERIFY(FHarness->Show());
-  }
-  void cleanup() { FHarness.reset(); }
-
   void lettersReachTheFirstControlThatTakesThem_data() {
     QTest::addColumn<TStart>("start");
     QTest::addColumn<QString>("focus");  // where the letter is typed
@@ -147,8 +142,6 @@ class AcceleratorTest : public QObject {
     else
       form.findChild<QWidget*>(name)->setFocus(Qt::OtherFocusReason);
   }
-
-  std::unique_ptr<TWindowHarness> FHarness;
 };
 
 WINDOW_TEST(AcceleratorTest)

@@ -7,20 +7,15 @@
 
 #include "TestRegistry.h"
 #include "WindowHarness.h"
+#include "WindowTest.h"
 
 using window_test::TWindowHarness;
 namespace xls = window_test::xls;
 
-class CellEntryTest : public QObject {
+class CellEntryTest : public window_test::TWindowTest {
   Q_OBJECT
 
  private slots:
-  void init() {
-    FHarness = std::make_unique<TWindowHarness>();
-    QVERIFY(FHarness->Show());
-  }
-  void cleanup() { FHarness.reset(); }
-
   void firstAddCreatesTheFileWithTheHeaderAndTheCell() {
     FHarness->ClickAdd();
     QVERIFY(FHarness->Errors.Texts.isEmpty());
@@ -206,9 +201,6 @@ class CellEntryTest : public QObject {
     QCOMPARE(FHarness->FileBytes(),
              xls::Header() + xls::StartCell() + xls::Eof());
   }
-
- private:
-  std::unique_ptr<TWindowHarness> FHarness;
 };
 
 WINDOW_TEST(CellEntryTest)

@@ -8,6 +8,7 @@
 
 #include "TestRegistry.h"
 #include "WindowHarness.h"
+#include "WindowTest.h"
 
 using window_test::TWindowHarness;
 namespace xls = window_test::xls;
@@ -34,7 +35,7 @@ TWidths OnesWritten(int count) {
 
 Q_DECLARE_METATYPE(TWidths)
 
-class ColumnWidthsTest : public QObject {
+class ColumnWidthsTest : public window_test::TWindowTest {
   Q_OBJECT
 
  private slots:
@@ -44,7 +45,6 @@ class ColumnWidthsTest : public QObject {
     FHarness->ClickAdd();  // opens the file: "&Set cols width" is enabled
     QVERIFY(FHarness->FileOpen());
   }
-  void cleanup() { FHarness.reset(); }
 
   void eachEntrySetsItsColumnsWidth_data() {
     QTest::addColumn<QString>("list");
@@ -95,9 +95,6 @@ class ColumnWidthsTest : public QObject {
     QCOMPARE(FHarness->FileBytes(), xls::Header() + xls::StartCell() + widths +
                                         xls::StartCell() + widths + xls::Eof());
   }
-
- private:
-  std::unique_ptr<TWindowHarness> FHarness;
 };
 
 WINDOW_TEST(ColumnWidthsTest)

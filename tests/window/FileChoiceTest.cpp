@@ -6,20 +6,15 @@
 
 #include "TestRegistry.h"
 #include "WindowHarness.h"
+#include "WindowTest.h"
 
 using window_test::TWindowHarness;
 namespace xls = window_test::xls;
 
-class FileChoiceTest : public QObject {
+class FileChoiceTest : public window_test::TWindowTest {
   Q_OBJECT
 
  private slots:
-  void init() {
-    FHarness = std::make_unique<TWindowHarness>();
-    QVERIFY(FHarness->Show());
-  }
-  void cleanup() { FHarness.reset(); }
-
   // Both labels open the dialog, on the current name with the window's
   // settings; neither the accelerator N nor another button does.
   void fileNameLabelsOpenTheDialog() {
@@ -101,9 +96,6 @@ class FileChoiceTest : public QObject {
     QCOMPARE(FHarness->FileBytes(),
              xls::Header() + xls::Label(1, 1, xls::Left, "anew"));
   }
-
- private:
-  std::unique_ptr<TWindowHarness> FHarness;
 };
 
 WINDOW_TEST(FileChoiceTest)

@@ -6,19 +6,14 @@
 
 #include "TestRegistry.h"
 #include "WindowHarness.h"
+#include "WindowTest.h"
 
 using window_test::TWindowHarness;
 
-class StartStateTest : public QObject {
+class StartStateTest : public window_test::TWindowTest {
   Q_OBJECT
 
  private slots:
-  void init() {
-    FHarness = std::make_unique<TWindowHarness>();
-    QVERIFY(FHarness->Show());
-  }
-  void cleanup() { FHarness.reset(); }
-
   void windowIsAFixedDialogAtTheTopLeft() {
     TTopForm& form = *FHarness->Form;
     QCOMPARE(form.windowTitle(), QString("XLS file demo"));
@@ -197,9 +192,6 @@ class StartStateTest : public QObject {
     QCOMPARE(FHarness->Form->rgAlign->isEnabled(), alignEnabled);
     QCOMPARE(FHarness->Form->rgAlign->ItemIndex(), alignItem);
   }
-
- private:
-  std::unique_ptr<TWindowHarness> FHarness;
 };
 
 WINDOW_TEST(StartStateTest)
