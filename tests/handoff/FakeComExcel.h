@@ -39,6 +39,38 @@ struct TWorld {
 // A new application object in `world`, with a reference count of 1.
 IDispatch* NewApplication(TWorld& world);
 
+// The class factory of a server: each instance is a new application object
+// in `world`. Meant as a static object, so it counts no references.
+class TApplicationFactory final : public IClassFactory {
+ public:
+  explicit TApplicationFactory(TWorld& world) : world_(world) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
+      *object = static_cast<IClassFactory*>(this);
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid,
+                                           void** object) override {
+    *object = nullptr;
+    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+    IDispatch* application = NewApplication(world_);
+    const HRESULT code = application->QueryInterface(iid, object);
+    application->Release();
+    return code;
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+ private:
+  TWorld& world_;
+};
+
 // The journal entries, one a line.
 std::string JoinJournal(const TWorld& world);
 

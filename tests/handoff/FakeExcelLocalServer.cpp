@@ -18,30 +18,6 @@ const CLSID kLocalClass = {0x6B0C2B5E, 0x0D2F, 0x4C5A,
 
 fakecom::TWorld world;
 
-class TFactory final : public IClassFactory {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-      *object = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
-    *object = nullptr;
-    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    IDispatch* application = fakecom::NewApplication(world);
-    const HRESULT code = application->QueryInterface(iid, object);
-    application->Release();
-    return code;
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-};
-
 // Written aside and renamed, so that a reader never sees half of it.
 bool WriteJournal(const std::string& path) {
   const std::string part = path + ".part";
@@ -61,7 +37,7 @@ bool WriteJournal(const std::string& path) {
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   if (FAILED(CoInitialize(nullptr))) return 3;
-  TFactory factory;
+  fakecom::TApplicationFactory factory(world);
   DWORD cookie = 0;
   if (FAILED(CoRegisterClassObject(kLocalClass, &factory, CLSCTX_LOCAL_SERVER,
                                    REGCLS_MULTIPLEUSE, &cookie)))
