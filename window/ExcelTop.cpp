@@ -143,7 +143,13 @@ void TTopForm::FormCreate(QObject*) {
 void TTopForm::FnClick(QObject* Sender) {
   SaveDialog.FileName = Label2->text();
   if (!SaveDialog.Execute(this)) return;
-  if (XlsFile) btCloseClick(Sender);
+  try {
+    if (XlsFile) btCloseClick(Sender);
+  } catch (...) {
+    // The open file stays the output file until it can be closed.
+    SaveDialog.FileName = Label2->text();
+    throw;
+  }
   ShowFileName(SaveDialog.FileName);
 }
 

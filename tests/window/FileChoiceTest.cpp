@@ -2,7 +2,9 @@
 // file and shows the new name, which the next "&Add to cell" creates;
 // Cancel changes nothing.
 #include <QTest>
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 #include "TestRegistry.h"
 #include "WindowHarness.h"
@@ -96,6 +98,46 @@ class FileChoiceTest : public window_test::TWindowTest {
     QCOMPARE(FHarness->FileBytes(),
              xls::Header() + xls::Label(1, 1, xls::Left, "anew"));
   }
+
+  // A file that cannot be completed (the disk is full) stays the output
+  // file: still open, still shown, and the dialog keeps its name.
+  void failedCloseKeepsTheOpenFile() {
+    FHarness->ClickAdd();  // header and the "edInp" cell: 112 bytes
+    const QString chosen = FHarness->Folder.filePath("other.xls");
+    FHarness->Dialog.AnswerOk(chosen);
+    {
+      TFileSizeLimit limit(112);  // the end record no longer fits
+      FHarness->ClickLabel(FHarness->Form->Label2);
+    }
+    QCOMPARE(FHarness->Errors.Texts.size(), 1);
+    QVERIFY(FHarness->Errors.Texts[0].startsWith("Cannot write file "));
+    QVERIFY(FHarness->FileOpen());
+    QCOMPARE(FHarness->Form->Label2->text(), FHarness->DefaultFile());
+    QCOMPARE(FHarness->Form->SaveDialog.FileName, FHarness->DefaultFile());
+    QTest::mouseClick(FHarness->Form->btClose, Qt::LeftButton);
+    QCOMPARE(FHarness->FileBytes(),
+             xls::Header() + xls::StartCell() + xls::Eof());
+  }
+
+ private:
+  // Files of this process cannot grow past `bytes` while it lives.
+  class TFileSizeLimit {
+   public:
+    explicit TFileSizeLimit(rlim_t bytes) {
+      getrlimit(RLIMIT_FSIZE, &FSaved);
+      FHandler = std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{bytes, FSaved.rlim_max};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit() {
+      setrlimit(RLIMIT_FSIZE, &FSaved);
+      std::signal(SIGXFSZ, FHandler);
+    }
+
+   private:
+    rlimit FSaved{};
+    void (*FHandler)(int) = nullptr;
+  };
 };
 
 WINDOW_TEST(FileChoiceTest)
