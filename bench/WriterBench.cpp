@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "PeakMemory.h"
 #include "excels/Excels.h"
 
 // ---- peak of the live C++ heap, for the memory probe ----
@@ -365,21 +366,6 @@ bool PrintPeerTable(const MedianReporter& r, Clock clock) {
 
 // ---- memory: a fresh process per measurement ----
 
-// The peak resident set of this process image, from /proc (getrusage and
-// wait4 would count the parent's pages too: a child started by fork and
-// exec inherits the parent's high-water mark).
-long PeakRssKiB() {
-  FILE* status = std::fopen("/proc/self/status", "r");
-  if (!status) return 0;
-  char line[256];
-  long kib = 0;
-  while (std::fgets(line, sizeof line, status)) {
-    if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
-  }
-  std::fclose(status);
-  return kib;
-}
-
 // Child mode: writes `count` NUMBER cells with `design` and prints its
 // peak resident set (KiB) and the peak of its live C++ heap (bytes).
 int MemoryProbe(const std::string& design, long count) {
@@ -390,7 +376,7 @@ int MemoryProbe(const std::string& design, long count) {
     WriteFile(Kind::Number, design == "bulk", count, path);
   }
   ::unlink(path.c_str());
-  std::printf("%ld %zu\n", PeakRssKiB(), gHeapPeak.load());
+  std::printf("%ld %zu\n", bench::PeakRssKiB(), gHeapPeak.load());
   return 0;
 }
 

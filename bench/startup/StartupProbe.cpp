@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "../PeakMemory.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -62,16 +64,7 @@ std::string WindowTitle(Display* display, Window window) {
 }
 
 double PeakMiB(pid_t pid) {
-  const std::string path = "/proc/" + std::to_string(pid) + "/status";
-  FILE* status = std::fopen(path.c_str(), "r");
-  if (!status) return 0;
-  char line[256];
-  long kib = 0;
-  while (std::fgets(line, sizeof line, status)) {
-    if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
-  }
-  std::fclose(status);
-  return static_cast<double>(kib) / 1024.0;
+  return static_cast<double>(bench::PeakRssKiB(std::to_string(pid))) / 1024.0;
 }
 
 // Waits for the next X event, up to `deadline`; false on timeout.

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "../writer/MemorySink.h"
+#include "../writer/MixedCells.h"
 #include "../writer/RecordWalk.h"
 #include "excels/Excels.h"
 #include "platform/Errors.h"
@@ -35,27 +36,15 @@ namespace fs = std::filesystem;
 using excels::TXlsFile;
 using testing_support::Bytes;
 using testing_support::MemoryDisk;
+using testing_support::WriteMixedCell;
 using testing_support::WalkRecords;
 
-// The i-th call of a long mixed run: every kind of record, lengths that
-// never line up with the bulk buffer.
-void WriteCell(TXlsFile& xls, int i) {
-  const int row = i / 200 + 1, column = i % 200 + 1;
-  switch (i % 5) {
-    case 0: xls.WriteString(row, column, excels::taLeftJustify, std::string(i % 97, 'a' + i % 26)); break;
-    case 1: xls.WriteInteger(row, column, i); break;
-    case 2: xls.WriteNumber(row, column, i * 0.25L); break;
-    case 3: xls.WriteDate(row, column, 45306.0 + i); break;
-    case 4: xls.SetColWidth(column, static_cast<std::uint8_t>(i)); break;
-  }
-}
-
-// The whole file that Open, `cells` calls of WriteCell and Close give.
+// The whole file that Open, `cells` calls of WriteMixedCell and Close give.
 Bytes ExpectedFile(int cells) {
   MemoryDisk disk;
   TXlsFile xls(disk.Factory());
   xls.Open("f");
-  for (int i = 0; i < cells; ++i) WriteCell(xls, i);
+  for (int i = 0; i < cells; ++i) WriteMixedCell(xls, i);
   xls.Close();
   return disk.File("f");
 }
@@ -119,7 +108,7 @@ TEST_P(KilledWriter, LeavesWholeRecordsInCallOrder) {
       TXlsFile xls;
       xls.SetBulkMode(Bulk());
       xls.Open(path_);
-      for (int i = 0; i < kCells; ++i) WriteCell(xls, i);
+      for (int i = 0; i < kCells; ++i) WriteMixedCell(xls, i);
       xls.Close();
       ::_exit(0);
     }
@@ -168,7 +157,7 @@ std::vector<std::size_t> WriteEnds(bool bulk, int cells) {
   TXlsFile xls([&](const std::string&) { return std::make_unique<Recorder>(ends, total); });
   xls.SetBulkMode(bulk);
   xls.Open("f");
-  for (int i = 0; i < cells; ++i) WriteCell(xls, i);
+  for (int i = 0; i < cells; ++i) WriteMixedCell(xls, i);
   xls.Close();
   return ends;
 }
@@ -203,7 +192,7 @@ int WriteWithLimit(const std::string& path, bool bulk, int cells, std::size_t li
   TXlsFile xls;
   xls.SetBulkMode(bulk);
   attempt([&] { xls.Open(path); });
-  for (int i = 0; i < cells; ++i) attempt([&] { WriteCell(xls, i); });
+  for (int i = 0; i < cells; ++i) attempt([&] { WriteMixedCell(xls, i); });
   attempt([&] { xls.Close(); });
   return failed ? 0 : 2;
 }
@@ -299,10 +288,10 @@ TEST_P(SecondProcess, IsRefusedAndTheFirstFileStaysIntact) {
     TXlsFile xls;
     xls.SetBulkMode(Bulk());
     xls.Open(path_);
-    for (int i = 0; i < kCells; ++i) WriteCell(xls, i);
+    for (int i = 0; i < kCells; ++i) WriteMixedCell(xls, i);
     char signal = 'o';
     if (::write(opened[1], &signal, 1) != 1 || ::read(proceed[0], &signal, 1) != 1) ::_exit(1);
-    for (int i = kCells; i < 2 * kCells; ++i) WriteCell(xls, i);
+    for (int i = kCells; i < 2 * kCells; ++i) WriteMixedCell(xls, i);
     xls.Close();
     ::_exit(0);
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MemorySink.h"
+#include "MixedCells.h"
 #include "RecordWalk.h"
 #include "excels/Excels.h"
 #include "platform/Errors.h"
@@ -49,19 +50,8 @@ struct Disk {
   };
 };
 
-// Every kind of record, in a pattern that does not line up with the buffer.
 void WriteMixedCells(TXlsFile& xls, int count) {
-  for (int i = 0; i < count; ++i) {
-    const int row = i % 65536 + 1, column = i % 256 + 1;
-    switch (i % 6) {
-      case 0: xls.WriteString(row, column, excels::taCenter, std::string(i % 256, 'a' + i % 26)); break;
-      case 1: xls.WriteInteger(row, column, i); break;
-      case 2: xls.WriteInteger(row, column, -i); break;
-      case 3: xls.WriteNumber(row, column, i * 0.25L); break;
-      case 4: xls.WriteDate(row, column, 45306.0 + i); break;
-      case 5: xls.SetColWidth(column, static_cast<std::uint8_t>(i)); break;
-    }
-  }
+  for (int i = 0; i < count; ++i) testing_support::WriteMixedCell(xls, i);
 }
 
 Bytes WriteThrough(int cells) {
