@@ -10,8 +10,12 @@ need_packages() {
   echo "Installing from Debian: ${missing[*]}"
   local sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Waits for another apt-get (a parallel build, the system's updates)
+  # instead of failing at once on the package database's lock.
+  local wait=(-o DPkg::Lock::Timeout=600)
+  $sudo apt-get "${wait[@]}" update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get "${wait[@]}" install -y -qq \
+    --no-install-recommends "${missing[@]}"
 }
 
 # What building the program needs.
