@@ -28,6 +28,18 @@ class EFCreateError : public Exception {
   using Exception::Exception;
 };
 
+// A file cannot be read: "Cannot open file %s: <reason>".
+class EFOpenError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// A file's content is damaged: "<name>: <what is wrong, and where>".
+class EReadError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 // A write stored fewer bytes than asked: "Cannot write file %s: <reason>".
 class EWriteError : public Exception {
  public:

@@ -46,4 +46,9 @@ class TFileStream {
   std::unique_ptr<Handle> handle_;
 };
 
+// Reads the whole of the regular file `path`. Throws EFOpenError "Cannot
+// open file <path>: <system reason>" when it is missing, cannot be read or
+// is not a regular file (a FIFO or device is refused without blocking).
+std::string ReadWholeFile(const std::string& path);
+
 }  // namespace platform

@@ -1,0 +1,105 @@
+#include "platform/Errors.h"
+#include "platform/FileStream.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <algorithm>
+
+#include <system_error>
+
+namespace platform {
+
+namespace {
+
+[[noreturn]] void RefuseOpen(const std::string& path, const std::string& reason) {
+  throw EFOpenError("Cannot open file " + path + ": " + reason);
+}
+
+std::string LastErrorText() {
+  return std::system_category().message(static_cast<int>(::GetLastError()));
+}
+
+struct HandleCloser {
+  HANDLE handle;
+  ~HandleCloser() { ::CloseHandle(handle); }
+};
+
+}  // namespace
+
+std::string ReadWholeFile(const std::string& path) {
+  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) RefuseOpen(path, LastErrorText());
+  HandleCloser closer{file};
+  LARGE_INTEGER size{};
+  if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileSizeEx(file, &size))
+    RefuseOpen(path, "Not a regular file");
+  std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    if (!::ReadFile(file, bytes.data() + done, want, &got, nullptr)) RefuseOpen(path, LastErrorText());
+    if (got == 0) break;  // shorter than it was a moment ago
+    done += got;
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
+}  // namespace platform
+
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+[[noreturn]] void RefuseOpen(const std::string& path, const std::string& reason) {
+  throw EFOpenError("Cannot open file " + path + ": " + reason);
+}
+
+struct FdCloser {
+  int fd;
+  ~FdCloser() { ::close(fd); }
+};
+
+}  // namespace
+
+std::string ReadWholeFile(const std::string& path) {
+  // Non-blocking, so that a FIFO cannot hold the caller.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) RefuseOpen(path, std::strerror(errno));
+  FdCloser closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) RefuseOpen(path, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) RefuseOpen(path, "Not a regular file");
+
+  // The size is a hint: the file may grow while it is read.
+  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+  std::size_t done = 0;
+  char more[4096];
+  for (;;) {
+    const bool full = done == bytes.size();
+    char* const into = full ? more : bytes.data() + done;
+    const ssize_t got = ::read(fd, into, full ? sizeof more : bytes.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) RefuseOpen(path, std::strerror(errno));
+    if (got == 0) break;
+    if (full) bytes.append(more, static_cast<std::size_t>(got));
+    done += static_cast<std::size_t>(got);
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
+}  // namespace platform
+
+#endif

@@ -1,0 +1,109 @@
+// Reads a worksheet file of the BIFF2 record layout back: its cells, column
+// widths and number formats, in file order.
+//
+// The reader walks the records from the BOF record to the EOF record. It
+// understands what the writer writes (BOF, DIMENSIONS, FORMAT, LABEL,
+// INTEGER, NUMBER, COLWIDTH, EOF) and skips every other record by its
+// length, as spreadsheet programs do, so files of other programs read too.
+//
+// Whatever the bytes, reading never reads outside them, never crashes and
+// keeps memory within a small multiple of the file's size. A file is
+// damaged when its first record is not a worksheet's BOF record, a record
+// runs past the end of the file or a record is too short for what it must
+// hold; it is unterminated when it ends on a whole record that is not its
+// EOF record (a writer that died with its file open).
+//
+// Two ways to read:
+//   InspectSheet / InspectXlsFile  give everything up to the first problem
+//                                  and the problem itself (checking tools);
+//   ReadSheet / ReadXlsFile        refuse a damaged or unterminated file
+//                                  with platform::EReadError.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace excels {
+
+enum class TCellKind : std::uint8_t {
+  kText,     // LABEL record
+  kInteger,  // INTEGER record: 0..65535
+  kNumber,   // NUMBER record: any double (dates are numbers with a date format)
+};
+
+// Horizontal alignment codes of the file (the low 3 bits of a cell's third
+// attribute byte); 4 to 7 are the other BIFF2 alignments (fill, ...).
+inline constexpr std::uint8_t kAlignGeneral = 0;
+inline constexpr std::uint8_t kAlignLeft = 1;
+inline constexpr std::uint8_t kAlignCentre = 2;
+inline constexpr std::uint8_t kAlignRight = 3;
+
+struct TCell {
+  std::int32_t row = 0;     // 1-based: the stored row + 1
+  std::int32_t column = 0;  // 1-based: the stored column + 1
+  TCellKind kind = TCellKind::kText;
+  std::uint8_t format = 0;     // number-format index (second attribute byte, low 6 bits)
+  std::uint8_t alignment = 0;  // alignment code (third attribute byte, low 3 bits)
+  double value = 0;            // integer and number cells
+  // Text cells: the file's bytes (Windows-1252), viewing the TSheet's bytes.
+  std::string_view text;
+};
+
+struct TColWidth {
+  std::int32_t firstColumn = 0;  // 1-based
+  std::int32_t lastColumn = 0;   // 1-based; a range may be given backwards
+  std::uint16_t width = 0;       // in 1/256 of a character
+};
+
+// How reading ended.
+enum class TSheetState : std::uint8_t {
+  kComplete,      // on the EOF record
+  kUnterminated,  // whole records up to the end of the file, but no EOF record
+  kDamaged,       // on a record that is not what it must be (see `problem`)
+};
+
+struct TSheet {
+  std::vector<TCell> cells;              // in file order
+  std::vector<TColWidth> colWidths;      // in file order
+  std::vector<std::string_view> formats; // FORMAT strings; a format's index is its position
+  std::size_t records = 0;      // whole records read, BOF and EOF included
+  std::size_t wholeLength = 0;  // bytes up to the end of the last whole record read
+  TSheetState state = TSheetState::kDamaged;
+  // What is wrong when the state is not kComplete, without the file's name,
+  // and the byte where it lies. Reading stops there.
+  std::string problem;
+  std::size_t problemOffset = 0;
+  // Holds the bytes that `cells[i].text` and `formats` view; shared, so
+  // copies of a sheet stay valid.
+  std::shared_ptr<const std::string> bytes;
+
+  // The cell last written at `row`, `column` (1-based), or null. Looks
+  // through every cell: O(cells).
+  const TCell* CellAt(std::int32_t row, std::int32_t column) const;
+
+  // The FORMAT string that `cell` refers to, or nothing when the file
+  // defines no format of that index.
+  std::optional<std::string_view> FormatOf(const TCell& cell) const;
+};
+
+// Reads `bytes` up to the EOF record or the first problem. Never throws on
+// the bytes' account.
+TSheet InspectSheet(std::string bytes);
+
+// Reads the file `fileName` as InspectSheet does. Throws EFOpenError
+// "Cannot open file <name>: <reason>" when it cannot be read (missing, no
+// access, not a regular file).
+TSheet InspectXlsFile(const std::string& fileName);
+
+// As InspectSheet, but a damaged or unterminated file is refused with
+// EReadError "<name>: <problem>", for example "Demo.XLS: the record at byte
+// 112 runs past the end of the file (24 bytes left)".
+TSheet ReadSheet(std::string bytes, std::string_view name);
+TSheet ReadXlsFile(const std::string& fileName);
+
+}  // namespace excels
