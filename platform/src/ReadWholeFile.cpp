@@ -27,7 +27,7 @@ struct HandleCloser {
 
 }  // namespace
 
-std::string ReadWholeFile(const std::string& path) {
+std::string ReadWholeFile(const std::string& path, const TReadProgress& progress) {
   const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) RefuseOpen(path, LastErrorText());
@@ -35,14 +35,17 @@ std::string ReadWholeFile(const std::string& path) {
   LARGE_INTEGER size{};
   if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileSizeEx(file, &size))
     RefuseOpen(path, "Not a regular file");
-  std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
+  const std::size_t expected = static_cast<std::size_t>(size.QuadPart);
+  const std::size_t part = progress ? kReadPartSize : std::size_t{1} << 30;
+  std::string bytes(expected, '\0');
   std::size_t done = 0;
   while (done < bytes.size()) {
     DWORD got = 0;
-    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    const DWORD want = static_cast<DWORD>(std::min(bytes.size() - done, part));
     if (!::ReadFile(file, bytes.data() + done, want, &got, nullptr)) RefuseOpen(path, LastErrorText());
     if (got == 0) break;  // shorter than it was a moment ago
     done += got;
+    if (progress) progress(std::string_view(bytes.data(), done), expected);
   }
   bytes.resize(done);
   return bytes;
@@ -55,7 +58,9 @@ std::string ReadWholeFile(const std::string& path) {
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace platform {
@@ -73,7 +78,7 @@ struct FdCloser {
 
 }  // namespace
 
-std::string ReadWholeFile(const std::string& path) {
+std::string ReadWholeFile(const std::string& path, const TReadProgress& progress) {
   // Non-blocking, so that a FIFO cannot hold the caller.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) RefuseOpen(path, std::strerror(errno));
@@ -83,18 +88,22 @@ std::string ReadWholeFile(const std::string& path) {
   if (!S_ISREG(st.st_mode)) RefuseOpen(path, "Not a regular file");
 
   // The size is a hint: the file may grow while it is read.
-  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+  const std::size_t expected = static_cast<std::size_t>(st.st_size);
+  const std::size_t part = progress ? kReadPartSize : SIZE_MAX;
+  std::string bytes(expected, '\0');
   std::size_t done = 0;
   char more[4096];
   for (;;) {
     const bool full = done == bytes.size();
     char* const into = full ? more : bytes.data() + done;
-    const ssize_t got = ::read(fd, into, full ? sizeof more : bytes.size() - done);
+    const ssize_t got =
+        ::read(fd, into, full ? sizeof more : std::min(bytes.size() - done, part));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) RefuseOpen(path, std::strerror(errno));
     if (got == 0) break;
     if (full) bytes.append(more, static_cast<std::size_t>(got));
     done += static_cast<std::size_t>(got);
+    if (progress) progress(std::string_view(bytes.data(), done), expected);
   }
   bytes.resize(done);
   return bytes;

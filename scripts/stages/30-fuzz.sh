@@ -11,7 +11,7 @@ need_packages cmake make clang-14 libclang-rt-14-dev
 
 BUILD=${FUZZ_BUILD_DIR:-build-fuzz}
 if [ "${CI:-}" = true ]; then SECONDS_EACH=${FUZZ_SECONDS:-10}; else SECONDS_EACH=${FUZZ_SECONDS:-2}; fi
-TARGETS=(fuzz_str_to_int fuzz_str_to_float fuzz_str_to_date fuzz_writer)
+TARGETS=(fuzz_str_to_int fuzz_str_to_float fuzz_str_to_date fuzz_writer fuzz_reader)
 SANITIZE="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 
 # The fuzz folder configures on its own, with only the libraries it needs.

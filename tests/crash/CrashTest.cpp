@@ -26,7 +26,7 @@
 
 #include "../writer/MemorySink.h"
 #include "../writer/MixedCells.h"
-#include "../writer/RecordWalk.h"
+#include "../writer/WholeRecords.h"
 #include "excels/Excels.h"
 #include "platform/Errors.h"
 
@@ -37,7 +37,7 @@ using excels::TXlsFile;
 using testing_support::Bytes;
 using testing_support::MemoryDisk;
 using testing_support::WriteMixedCell;
-using testing_support::WalkRecords;
+using testing_support::WholeRecords;
 
 // The whole file that Open, `cells` calls of WriteMixedCell and Close give.
 Bytes ExpectedFile(int cells) {
@@ -119,7 +119,7 @@ TEST_P(KilledWriter, LeavesWholeRecordsInCallOrder) {
     const Bytes file = ReadFile(path_);
     if (file.size() < expected.size()) ++cutShort;
     EXPECT_TRUE(IsPrefix(file, expected)) << "round " << round << ": records out of order";
-    if (WalkRecords(file).whole) continue;
+    if (WholeRecords(file)) continue;
     EXPECT_TRUE(CutAtAPageBoundary(file)) << "round " << round << ": cut inside a record at "
                                           << file.size() << " bytes";
     ++cutAtPage;
@@ -267,7 +267,7 @@ TEST_P(FailingWrite, AtEveryPositionIsReportedLeavesWholeRecordsAndCanBeRepeated
     ASSERT_TRUE(report);
     EXPECT_EQ(report->message, "Cannot write file " + path_ + ": File too large");
     EXPECT_LE(report->fileAtFailure.size(), limit);
-    EXPECT_TRUE(WalkRecords(report->fileAtFailure).whole);
+    EXPECT_TRUE(WholeRecords(report->fileAtFailure));
     EXPECT_TRUE(IsPrefix(report->fileAtFailure, expected));
     EXPECT_EQ(ReadFile(path_), expected) << "the file after the repeated call";
   }

@@ -2,19 +2,20 @@
 // write-through, with a disk that fills up and empties again. After every
 // call the file holds whole records only and is a prefix of what a
 // write-through writer on a perfect disk holds after the same successful
-// calls; a call that fails reports the same error as the reference or a
-// write error. At the end, with room again, both files are the same and
-// end on the EOF record, and walking the file record by record finds each
-// record with the length its kind requires.
+// calls and ends where one of the reference's records ends; a call that
+// fails reports the same error as the reference or a write error. At the
+// end, with room again, both files are the same, and the reader finds in
+// them exactly the cells and column widths of the calls that succeeded.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
 
-#include "../writer/RecordWalk.h"
 #include "FuzzSupport.h"
 #include "excels/Excels.h"
+#include "excels/XlsReader.h"
 #include "platform/Errors.h"
 
 namespace {
@@ -25,6 +26,7 @@ using excels::TXlsFile;
 // One file; appends fail, storing nothing, while `full` is set.
 struct Disk {
   Bytes file;
+  std::vector<std::size_t> appendEnds;  // where each append ended: whole records
   bool full = false;
 
   class Sink : public excels::TRecordSink {
@@ -33,6 +35,7 @@ struct Disk {
     void Append(std::span<const std::uint8_t> bytes) override {
       if (disk_.full) throw platform::EWriteError("Cannot write file f: No space left on device");
       disk_.file.insert(disk_.file.end(), bytes.begin(), bytes.end());
+      disk_.appendEnds.push_back(disk_.file.size());
     }
 
    private:
@@ -42,6 +45,7 @@ struct Disk {
   excels::TSinkFactory Factory() {
     return [this](const std::string&) {
       file.clear();
+      appendEnds.clear();
       return std::make_unique<Sink>(*this);
     };
   }
@@ -68,30 +72,87 @@ Outcome Run(Call call) {
   }
 }
 
-// Follows a growing file: whether it ends on a whole record and still
-// agrees with the reference, looking only at what is new since last time.
+// Follows a growing file: whether it still agrees with the reference,
+// looking only at what is new since last time, and ends where one of the
+// reference's appends ended (the reference writes whole records).
 class FileFollower {
  public:
-  void Check(const Bytes& file, const Bytes& reference, int step) {
-    if (file.size() < seen_) seen_ = recordEnd_ = 0;  // made anew by Open
-    FUZZ_CHECK(file.size() <= reference.size() &&
+  void Check(const Bytes& file, const Disk& reference, int step) {
+    if (file.size() < seen_) seen_ = 0;  // made anew by Open
+    FUZZ_CHECK(file.size() <= reference.file.size() &&
                    std::equal(file.begin() + static_cast<std::ptrdiff_t>(seen_), file.end(),
-                              reference.begin() + static_cast<std::ptrdiff_t>(seen_)),
+                              reference.file.begin() + static_cast<std::ptrdiff_t>(seen_)),
                "the file departs from the reference at step %d", step);
-    while (recordEnd_ + 4 <= file.size()) {
-      const std::size_t length = file[recordEnd_ + 2] | file[recordEnd_ + 3] << 8;
-      if (recordEnd_ + 4 + length > file.size()) break;
-      recordEnd_ += 4 + length;
-    }
-    FUZZ_CHECK(recordEnd_ == file.size(), "a record cut short at step %d (%zu of %zu bytes)",
-               step, recordEnd_, file.size());
+    FUZZ_CHECK(file.empty() || std::binary_search(reference.appendEnds.begin(),
+                                                  reference.appendEnds.end(), file.size()),
+               "a record cut short at step %d (%zu bytes)", step, file.size());
     seen_ = file.size();
   }
 
  private:
-  std::size_t seen_ = 0;       // bytes compared with the reference
-  std::size_t recordEnd_ = 0;  // end of the last whole record
+  std::size_t seen_ = 0;  // bytes compared with the reference
 };
+
+// What the file must hold: the cells and widths of the calls that
+// succeeded since the last Open, as the reader gives them.
+struct Model {
+  std::vector<excels::TCell> cells;
+  std::vector<excels::TColWidth> widths;
+  std::vector<std::shared_ptr<const std::string>> texts;  // what the cells' texts view
+
+  void Cell(std::int32_t row, std::int32_t column, excels::TCellKind kind, std::uint8_t format,
+            excels::TAlignment alignment, double value, std::string_view text = {}) {
+    // Left 1, right 3, centre 2, anything else general.
+    static constexpr std::uint8_t kCodes[] = {1, 3, 2};
+    const std::uint8_t code = alignment < 3 ? kCodes[alignment] : 0;
+    cells.push_back({row, column, kind, format, code, value, text});
+  }
+  void Text(std::int32_t row, std::int32_t column, excels::TAlignment alignment,
+            std::shared_ptr<const std::string> text) {
+    Cell(row, column, excels::TCellKind::kText, 0, alignment, 0, *text);
+    texts.push_back(std::move(text));
+  }
+  void Integer(std::int32_t row, std::int32_t column, excels::TAlignment alignment,
+               std::int32_t value) {
+    if (value >= 0 && value <= 65535) {
+      Cell(row, column, excels::TCellKind::kInteger, 0, alignment, value);
+    } else {
+      Cell(row, column, excels::TCellKind::kNumber, 4, alignment, value);
+    }
+  }
+};
+
+// The reader's view of `file` against the model, field by field (values
+// by their bits: dates may be NaN).
+void CheckReadBack(const Bytes& file, const Model& model) {
+  const excels::TSheet sheet = excels::InspectSheet(std::string(file.begin(), file.end()));
+  FUZZ_CHECK(sheet.state == excels::TSheetState::kComplete, "read back: %s",
+             sheet.problem.c_str());
+  FUZZ_CHECK(sheet.wholeLength == file.size(), "read %zu of %zu bytes", sheet.wholeLength,
+             file.size());
+  FUZZ_CHECK(sheet.formats.size() == 6 && sheet.formats[5] == "yyyy/mm/dd", "formats");
+  FUZZ_CHECK(sheet.cells.size() == model.cells.size(), "%zu cells read, %zu written",
+             sheet.cells.size(), model.cells.size());
+  for (std::size_t i = 0; i < model.cells.size(); ++i) {
+    const excels::TCell got = sheet.cells[i];
+    const excels::TCell& want = model.cells[i];
+    FUZZ_CHECK(got.row == want.row && got.column == want.column && got.kind == want.kind &&
+                   got.format == want.format && got.alignment == want.alignment &&
+                   std::bit_cast<std::uint64_t>(got.value) ==
+                       std::bit_cast<std::uint64_t>(want.value) &&
+                   got.text == want.text,
+               "cell %zu read back differs", i);
+  }
+  FUZZ_CHECK(sheet.colWidths.size() == model.widths.size(), "%zu widths read, %zu written",
+             sheet.colWidths.size(), model.widths.size());
+  for (std::size_t i = 0; i < model.widths.size(); ++i) {
+    const excels::TColWidth& got = sheet.colWidths[i];
+    const excels::TColWidth& want = model.widths[i];
+    FUZZ_CHECK(got.firstColumn == want.firstColumn && got.lastColumn == want.lastColumn &&
+                   got.width == want.width,
+               "width %zu read back differs", i);
+  }
+}
 
 // Numbers that are mostly valid cell addresses, sometimes just outside.
 std::int32_t Address(fuzz::Input& in, std::int32_t max) {
@@ -113,84 +174,74 @@ long double Number(fuzz::Input& in) {
   }
 }
 
-// The checks on a finished file: header, records of known kinds with the
-// lengths they require, the EOF record last and only there.
-void CheckFile(const Bytes& file) {
-  const testing_support::Walk walk = testing_support::WalkRecords(file);
-  FUZZ_CHECK(walk.whole, "the file ends inside a record (%zu bytes)", file.size());
-  FUZZ_CHECK(walk.records.size() >= 9, "no header and EOF");
-  static const std::uint16_t kHeader[] = {0x0809, 0x0000, 0x1E, 0x1E, 0x1E, 0x1E, 0x1E, 0x1E};
-  for (std::size_t i = 0; i < 8; ++i) {
-    FUZZ_CHECK(walk.records[i].id == kHeader[i], "record %zu of the header is %04X", i,
-               walk.records[i].id);
-  }
-  std::size_t pos = 95;
-  for (std::size_t i = 8; i < walk.records.size(); ++i) {
-    const auto [id, length] = walk.records[i];
-    const bool last = i + 1 == walk.records.size();
-    FUZZ_CHECK((id == 0x000A) == last, "EOF record at %zu of %zu", i, walk.records.size());
-    switch (id) {
-      case 0x0004: FUZZ_CHECK(length == 8 + file[pos + 11], "LABEL length %u", length); break;
-      case 0x0002: FUZZ_CHECK(length == 9, "INTEGER length %u", length); break;
-      case 0x0003: FUZZ_CHECK(length == 15, "NUMBER length %u", length); break;
-      case 0x0024: FUZZ_CHECK(length == 4, "COLWIDTH length %u", length); break;
-      case 0x000A: FUZZ_CHECK(length == 0, "EOF length %u", length); break;
-      default: FUZZ_CHECK(false, "record id %04X", id);
-    }
-    pos += 4 + length;
-  }
-}
+// A writer call, and what it adds to the model when it succeeds.
+struct Call {
+  std::function<void(TXlsFile&)> run;
+  std::function<void(Model&)> expect;
+};
 
 // A writer call read from the input, for op 0 to 9.
-std::function<void(TXlsFile&)> ReadCall(fuzz::Input& in, std::uint8_t op) {
+Call ReadCall(fuzz::Input& in, std::uint8_t op) {
+  using excels::TCellKind;
+  if (op == 8) return {[](TXlsFile& x) { x.Open("f"); }, [](Model& m) { m = {}; }};
+  if (op == 9) return {[](TXlsFile& x) { x.Close(); }, [](Model&) {}};
+  if (op == 7) {
+    const auto column = Address(in, excels::kMaxColumn);
+    const std::uint8_t width = in.Byte();
+    return {[=](TXlsFile& x) { x.SetColWidth(column, width); },
+            [=](Model& m) {
+              m.widths.push_back({column, column, static_cast<std::uint16_t>(width * 255 + 225)});
+            }};
+  }
+  const auto row = Address(in, excels::kMaxRow), column = Address(in, excels::kMaxColumn);
   switch (op) {
     case 0: {
-      const auto row = Address(in, excels::kMaxRow), column = Address(in, excels::kMaxColumn);
       const auto alignment = static_cast<excels::TAlignment>(in.Byte());
       const std::size_t length = in.Byte() % 2 ? in.Byte() : in.Byte() + 200;  // up to 455
-      const std::string text = in.Text(length);
-      return [=](TXlsFile& x) { x.WriteString(row, column, alignment, text); };
+      auto text = std::make_shared<const std::string>(in.Text(length));
+      return {[=](TXlsFile& x) { x.WriteString(row, column, alignment, *text); },
+              [=](Model& m) { m.Text(row, column, alignment, text); }};
     }
     case 1: {
-      const auto row = Address(in, excels::kMaxRow), column = Address(in, excels::kMaxColumn);
       const auto value = in.Raw<std::int32_t>();
-      return [=](TXlsFile& x) { x.WriteInteger(row, column, value); };
+      return {[=](TXlsFile& x) { x.WriteInteger(row, column, value); },
+              [=](Model& m) { m.Integer(row, column, excels::taRightJustify, value); }};
     }
     case 2: {
-      const auto row = Address(in, excels::kMaxRow), column = Address(in, excels::kMaxColumn);
       const auto alignment = static_cast<excels::TAlignment>(in.Byte());
       const auto value = static_cast<std::int32_t>(in.Raw<std::int16_t>()) * 3;
-      return [=](TXlsFile& x) { x.WriteInteger(row, column, alignment, value); };
+      return {[=](TXlsFile& x) { x.WriteInteger(row, column, alignment, value); },
+              [=](Model& m) { m.Integer(row, column, alignment, value); }};
     }
     case 3: {
-      const auto row = Address(in, excels::kMaxRow), column = Address(in, excels::kMaxColumn);
       const long double value = Number(in);
-      return [=](TXlsFile& x) { x.WriteNumber(row, column, value); };
+      return {[=](TXlsFile& x) { x.WriteNumber(row, column, value); },
+              [=](Model& m) {
+                m.Cell(row, column, TCellKind::kNumber, 4, excels::taRightJustify,
+                       static_cast<double>(value));
+              }};
     }
     case 4: {
-      const auto row = Address(in, excels::kMaxRow), column = Address(in, excels::kMaxColumn);
       const auto alignment = static_cast<excels::TAlignment>(in.Byte());
       const long double value = Number(in);
-      return [=](TXlsFile& x) { x.WriteNumber(row, column, alignment, value); };
+      return {[=](TXlsFile& x) { x.WriteNumber(row, column, alignment, value); },
+              [=](Model& m) {
+                m.Cell(row, column, TCellKind::kNumber, 4, alignment, static_cast<double>(value));
+              }};
     }
     case 5: {
-      const auto row = Address(in, excels::kMaxRow), column = Address(in, excels::kMaxColumn);
       const double date = in.Raw<double>();
-      return [=](TXlsFile& x) { x.WriteDate(row, column, date); };
+      return {[=](TXlsFile& x) { x.WriteDate(row, column, date); },
+              [=](Model& m) {
+                m.Cell(row, column, TCellKind::kNumber, 5, excels::taLeftJustify, date);
+              }};
     }
-    case 6: {
-      const auto row = Address(in, excels::kMaxRow), column = Address(in, excels::kMaxColumn);
+    default: {
       const auto alignment = static_cast<excels::TAlignment>(in.Byte());
       const double date = in.Raw<double>();
-      return [=](TXlsFile& x) { x.WriteDate(row, column, alignment, date); };
+      return {[=](TXlsFile& x) { x.WriteDate(row, column, alignment, date); },
+              [=](Model& m) { m.Cell(row, column, TCellKind::kNumber, 5, alignment, date); }};
     }
-    case 7: {
-      const auto column = Address(in, excels::kMaxColumn);
-      const std::uint8_t width = in.Byte();
-      return [=](TXlsFile& x) { x.SetColWidth(column, width); };
-    }
-    case 8: return [](TXlsFile& x) { x.Open("f"); };
-    default: return [](TXlsFile& x) { x.Close(); };
   }
 }
 
@@ -203,31 +254,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TXlsFile reference(perfect.Factory());  // write-through, never fails
   xls.SetBulkMode(in.Byte() % 2);
   FileFollower follower;
+  Model model;  // of the reference's file
   int step = 0;
   int callsLeft = 20000;  // enough to fill the bulk buffer a few times, and fast
 
   // Makes the call on the writer under test and, unless the disk refused
   // it, on the reference too.
-  auto apply = [&](const std::function<void(TXlsFile&)>& call, bool opens) {
+  auto apply = [&](const Call& call, bool opens) {
     --callsLeft;
-    const Outcome got = Run([&] { call(xls); });
+    const Outcome got = Run([&] { call.run(xls); });
     if (got.kind == Outcome::kWrite) {
       FUZZ_CHECK(disk.full, "a write error with room on the disk: %s", got.message.c_str());
       if (opens && !xls.IsOpen()) {  // the earlier file was completed and released
         reference.Close();
         perfect.file.clear();
+        perfect.appendEnds.clear();
+        model = {};
       }
     } else {
-      const Outcome expected = Run([&] { call(reference); });
+      const Outcome expected = Run([&] { call.run(reference); });
+      if (expected.kind == Outcome::kDone) call.expect(model);
       FUZZ_CHECK(got == expected, "step %d: '%s' where the reference gives '%s'", step,
                  got.message.c_str(), expected.message.c_str());
     }
     FUZZ_CHECK(xls.IsOpen() == reference.IsOpen(), "open %d, reference open %d", xls.IsOpen(),
                reference.IsOpen());
-    follower.Check(disk.file, perfect.file, step);
+    follower.Check(disk.file, perfect, step);
   };
 
-  std::function<void(TXlsFile&)> last = [](TXlsFile&) {};
+  Call last{[](TXlsFile&) {}, [](Model&) {}};
   bool lastOpens = false;
   for (; callsLeft > 0 && !in.Empty(); ++step) {
     const std::uint8_t op = in.Byte() % 14;
@@ -259,6 +314,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   reference.Close();
   FUZZ_CHECK(disk.file == perfect.file, "the files differ at the end (%zu and %zu bytes)",
              disk.file.size(), perfect.file.size());
-  if (opened || !disk.file.empty()) CheckFile(disk.file);
+  if (opened || !disk.file.empty()) CheckReadBack(disk.file, model);
   return 0;
 }

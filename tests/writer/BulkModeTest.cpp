@@ -8,7 +8,7 @@
 
 #include "MemorySink.h"
 #include "MixedCells.h"
-#include "RecordWalk.h"
+#include "WholeRecords.h"
 #include "excels/Excels.h"
 #include "platform/Errors.h"
 
@@ -21,7 +21,7 @@ using testing_support::Eof;
 using testing_support::Header;
 using testing_support::Hex;
 using testing_support::MemoryDisk;
-using testing_support::WalkRecords;
+using testing_support::WholeRecords;
 
 // Records every write; refuses them (storing nothing) while `full` is set.
 struct Disk {
@@ -204,7 +204,7 @@ TEST_P(FailedWrite, IsReportedKeepsTheRecordsAndCanBeRetried) {
   EXPECT_EQ(disk.file, Concat({Header(), Numbers(kNumbersPerChunk)}));
   xls.Close();
   EXPECT_EQ(disk.file, Concat({Header(), Numbers(kNumbersPerChunk), Eof()}));
-  EXPECT_TRUE(WalkRecords(disk.file).whole);
+  EXPECT_TRUE(WholeRecords(disk.file));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include "MemorySink.h"
+#include "MixedCells.h"
+#include "platform/FileStream.h"
 #include "excels/Excels.h"
 #include "excels/XlsReader.h"
 #include "platform/Errors.h"
@@ -71,7 +73,7 @@ TEST(Reader, ReadsBackWhatTheWriterWrote) {
   ASSERT_EQ(sheet.cells.size(), std::size(expected));
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     SCOPED_TRACE(i);
-    const excels::TCell& cell = sheet.cells[i];
+    const excels::TCell cell = sheet.cells[i];
     EXPECT_EQ(cell.row, expected[i].row);
     EXPECT_EQ(cell.column, expected[i].column);
     EXPECT_EQ(cell.kind, expected[i].kind);
@@ -92,10 +94,11 @@ TEST(Reader, ReadsBackWhatTheWriterWrote) {
 
 TEST(Reader, CellAtGivesTheLastCellWrittenThere) {
   const TSheet sheet = excels::ReadSheet(Str(SampleFile()), "a.xls");
-  ASSERT_NE(sheet.CellAt(1, 1), nullptr);
-  EXPECT_EQ(sheet.CellAt(1, 1), &sheet.cells.back());
+  ASSERT_TRUE(sheet.CellAt(1, 1));
+  EXPECT_EQ(sheet.CellAt(1, 1)->text, "");
+  EXPECT_EQ(sheet.CellAt(1, 1)->alignment, excels::kAlignGeneral);
   EXPECT_EQ(sheet.CellAt(2, 3)->value, 1234);
-  EXPECT_EQ(sheet.CellAt(3, 2), nullptr);
+  EXPECT_FALSE(sheet.CellAt(3, 2));
 }
 
 TEST(Reader, CopiesOfASheetKeepTheirTexts) {
@@ -173,6 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"BofOfAChart", Hex("09 08 06 00 00 00 20 00 00 00 0A 00 00 00"),
                    TSheetState::kDamaged, 0,
                    "the BOF record at byte 0 is not a worksheet's (type 0x0020)", 0},
+        DamageCase{"ShortFirstRecord", Hex("04 00 02 00 00 00 0A 00 00 00"), TSheetState::kDamaged, 0,
+                   "the file does not start with a BOF record (the record at byte 0 has id 0x0004)", 0},
         DamageCase{"BofTooShort", Hex("09 00 02 00 00 00 0A 00 00 00"), TSheetState::kDamaged, 0,
                    "the BOF record at byte 0 is too short: its body has 2 bytes, it needs 4", 0},
         DamageCase{"NoEof", Concat({Header(), kCell}), TSheetState::kUnterminated, 108,
@@ -225,6 +230,29 @@ TEST_F(ReaderFile, ReadsAFileFromDisk) {
   const TSheet sheet = excels::ReadXlsFile(path);
   ASSERT_EQ(sheet.cells.size(), 1u);
   EXPECT_EQ(sheet.cells[0].text, "edInp");
+}
+
+// Read in parts: records straddle the parts' borders.
+TEST_F(ReaderFile, ReadsAFileOfManyPartsAsInMemory) {
+  const std::string path = Path("big.xls");
+  excels::TXlsFile xls;
+  xls.SetBulkMode(true);
+  xls.Open(path);
+  for (int i = 0; i < 60000; ++i) testing_support::WriteMixedCell(xls, i);
+  xls.Close();
+  const TSheet fromFile = excels::ReadXlsFile(path);
+  const TSheet inMemory = excels::ReadSheet(Str(Bytes(fromFile.bytes->begin(), fromFile.bytes->end())), path);
+  ASSERT_GT(fromFile.bytes->size(), 4 * platform::kReadPartSize);
+  EXPECT_EQ(fromFile.records, inMemory.records);
+  EXPECT_EQ(fromFile.colWidths.size(), 10000u);
+  EXPECT_EQ(fromFile.formats, inMemory.formats);
+  ASSERT_EQ(fromFile.cells.size(), 50000u);
+  for (std::size_t i = 0; i < fromFile.cells.size(); ++i) {
+    const excels::TCell a = fromFile.cells[i], b = inMemory.cells[i];
+    ASSERT_TRUE(a.row == b.row && a.column == b.column && a.kind == b.kind && a.value == b.value &&
+                a.text == b.text)
+        << i;
+  }
 }
 
 TEST_F(ReaderFile, RefusesWhatCannotBeRead) {

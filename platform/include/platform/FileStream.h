@@ -9,9 +9,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -46,9 +48,17 @@ class TFileStream {
   std::unique_ptr<Handle> handle_;
 };
 
-// Reads the whole of the regular file `path`. Throws EFOpenError "Cannot
-// open file <path>: <system reason>" when it is missing, cannot be read or
-// is not a regular file (a FIFO or device is refused without blocking).
-std::string ReadWholeFile(const std::string& path);
+// Called after each part of a file is read with all bytes read so far and
+// the size the file is expected to have.
+using TReadProgress =
+    std::function<void(std::string_view readSoFar, std::size_t expectedSize)>;
+
+// Reads the whole of the regular file `path`, in parts of kReadPartSize
+// bytes when `progress` is given (so that it can look at each part while
+// it is in the processor's cache). Throws EFOpenError "Cannot open file
+// <path>: <system reason>" when it is missing, cannot be read or is not a
+// regular file (a FIFO or device is refused without blocking).
+inline constexpr std::size_t kReadPartSize = 256 * 1024;
+std::string ReadWholeFile(const std::string& path, const TReadProgress& progress = {});
 
 }  // namespace platform

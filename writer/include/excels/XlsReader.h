@@ -10,7 +10,7 @@
 // keeps memory within a small multiple of the file's size. A file is
 // damaged when its first record is not a worksheet's BOF record, a record
 // runs past the end of the file or a record is too short for what it must
-// hold; it is unterminated when it ends on a whole record that is not its
+// hold, or it is larger than kMaxFileSize; it is unterminated when it ends on a whole record that is not its
 // EOF record (a writer that died with its file open).
 //
 // Two ways to read:
@@ -29,6 +29,10 @@
 #include <vector>
 
 namespace excels {
+
+// Largest file the reader takes: 4 GiB - 1 (cells are found by 32-bit
+// offsets). The largest sheet of distinct cells takes about 1 GiB.
+inline constexpr std::size_t kMaxFileSize = 0xFFFFFFFF;
 
 enum class TCellKind : std::uint8_t {
   kText,     // LABEL record
@@ -50,9 +54,62 @@ struct TCell {
   std::uint8_t format = 0;     // number-format index (second attribute byte, low 6 bits)
   std::uint8_t alignment = 0;  // alignment code (third attribute byte, low 3 bits)
   double value = 0;            // integer and number cells
-  // Text cells: the file's bytes (Windows-1252), viewing the TSheet's bytes.
+  // Text cells: the file's bytes (Windows-1252), viewing the sheet's bytes.
   std::string_view text;
 };
+
+// The cells of a sheet in file order. Each is decoded from the file's bytes
+// when asked for, so a sheet costs the file's bytes and one offset a cell.
+class TCells {
+ public:
+  using iterator = class TCellIterator;
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // REQUIRES: i < size()
+  TCell operator[](std::size_t i) const { return Decode(offsets_[i]); }
+  // REQUIRES: !empty()
+  TCell back() const { return Decode(offsets_[size_ - 1]); }
+  TCellIterator begin() const;
+  TCellIterator end() const;
+
+ private:
+  friend class TSheetReader;
+  friend class TCellIterator;
+  TCell Decode(std::uint32_t offset) const;
+
+  const std::uint8_t* bytes_ = nullptr;  // the sheet's bytes
+  // The offset of each cell record; shared by copies of the sheet.
+  std::shared_ptr<const std::uint32_t[]> offsets_;
+  std::size_t size_ = 0;
+};
+
+class TCellIterator {
+ public:
+  using value_type = TCell;
+  using difference_type = std::ptrdiff_t;
+  TCellIterator() = default;
+  TCell operator*() const { return cells_->Decode(*at_); }
+  TCellIterator& operator++() {
+    ++at_;
+    return *this;
+  }
+  TCellIterator operator++(int) {
+    TCellIterator old = *this;
+    ++at_;
+    return old;
+  }
+  bool operator==(const TCellIterator& other) const { return at_ == other.at_; }
+
+ private:
+  friend class TCells;
+  TCellIterator(const TCells* cells, const std::uint32_t* at) : cells_(cells), at_(at) {}
+  const TCells* cells_ = nullptr;
+  const std::uint32_t* at_ = nullptr;
+};
+
+inline TCellIterator TCells::begin() const { return {this, offsets_.get()}; }
+inline TCellIterator TCells::end() const { return {this, offsets_.get() + size_}; }
 
 struct TColWidth {
   std::int32_t firstColumn = 0;  // 1-based
@@ -68,7 +125,7 @@ enum class TSheetState : std::uint8_t {
 };
 
 struct TSheet {
-  std::vector<TCell> cells;              // in file order
+  TCells cells;                          // in file order
   std::vector<TColWidth> colWidths;      // in file order
   std::vector<std::string_view> formats; // FORMAT strings; a format's index is its position
   std::size_t records = 0;      // whole records read, BOF and EOF included
@@ -78,13 +135,13 @@ struct TSheet {
   // and the byte where it lies. Reading stops there.
   std::string problem;
   std::size_t problemOffset = 0;
-  // Holds the bytes that `cells[i].text` and `formats` view; shared, so
+  // The file's bytes, which the cells and `formats` view; shared, so
   // copies of a sheet stay valid.
   std::shared_ptr<const std::string> bytes;
 
-  // The cell last written at `row`, `column` (1-based), or null. Looks
-  // through every cell: O(cells).
-  const TCell* CellAt(std::int32_t row, std::int32_t column) const;
+  // The cell last written at `row`, `column` (1-based), if any. Looks
+  // through the cells from the last: O(cells).
+  std::optional<TCell> CellAt(std::int32_t row, std::int32_t column) const;
 
   // The FORMAT string that `cell` refers to, or nothing when the file
   // defines no format of that index.

@@ -1,0 +1,65 @@
+// Arbitrary bytes read as a worksheet file: the reader gives a sheet or a
+// clean refusal, never reads outside the input, and says the same of every
+// prefix it calls whole.
+#include <string>
+
+#include "FuzzSupport.h"
+#include "excels/XlsReader.h"
+#include "platform/Errors.h"
+
+namespace {
+
+using excels::TSheet;
+using excels::TSheetState;
+
+void CheckSheet(const TSheet& sheet, std::size_t size) {
+  FUZZ_CHECK(sheet.wholeLength <= size, "whole length %zu of %zu", sheet.wholeLength, size);
+  FUZZ_CHECK((sheet.state == TSheetState::kComplete) == sheet.problem.empty(), "problem '%s'",
+             sheet.problem.c_str());
+  if (sheet.state != TSheetState::kComplete) {
+    FUZZ_CHECK(sheet.problemOffset == sheet.wholeLength, "problem at %zu, whole up to %zu",
+               sheet.problemOffset, sheet.wholeLength);
+  }
+  if (sheet.state == TSheetState::kUnterminated) {
+    FUZZ_CHECK(sheet.wholeLength == size && sheet.records > 0, "unterminated at %zu of %zu",
+               sheet.wholeLength, size);
+  }
+  const char* const begin = sheet.bytes->data();
+  for (const excels::TCell& cell : sheet.cells) {
+    FUZZ_CHECK(cell.row >= 1 && cell.row <= 65536 && cell.column >= 1 && cell.column <= 65536,
+               "cell at %d, %d", cell.row, cell.column);
+    FUZZ_CHECK(cell.alignment < 8 && cell.format < 64, "attributes %u %u", cell.alignment,
+               cell.format);
+    FUZZ_CHECK(cell.text.empty() || (cell.text.data() >= begin &&
+                                     cell.text.data() + cell.text.size() <= begin + sheet.wholeLength),
+               "a text outside the whole records");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const TSheet sheet = excels::InspectSheet(bytes);
+  CheckSheet(sheet, size);
+
+  // The strict reading refuses exactly what is not complete, naming it.
+  try {
+    excels::ReadSheet(bytes, "f.xls");
+    FUZZ_CHECK(sheet.state == TSheetState::kComplete, "accepted: %s", sheet.problem.c_str());
+  } catch (const platform::EReadError& e) {
+    FUZZ_CHECK(fuzz::SameMessage(e.what(), "f.xls: " + sheet.problem), "refused with '%s'",
+               e.what());
+  }
+
+  // The whole records read alone give the same cells: unterminated, or
+  // complete if they end on the EOF record.
+  if (sheet.records > 0 && sheet.state != TSheetState::kComplete) {
+    const TSheet prefix = excels::InspectSheet(bytes.substr(0, sheet.wholeLength));
+    FUZZ_CHECK(prefix.state == TSheetState::kUnterminated && prefix.records == sheet.records &&
+                   prefix.cells.size() == sheet.cells.size() &&
+                   prefix.colWidths.size() == sheet.colWidths.size(),
+               "the whole records alone read differently");
+  }
+  return 0;
+}
