@@ -153,7 +153,9 @@ class TSheetReader {
       case kFormat: return length < 1 ? 1 : 1 + body[0];
       case kBof:
       case kBof2: return 4;
-      default: return 0;  // DIMENSIONS, EOF and the records of other programs
+      case kDimensions:  // fixed by the writer: cells are not checked against it
+      case kEof:
+      default: return 0;  // and the records of other programs
     }
   }
 
