@@ -20,6 +20,7 @@ need_packages() {
 
 # What building the program needs.
 BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core)
-# What the tests need besides.
+# What the tests need besides (locales-all: the locale tests read real
+# German, British and Swedish settings instead of skipping them).
 TEST_PACKAGES=(libgtest-dev libgmock-dev python3 python3-xlrd libreoffice-calc
-               xvfb xauth xdotool)
+               xvfb xauth xdotool locales-all)
