@@ -2,6 +2,8 @@
 codes, and what --complete does to each kind of file."""
 import fcntl
 import os
+import resource
+import signal
 import stat
 import struct
 import subprocess
@@ -266,6 +268,20 @@ class Complete(Folder):
                              "for writing\n" % path))
         self.assertEqual(self.read(path), WHOLE)
 
+    def test_leaves_the_file_when_the_new_one_cannot_be_written(self):
+        path = self.file(WHOLE)
+
+        def limit_file_size():  # writes beyond 100 bytes fail with EFBIG
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (100, 100))
+
+        result = subprocess.run([XLSCHECK, "--complete", path], capture_output=True, text=True,
+                                timeout=60, preexec_fn=limit_file_size)
+        self.assertEqual((result.returncode, result.stderr),
+                         (2, "xlscheck: Cannot write file %s: File too large\n" % path))
+        self.assertEqual(self.read(path), WHOLE)
+        self.assertEqual(os.listdir(self.dir), ["f.xls"])
+
     def test_leaves_the_file_when_its_folder_cannot_take_a_new_one(self):
         if os.geteuid() == 0:
             self.skipTest("root writes into any folder")
@@ -281,5 +297,5 @@ class Complete(Folder):
 
 
 if __name__ == "__main__":
-    XLSCHECK = sys.argv.pop(1)
+    XLSCHECK = os.path.abspath(sys.argv.pop(1))
     unittest.main()
