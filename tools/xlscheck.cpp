@@ -136,7 +136,7 @@ void PrintEnding(const excels::TSheet& sheet, const TCompletionPlan& plan,
   const std::size_t size = sheet.bytes->size();
   switch (plan.ending) {
     case TEnding::kComplete:
-      std::printf("end: EOF record at byte %zu: complete\n", sheet.wholeLength - 4);
+      std::printf("end: EOF record: complete\n");
       if (size > sheet.wholeLength) {
         std::printf("  %zu bytes after it, which readers ignore\n", size - sheet.wholeLength);
       }

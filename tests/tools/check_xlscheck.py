@@ -69,7 +69,7 @@ FILES = {
                                "cells: 7 (2 text, 1 integer, 4 number)",
                                "column widths: 1", "  column 2: 2775 (10.84 characters)",
                                "number formats: 2", "  0: General", "  1: 0.00",
-                               "end: EOF record at byte %d: complete" % len(WHOLE)],
+                               "end: EOF record: complete"],
                  COMPLETE),
     "complete, bytes after the EOF record": (
         COMPLETE + b"\x01\x02", 0, ["  2 bytes after it, which readers ignore"],
