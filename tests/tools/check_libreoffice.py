@@ -37,6 +37,9 @@ class LibreOfficeReadsCompletedFiles(unittest.TestCase):
                     csv_path = os.path.join(tmp, os.path.splitext(name)[0] + ".csv")
                     with open(csv_path, encoding="utf-8", newline="") as f:
                         rows = list(csv.reader(f))
+                    if cells == 0:  # killed before its first cell: an empty sheet
+                        self.assertEqual([text for row in rows for text in row if text], [])
+                        continue
                     self.assertEqual(len(rows), (cells + 2) // 3)
                     for i in range(cells):
                         self.assertEqual(rows[i // 3][i % 3], expected_text(i), "cell %d" % i)

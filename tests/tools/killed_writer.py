@@ -19,9 +19,7 @@ import xlrd
 XLSCHECK = WRITER = OUTDIR = None
 CELLS = 30000        # 10,000 rows; the writer stops there and waits
 KILLS = 4            # per mode
-# Kill within this many seconds of the file being open: write-through takes
-# tens of milliseconds for all the cells, bulk mode about one.
-WINDOW = {"write-through": 0.03, "bulk": 0.002}
+MODES = ["write-through", "bulk"]
 
 
 def expected_cell(i):
@@ -48,6 +46,19 @@ def cells_listed(output):
     return cells
 
 
+def time_to_write(mode, path):
+    """Seconds the writer takes from opening the file to its last cell."""
+    writer = subprocess.Popen([WRITER, mode, path, str(CELLS)], stdout=subprocess.PIPE)
+    assert writer.stdout.readline() == b"open\n"
+    start = time.monotonic()
+    assert writer.stdout.readline() == b"done\n"
+    seconds = time.monotonic() - start
+    writer.kill()
+    writer.wait()
+    writer.stdout.close()
+    return seconds
+
+
 def kill_while_writing(mode, path, delay):
     writer = subprocess.Popen([WRITER, mode, path, str(CELLS)], stdout=subprocess.PIPE)
     assert writer.stdout.readline() == b"open\n"
@@ -64,16 +75,20 @@ class KilledWriter(unittest.TestCase):
         random.seed(20240115)
         left = {}
         with tempfile.TemporaryDirectory() as tmp:
-            for mode in WINDOW:
+            for mode in MODES:
+                # Kill at random while the cells are being written, on a
+                # machine however busy: write-through takes tens of
+                # milliseconds for them, bulk mode about one.
+                window = time_to_write(mode, os.path.join(tmp, "timing.xls"))
                 for kill in range(KILLS):
                     path = os.path.join(tmp, "%s-%d.xls" % (mode, kill))
-                    kill_while_writing(mode, path, random.uniform(0, WINDOW[mode]))
+                    kill_while_writing(mode, path, random.uniform(0, window))
                     with self.subTest(file=os.path.basename(path)):
                         left[os.path.basename(path)] = self.check(path)
                         shutil.copy(path, OUTDIR)
         with open(os.path.join(OUTDIR, "cells.json"), "w") as f:
             json.dump({name: cells for name, (cells, _) in left.items()}, f)
-        print("cells left by each kill, and how the file ended:",
+        print("cells left by each kill (of %d), and how the file ended:" % CELLS,
               {name: "%d, %s" % value for name, value in left.items()})
 
     def check(self, path):

@@ -1,6 +1,7 @@
 // Writes cells until it is killed: says "open" on stdout once the file is
 // open, writes CELLS cells (row i/3+1, column i%3+1: a text, an integer, a
-// number), then waits with the file still open. Never closes the file.
+// number), says "done" and waits with the file still open. Never closes
+// the file.
 #include <unistd.h>
 
 #include <cstdio>
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
         case 2: xls.WriteNumber(row, 3, i * 0.25L); break;
       }
     }
+    std::puts("done");
+    std::fflush(stdout);
     for (;;) ::pause();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
