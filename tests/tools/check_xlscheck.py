@@ -1,0 +1,301 @@
+"""xlscheck on small files built record by record: what it prints, its exit
+codes, and what --complete does to each kind of file."""
+import fcntl
+import os
+import resource
+import signal
+import stat
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+XLSCHECK = None
+
+
+def record(rid, body=b""):
+    return struct.pack("<HH", rid, len(body)) + body
+
+
+def cell(rid, row, col, fmt, align, value):
+    return record(rid, struct.pack("<HHBBB", row - 1, col - 1, 0, fmt, align) + value)
+
+
+def label(row, col, text, fmt=0, align=1):
+    return cell(0x0004, row, col, fmt, align, bytes([len(text)]) + text)
+
+
+def integer(row, col, value, align=3):
+    return cell(0x0002, row, col, 0, align, struct.pack("<H", value))
+
+
+def number(row, col, value, fmt=1, align=0):
+    return cell(0x0003, row, col, fmt, align, struct.pack("<d", value))
+
+
+def fmt(text):
+    return record(0x001E, bytes([len(text)]) + text)
+
+
+BOF = record(0x0809, struct.pack("<HHH", 0, 0x0010, 0))
+EOF = record(0x000A)
+HEAD = BOF + fmt(b"General") + fmt(b"0.00")
+CELLS = (label(1, 1, b"a\tb\nc\\d")
+         + label(2, 1, b"\xe9\x81\x80", align=2)          # é, undefined byte, €
+         + integer(1, 2, 7)
+         + record(0x0024, struct.pack("<BBH", 1, 1, 2775))  # COLWIDTH of column 2
+         + record(0x0031, b"\x00" * 9)                     # a FONT record: skipped
+         + number(1, 3, 0.1)
+         + number(2, 3, 1 / 3)
+         + number(3, 3, 1e300, fmt=9, align=4))           # format 9: not defined
+LAST = number(4, 1, -2.5)
+WHOLE = HEAD + CELLS + LAST            # whole records, no EOF record
+COMPLETE = WHOLE + EOF
+CELL_LINES = (
+    "1\t1\ttext\ta\\tb\\nc\\\\d\t0\tGeneral\tleft\n"
+    "2\t1\ttext\t\u00e9\\x81\u20ac\t0\tGeneral\tcentre\n"
+    "1\t2\tinteger\t7\t0\tGeneral\tright\n"
+    "1\t3\tnumber\t0.1\t1\t0.00\tgeneral\n"
+    "2\t3\tnumber\t0.3333333333333333\t1\t0.00\tgeneral\n"
+    "3\t3\tnumber\t1e+300\t9\t\tfill\n")
+LAST_LINE = "4\t1\tnumber\t-2.5\t1\t0.00\tgeneral\n"
+TOO_SHORT_NUMBER = record(0x0003, b"\x00" * 9)
+
+# name: (bytes, exit code of xlscheck FILE, lines it prints,
+#        bytes after --complete (None: refused, file unchanged))
+FILES = {
+    "complete": (COMPLETE, 0, ["records: 13 whole, up to byte %d" % len(COMPLETE),
+                               "cells: 7 (2 text, 1 integer, 4 number)",
+                               "column widths: 1", "  column 2: 2775 (10.84 characters)",
+                               "number formats: 2", "  0: General", "  1: 0.00",
+                               "end: EOF record: complete"],
+                 COMPLETE),
+    "complete, bytes after the EOF record": (
+        COMPLETE + b"\x01\x02", 0, ["  2 bytes after it, which readers ignore"],
+        COMPLETE + b"\x01\x02"),
+    "unterminated": (WHOLE, 1, [
+        "records: 12 whole, up to byte %d" % len(WHOLE),
+        "end: no EOF record: unterminated (the file ends on a whole record)",
+        "problem: the file ends at byte %d without an EOF record" % len(WHOLE),
+        "mend: xlscheck --complete FILE keeps the first %d bytes and appends the EOF record"
+        % len(WHOLE)], COMPLETE),
+    "torn in the body of the last record": (WHOLE + EOF[:0] + LAST[:7], 1, [
+        "end: no EOF record: torn (the last 7 bytes are the start of a record)",
+        "problem: the record at byte %d runs past the end of the file (7 bytes left)"
+        % len(WHOLE)], WHOLE + EOF),
+    "torn in the header of the last record": (HEAD + CELLS + LAST[:3], 1, [
+        "cells: 6 (2 text, 1 integer, 3 number)",
+        "end: no EOF record: torn (the last 3 bytes are the start of a record)"],
+        HEAD + CELLS + EOF),
+    "only a BOF record": (BOF, 1, ["records: 1 whole, up to byte 10"], BOF + EOF),
+    "a too-short record before whole ones": (HEAD + TOO_SHORT_NUMBER + CELLS + EOF, 1, [
+        "cells: 0 (0 text, 0 integer, 0 number)",
+        "end: damaged at byte %d" % len(HEAD),
+        "problem: the NUMBER record at byte %d is too short: its body has 9 bytes, "
+        "it needs 15" % len(HEAD)], None),
+    "a too-short last record": (WHOLE + TOO_SHORT_NUMBER, 1, [
+        "end: damaged at byte %d" % len(WHOLE)], None),
+    "a length more than its kind holds": (
+        WHOLE + struct.pack("<HH", 0x0004, 600) + CELLS, 1, [
+            "end: damaged at byte %d" % len(WHOLE),
+            "problem: the record at byte %d runs past the end of the file (%d bytes left); "
+            "its length is more than such a record holds" % (len(WHOLE), len(CELLS) + 4)],
+        None),
+    "a length more than any record holds": (
+        WHOLE + struct.pack("<HH", 0x0031, 4000) + CELLS, 1, [
+            "end: damaged at byte %d" % len(WHOLE)], None),
+    "empty": (b"", 1, ["end: damaged at byte 0", "problem: the file is empty"], None),
+    "not starting with a BOF record": (CELLS + EOF, 1, [
+        "problem: the file does not start with a BOF record (the record at byte 0 has id "
+        "0x0004)"], None),
+    "a torn BOF record": (BOF[:7], 1, [
+        "problem: the record at byte 0 runs past the end of the file (7 bytes left)"], None),
+    "a chart's BOF record": (record(0x0809, struct.pack("<HHH", 0, 0x0020, 0)) + EOF, 1, [
+        "problem: the BOF record at byte 0 is not a worksheet's (type 0x0020)"], None),
+}
+
+
+def run(*args):
+    return subprocess.run([XLSCHECK, *args], capture_output=True, text=True, timeout=60)
+
+
+class Folder(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def file(self, data, name="f.xls", mode=0o644):
+        path = os.path.join(self.dir, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        os.chmod(path, mode)
+        return path
+
+    def read(self, path):
+        with open(path, "rb") as f:
+            return f.read()
+
+
+class Usage(Folder):
+    def test_arguments(self):
+        missing = os.path.join(self.dir, "missing.xls")
+        # args: (exit code, start of stdout, stderr)
+        cases = [
+            (["--help"], 0, "Usage: xlscheck [--cells | --complete] FILE\n", ""),
+            (["-h"], 0, "Usage: xlscheck", ""),
+            (["--version"], 0, "xlscheck 1.0\n", ""),
+            ([], 2, "", "xlscheck: missing FILE\n"
+                        "Try 'xlscheck --help' for more information.\n"),
+            (["--cells"], 2, "", "xlscheck: missing FILE\n"
+                                 "Try 'xlscheck --help' for more information.\n"),
+            (["--frobnicate", "a.xls"], 2, "", "xlscheck: unknown option '--frobnicate'\n"
+                                                "Try 'xlscheck --help' for more information.\n"),
+            (["a.xls", "b.xls"], 2, "", "xlscheck: more than one FILE ('b.xls')\n"
+                                        "Try 'xlscheck --help' for more information.\n"),
+            (["--cells", "--complete", "a.xls"], 2, "",
+             "xlscheck: only one of --cells, --complete, --help, --version can be given "
+             "(--complete)\nTry 'xlscheck --help' for more information.\n"),
+            (["--help", "a.xls"], 2, "", "xlscheck: no FILE is taken with --help or --version\n"
+                                         "Try 'xlscheck --help' for more information.\n"),
+            ([missing], 2, "", "xlscheck: Cannot open file %s: No such file or directory\n"
+                               % missing),
+            (["--complete", missing], 2, "",
+             "xlscheck: Cannot open file %s: No such file or directory\n" % missing),
+            ([self.dir], 2, "", "xlscheck: Cannot open file %s: Not a regular file\n" % self.dir),
+        ]
+        for args, code, out, err in cases:
+            with self.subTest(args=args):
+                result = run(*args)
+                self.assertEqual(result.returncode, code)
+                self.assertTrue(result.stdout.startswith(out), result.stdout)
+                self.assertEqual(result.stderr, err)
+
+    def test_a_file_named_after_the_options(self):
+        path = self.file(COMPLETE, name="--cells")
+        result = subprocess.run([XLSCHECK, "--cells", "--", "--cells"], cwd=self.dir,
+                                capture_output=True, text=True, timeout=60)
+        self.assertEqual((result.returncode, result.stdout), (0, CELL_LINES + LAST_LINE))
+        self.assertTrue(os.path.exists(path))
+
+
+class Check(Folder):
+    def test_each_kind_of_file(self):
+        for name, (data, code, lines, _) in FILES.items():
+            with self.subTest(name):
+                path = self.file(data)
+                result = run(path)
+                self.assertEqual(result.returncode, code, result.stdout)
+                self.assertEqual(result.stderr, "")
+                printed = result.stdout.replace(path, "FILE").splitlines()
+                self.assertEqual(printed[:2], ["file: FILE", "bytes: %d" % len(data)])
+                for line in lines:
+                    self.assertIn(line, printed)
+
+
+class Cells(Folder):
+    def test_the_cells_of_a_complete_file(self):
+        result = run("--cells", self.file(COMPLETE))
+        self.assertEqual((result.returncode, result.stdout, result.stderr),
+                         (0, CELL_LINES + LAST_LINE, ""))
+
+    def test_the_cells_up_to_the_problem(self):
+        torn = self.file(HEAD + CELLS + LAST[:5])
+        result = run("--cells", torn)
+        self.assertEqual((result.returncode, result.stdout), (1, CELL_LINES))
+        self.assertEqual(result.stderr, "xlscheck: %s: the record at byte %d runs past the end "
+                         "of the file (5 bytes left)\n" % (torn, len(HEAD + CELLS)))
+
+
+class Complete(Folder):
+    def test_each_kind_of_file(self):
+        for name, (data, _, _, completed) in FILES.items():
+            with self.subTest(name):
+                path = self.file(data)
+                result = run("--complete", path)
+                if completed is None:
+                    self.assertEqual(result.returncode, 1)
+                    self.assertTrue(result.stderr.startswith(
+                        "xlscheck: Cannot complete file %s: the " % path), result.stderr)
+                    self.assertEqual(self.read(path), data)  # refused: unchanged
+                else:
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertEqual(self.read(path), completed)
+                    self.assertEqual(run(path).returncode, 0)
+                self.assertEqual(os.listdir(self.dir), ["f.xls"])  # no file left beside it
+                os.remove(path)
+
+    def test_what_it_says(self):
+        torn = self.file(HEAD + CELLS + LAST[:5])
+        result = run("--complete", torn)
+        self.assertEqual(result.stdout, "%s completed: kept %d bytes (11 records, 6 cells), "
+                         "dropped the last 5 bytes, appended the EOF record\n"
+                         % (torn, len(HEAD + CELLS)))
+        self.assertEqual(run("--complete", torn).stdout, "%s is complete; left unchanged\n" % torn)
+
+    def test_keeps_the_permissions(self):
+        old = os.umask(0o077)  # the new file's mode must not come from the umask
+        try:
+            for mode in [0o664, 0o600, 0o444, 0o2755]:
+                with self.subTest(mode=oct(mode)):
+                    path = self.file(WHOLE, mode=mode)
+                    self.assertEqual(run("--complete", path).returncode, 0)
+                    self.assertEqual(stat.S_IMODE(os.stat(path).st_mode), mode)
+                    self.assertEqual(self.read(path), COMPLETE)
+                    os.chmod(path, 0o644)
+                    os.remove(path)
+        finally:
+            os.umask(old)
+
+    def test_completes_the_target_of_a_link(self):
+        target = self.file(WHOLE)
+        link = os.path.join(self.dir, "link.xls")
+        os.symlink("f.xls", link)
+        self.assertEqual(run("--complete", link).returncode, 0)
+        self.assertTrue(os.path.islink(link))
+        self.assertEqual(self.read(target), COMPLETE)
+
+    def test_leaves_a_file_that_a_writer_holds(self):
+        path = self.file(WHOLE)
+        with open(path, "rb") as held:
+            fcntl.flock(held, fcntl.LOCK_EX)  # as the writer holds its open file
+            result = run("--complete", path)
+        self.assertEqual((result.returncode, result.stderr),
+                         (2, "xlscheck: Cannot write file %s: another program has it open "
+                             "for writing\n" % path))
+        self.assertEqual(self.read(path), WHOLE)
+
+    def test_leaves_the_file_when_the_new_one_cannot_be_written(self):
+        path = self.file(WHOLE)
+
+        def limit_file_size():  # writes beyond 100 bytes fail with EFBIG
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (100, 100))
+
+        result = subprocess.run([XLSCHECK, "--complete", path], capture_output=True, text=True,
+                                timeout=60, preexec_fn=limit_file_size)
+        self.assertEqual((result.returncode, result.stderr),
+                         (2, "xlscheck: Cannot write file %s: File too large\n" % path))
+        self.assertEqual(self.read(path), WHOLE)
+        self.assertEqual(os.listdir(self.dir), ["f.xls"])
+
+    def test_leaves_the_file_when_its_folder_cannot_take_a_new_one(self):
+        if os.geteuid() == 0:
+            self.skipTest("root writes into any folder")
+        path = self.file(WHOLE)
+        os.chmod(self.dir, 0o555)
+        try:
+            result = run("--complete", path)
+        finally:
+            os.chmod(self.dir, 0o755)
+        self.assertEqual((result.returncode, result.stderr),
+                         (2, "xlscheck: Cannot write file %s: Permission denied\n" % path))
+        self.assertEqual(self.read(path), WHOLE)
+
+
+if __name__ == "__main__":
+    XLSCHECK = os.path.abspath(sys.argv.pop(1))
+    unittest.main()

@@ -1,0 +1,62 @@
+// Completing a worksheet file that ends without its EOF record.
+//
+// A writer that dies with its file open leaves whole records and no EOF
+// record (unterminated), or, when the system stopped it inside a write,
+// whole records and the first part of one more (a torn tail). Both are
+// mended by keeping the whole records and appending the EOF record.
+//
+// Anything else is damage that cutting would not mend, and is refused:
+// a file that does not start with a whole worksheet BOF record, and a
+// record that is whole by its length but too short for what it must hold
+// (everything after it would be lost). A record that runs past the end of
+// the file is a torn tail only when the length it claims is one the format
+// allows for its kind; a larger one is a damaged length field, and the
+// bytes after it may well be whole records.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "excels/XlsReader.h"
+
+namespace xlscheck {
+
+enum class TEnding {
+  kComplete,      // ends on the EOF record
+  kUnterminated,  // whole records, no EOF record
+  kTorn,          // whole records, then part of one
+  kDamaged,       // damage that completing would not mend
+};
+
+struct TCompletionPlan {
+  TEnding ending = TEnding::kDamaged;
+  // kUnterminated, kTorn: the bytes to keep before the EOF record is appended.
+  std::size_t keep = 0;
+  // kTorn: how many bytes of the cut record there are.
+  std::size_t tornBytes = 0;
+  // What is wrong (the sheet's problem, or more where the reader's own
+  // words would suggest a torn tail); empty for kComplete.
+  std::string problem;
+};
+
+// Classifies how `sheet` (read by excels::InspectSheet) ends.
+TCompletionPlan PlanCompletion(const excels::TSheet& sheet);
+
+// The file's first `keep` bytes followed by the EOF record.
+// REQUIRES: keep <= bytes.size().
+std::string CompletedBytes(const std::string& bytes, std::size_t keep);
+
+// Replaces the regular file `path` by `bytes` so that a machine that stops
+// at any moment leaves either the old file or the new one: writes a new
+// sibling file (created exclusively, with the original's owner and mode),
+// syncs it, renames it over the original and syncs the folder. A symbolic
+// link is followed: its target is replaced. Throws platform::EFOpenError
+// when the file is missing or not a regular file, platform::EWriteError
+// "Cannot write file <path>: <reason>" on any other failure, in which case
+// the original is untouched and the sibling removed. `expectedSize` guards
+// against a writer still at work: when the file no longer has that size,
+// nothing is replaced.
+void ReplaceFile(const std::string& path, const std::string& bytes,
+                 std::size_t expectedSize);
+
+}  // namespace xlscheck

@@ -1,0 +1,249 @@
+// xlscheck: tells what a worksheet file holds, lists its cells for scripts,
+// and completes a file that a killed writer left without its EOF record.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CellText.h"
+#include "Completion.h"
+#include "excels/XlsReader.h"
+#include "platform/Errors.h"
+
+namespace {
+
+using xlscheck::TCompletionPlan;
+using xlscheck::TEnding;
+
+constexpr const char* kVersion = "xlscheck 1.0";
+
+// Exit codes.
+constexpr int kComplete = 0;     // complete (or completed)
+constexpr int kIncomplete = 1;   // unterminated, torn or damaged; or refused
+constexpr int kUsageError = 2;   // bad arguments, a file that cannot be read or written
+
+constexpr const char* kHelp = R"(Usage: xlscheck [--cells | --complete] FILE
+Checks a worksheet file of the BIFF2 record layout (the files of xlsdemo and
+of the excels writer library).
+
+  xlscheck FILE             tells what FILE holds: records, cells, column
+                            widths, number formats, how it ends and the
+                            first problem
+  xlscheck --cells FILE     lists the cells in file order, one a line, with
+                            tab-separated fields: row, column, kind
+                            (text/integer/number), value, format index,
+                            format string, alignment. Rows and columns count
+                            from 1; numbers are the shortest text that reads
+                            back exactly; texts are UTF-8, with \\ \t \n \r
+                            and \xHH for backslash and control characters
+  xlscheck --complete FILE  completes a file that a writer left without its
+                            EOF record: keeps the whole records, drops the
+                            first part of a record cut short at the end, and
+                            appends the EOF record. Refuses any other damage
+                            and leaves a refused file unchanged. The file is
+                            replaced safely (a new file beside it, synced,
+                            renamed over it) and keeps its permissions
+  --help                    shows this help
+  --version                 shows the version
+
+Exit status:
+  0  the file is complete (--complete: it is now, or already was)
+  1  the file is unterminated, torn or damaged (--complete: it was refused)
+  2  wrong arguments, or the file cannot be read or written
+)";
+
+enum class TCommand { kCheck, kCells, kComplete, kHelp, kVersion };
+
+struct TArguments {
+  TCommand command = TCommand::kCheck;
+  std::string file;
+};
+
+// Thrown for wrong arguments, with the message for the user.
+struct TUsageError {
+  std::string message;
+};
+
+void SetCommand(TArguments& arguments, TCommand command, const std::string& option) {
+  if (arguments.command != TCommand::kCheck) {
+    throw TUsageError{"only one of --cells, --complete, --help, --version can be given (" +
+                      option + ")"};
+  }
+  arguments.command = command;
+}
+
+TArguments ParseArguments(const std::vector<std::string>& args) {
+  TArguments arguments;
+  bool hasFile = false, optionsEnded = false;
+  for (const std::string& arg : args) {
+    if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+      if (arg == "--") optionsEnded = true;
+      else if (arg == "--cells") SetCommand(arguments, TCommand::kCells, arg);
+      else if (arg == "--complete") SetCommand(arguments, TCommand::kComplete, arg);
+      else if (arg == "--help" || arg == "-h") SetCommand(arguments, TCommand::kHelp, arg);
+      else if (arg == "--version") SetCommand(arguments, TCommand::kVersion, arg);
+      else throw TUsageError{"unknown option '" + arg + "'"};
+    } else if (hasFile) {
+      throw TUsageError{"more than one FILE ('" + arg + "')"};
+    } else {
+      arguments.file = arg;
+      hasFile = true;
+    }
+  }
+  const bool needsFile = arguments.command != TCommand::kHelp &&
+                         arguments.command != TCommand::kVersion;
+  if (needsFile && !hasFile) throw TUsageError{"missing FILE"};
+  if (!needsFile && hasFile) throw TUsageError{"no FILE is taken with --help or --version"};
+  return arguments;
+}
+
+void PrintError(const std::string& message) {
+  std::fprintf(stderr, "xlscheck: %s\n", message.c_str());
+}
+
+// ---- xlscheck FILE ----
+
+void PrintCells(const excels::TSheet& sheet) {
+  std::size_t counts[3] = {};
+  for (const excels::TCell& cell : sheet.cells) ++counts[static_cast<int>(cell.kind)];
+  std::printf("cells: %zu (%zu text, %zu integer, %zu number)\n", sheet.cells.size(),
+              counts[0], counts[1], counts[2]);
+}
+
+void PrintColumnWidths(const excels::TSheet& sheet) {
+  std::printf("column widths: %zu\n", sheet.colWidths.size());
+  for (const excels::TColWidth& width : sheet.colWidths) {
+    const std::string columns =
+        width.firstColumn == width.lastColumn
+            ? "column " + std::to_string(width.firstColumn)
+            : "columns " + std::to_string(width.firstColumn) + "-" +
+                  std::to_string(width.lastColumn);
+    std::printf("  %s: %u (%.2f characters)\n", columns.c_str(), unsigned{width.width},
+                width.width / 256.0);
+  }
+}
+
+void PrintFormats(const excels::TSheet& sheet) {
+  std::printf("number formats: %zu\n", sheet.formats.size());
+  for (std::size_t i = 0; i < sheet.formats.size(); ++i) {
+    std::printf("  %zu: %s\n", i, xlscheck::LineText(sheet.formats[i]).c_str());
+  }
+}
+
+void PrintEnding(const excels::TSheet& sheet, const TCompletionPlan& plan,
+                 const std::string& file) {
+  const std::size_t size = sheet.bytes->size();
+  switch (plan.ending) {
+    case TEnding::kComplete:
+      std::printf("end: EOF record: complete\n");
+      if (size > sheet.wholeLength) {
+        std::printf("  %zu bytes after it, which readers ignore\n", size - sheet.wholeLength);
+      }
+      return;
+    case TEnding::kUnterminated:
+      std::printf("end: no EOF record: unterminated (the file ends on a whole record)\n");
+      break;
+    case TEnding::kTorn:
+      std::printf("end: no EOF record: torn (the last %zu bytes are the start of a record)\n",
+                  plan.tornBytes);
+      break;
+    case TEnding::kDamaged:
+      std::printf("end: damaged at byte %zu\n", sheet.problemOffset);
+      break;
+  }
+  std::printf("problem: %s\n", plan.problem.c_str());
+  if (plan.ending != TEnding::kDamaged) {
+    std::printf("mend: xlscheck --complete %s keeps the first %zu bytes and appends the EOF record\n",
+                file.c_str(), plan.keep);
+  }
+}
+
+int Check(const std::string& file) {
+  const excels::TSheet sheet = excels::InspectXlsFile(file);
+  const TCompletionPlan plan = xlscheck::PlanCompletion(sheet);
+  std::printf("file: %s\n", file.c_str());
+  std::printf("bytes: %zu\n", sheet.bytes->size());
+  std::printf("records: %zu whole, up to byte %zu\n", sheet.records, sheet.wholeLength);
+  PrintCells(sheet);
+  PrintColumnWidths(sheet);
+  PrintFormats(sheet);
+  PrintEnding(sheet, plan, file);
+  return plan.ending == TEnding::kComplete ? kComplete : kIncomplete;
+}
+
+// ---- xlscheck --cells FILE ----
+
+int ListCells(const std::string& file) {
+  const excels::TSheet sheet = excels::InspectXlsFile(file);
+  std::string out;
+  for (const excels::TCell& cell : sheet.cells) {
+    const auto format = sheet.FormatOf(cell);
+    out += std::to_string(cell.row) + '\t' + std::to_string(cell.column) + '\t' +
+           xlscheck::KindName(cell.kind) + '\t' + xlscheck::ValueText(cell) + '\t' +
+           std::to_string(cell.format) + '\t' + (format ? xlscheck::LineText(*format) : "") +
+           '\t' + xlscheck::AlignmentName(cell.alignment) + '\n';
+    if (out.size() >= 1 << 16) {
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      out.clear();
+    }
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  if (sheet.state == excels::TSheetState::kComplete) return kComplete;
+  std::fflush(stdout);
+  PrintError(file + ": " + sheet.problem);
+  return kIncomplete;
+}
+
+// ---- xlscheck --complete FILE ----
+
+int Complete(const std::string& file) {
+  const excels::TSheet sheet = excels::InspectXlsFile(file);
+  const TCompletionPlan plan = xlscheck::PlanCompletion(sheet);
+  switch (plan.ending) {
+    case TEnding::kComplete:
+      std::printf("%s is complete; left unchanged\n", file.c_str());
+      return kComplete;
+    case TEnding::kDamaged:
+      PrintError("Cannot complete file " + file + ": " + plan.problem);
+      return kIncomplete;
+    case TEnding::kUnterminated:
+    case TEnding::kTorn:
+      break;
+  }
+  const std::string& bytes = *sheet.bytes;
+  xlscheck::ReplaceFile(file, xlscheck::CompletedBytes(bytes, plan.keep), bytes.size());
+  std::printf("%s completed: kept %zu bytes (%zu records, %zu cells)%s, appended the EOF record\n",
+              file.c_str(), plan.keep, sheet.records, sheet.cells.size(),
+              plan.ending == TEnding::kTorn
+                  ? (", dropped the last " + std::to_string(plan.tornBytes) + " bytes").c_str()
+                  : "");
+  return kComplete;
+}
+
+int Run(const TArguments& arguments) {
+  switch (arguments.command) {
+    case TCommand::kHelp: std::fputs(kHelp, stdout); return kComplete;
+    case TCommand::kVersion: std::puts(kVersion); return kComplete;
+    case TCommand::kCells: return ListCells(arguments.file);
+    case TCommand::kComplete: return Complete(arguments.file);
+    case TCommand::kCheck: break;
+  }
+  return Check(arguments.file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(ParseArguments(std::vector<std::string>(argv + 1, argv + argc)));
+  } catch (const TUsageError& e) {
+    PrintError(e.message);
+    std::fputs("Try 'xlscheck --help' for more information.\n", stderr);
+  } catch (const platform::Exception& e) {
+    PrintError(e.what());
+  } catch (const std::exception& e) {  // out of memory and the like
+    PrintError(e.what());
+  }
+  return kUsageError;
+}
