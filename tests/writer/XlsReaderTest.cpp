@@ -101,6 +101,14 @@ TEST(Reader, CellAtGivesTheLastCellWrittenThere) {
   EXPECT_FALSE(sheet.CellAt(3, 2));
 }
 
+TEST(Reader, CellsCopyIntoContainersAndAlgorithms) {
+  const TSheet sheet = excels::ReadSheet(Str(SampleFile()), "a.xls");
+  const std::vector<excels::TCell> cells(sheet.cells.begin(), sheet.cells.end());
+  ASSERT_EQ(cells.size(), sheet.cells.size());
+  EXPECT_EQ(cells[2].value, 70000);
+  static_assert(std::input_iterator<excels::TCells::iterator>);
+}
+
 TEST(Reader, CopiesOfASheetKeepTheirTexts) {
   TSheet copy;
   {

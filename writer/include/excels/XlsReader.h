@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,9 @@ struct TCell {
 
 // The cells of a sheet in file order. Each is decoded from the file's bytes
 // when asked for, so a sheet costs the file's bytes and one offset a cell.
+// Cells come as values: keep a TCell, or its index, never its address
+// (`for (const TCell& cell : sheet.cells)` binds to a value that is gone
+// at the next step).
 class TCells {
  public:
   using iterator = class TCellIterator;
@@ -86,8 +90,11 @@ class TCells {
 
 class TCellIterator {
  public:
+  using iterator_category = std::input_iterator_tag;
   using value_type = TCell;
   using difference_type = std::ptrdiff_t;
+  using reference = TCell;
+  using pointer = void;
   TCellIterator() = default;
   TCell operator*() const { return cells_->Decode(*at_); }
   TCellIterator& operator++() {
