@@ -3,7 +3,9 @@
 #  1. the writer's cells per second in both modes beside the limit of the
 #     system (the same bytes, encoded beforehand, in 64 KiB writes) and
 #     beside libxlsxwriter; its memory for 10^5 and 10^6 cells;
-#  2. the program's start-up time and peak memory beside a minimal Qt
+#  2. the Linux hand-off of a sheet of 65,536 rows up to the start of
+#     LibreOffice;
+#  3. the program's start-up time and peak memory beside a minimal Qt
 #     dialog, both watched from the outside on a virtual X server.
 # Arguments go to writer_bench (e.g. --dir=/tmp --cells=100000).
 # BENCH_BUILD_DIR chooses the build folder (default build-bench).
@@ -30,6 +32,15 @@ fi
 echo "=== the writer"
 cmake --build "$BUILD" -j"$JOBS" --target writer_bench > /dev/null
 "$BUILD/bench/writer_bench" --benchmark_color=false "$@"
+
+echo
+echo "=== the Linux hand-off: 65,536 rows up to the start of LibreOffice"
+if [ "$window" = OFF ]; then
+  echo "skipped: the hand-off is built with the Qt parts"
+else
+  cmake --build "$BUILD" -j"$JOBS" --target handoff_bench > /dev/null
+  "$BUILD/bench/handoff_bench" --benchmark_color=false
+fi
 
 echo
 echo "=== start-up of the program"

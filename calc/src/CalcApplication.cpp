@@ -34,12 +34,15 @@ THResult Raise(TExcepInfo& exception, std::string description) {
 }
 
 struct TBook {
-  // The file whose sheet this workbook holds, as read; none while it holds
-  // none.
+  // The file whose sheet this workbook holds, as read, and once shown its
+  // rendition (the sheet itself is then dropped).
   std::string file;
   std::shared_ptr<const excels::TSheet> sheet;
+  std::string rendition;
   bool opened = false;  // opened from `file` rather than added
   bool shown = false;
+
+  bool HoldsSheet() const { return sheet || !rendition.empty(); }
 };
 
 struct TApplicationState {
@@ -48,14 +51,16 @@ struct TApplicationState {
   std::vector<std::shared_ptr<TBook>> books;
 
   THResult Show(TBook& book, TExcepInfo& exception) {
-    if (book.shown || book.opened || !book.sheet) return kSOk;
-    std::string rendition;
-    try {
-      rendition = WriteRendition(*book.sheet, book.file);
-    } catch (const platform::Exception& e) {
-      return Raise(exception, e.what());
+    if (book.shown || book.opened || !book.HoldsSheet()) return kSOk;
+    if (book.rendition.empty()) {
+      try {
+        book.rendition = WriteRendition(*book.sheet, book.file);
+      } catch (const platform::Exception& e) {
+        return Raise(exception, e.what());
+      }
+      book.sheet.reset();  // frees its memory before soffice is started
     }
-    const int error = LaunchDetached(soffice, {"--calc", "-n", rendition});
+    const int error = LaunchDetached(soffice, {"--calc", "-n", book.rendition});
     if (error != 0)
       return Raise(exception,
                    "Cannot start " + soffice + ": " + std::strerror(error));
@@ -155,7 +160,7 @@ class TSheet final : public TObject {
     auto* before = dynamic_cast<TSheet*>(std::get<TDispatch*>(args[0]));
     if (before == nullptr) return kDispETypeMismatch;
     TBook& target = *before->book_;
-    if (!book_->opened || !book_->sheet || target.opened || target.sheet)
+    if (!book_->opened || !book_->sheet || target.opened || target.HoldsSheet())
       return Raise(exception,
                    "Only the sheet of an opened file can be moved, into a new workbook");
     target.file = std::move(book_->file);
