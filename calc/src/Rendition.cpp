@@ -95,11 +95,28 @@ std::vector<const TCell*> ShownCells(const TSheet& sheet) {
   return shown;
 }
 
+// .xlsx texts read "_xHHHH_" as an escaped character (libxlsxwriter
+// writes control characters so). A text that holds such a sequence itself
+// gets its underscore escaped, "_x005F_", so that it reads back as written.
+std::string EscapeEscapes(std::string text) {
+  const auto isHex = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  };
+  for (std::size_t at = text.find("_x"); at != std::string::npos; at = text.find("_x", at + 1)) {
+    if (text.size() - at < 7 || text[at + 6] != '_' ||
+        !std::all_of(text.begin() + at + 2, text.begin() + at + 6, isHex))
+      continue;
+    text.insert(at + 1, "x005F_");
+    at += 6;
+  }
+  return text;
+}
+
 lxw_error WriteCell(lxw_worksheet* worksheet, const TCell& cell, lxw_format* format) {
   const auto row = static_cast<lxw_row_t>(cell.row - 1);
   const auto column = static_cast<lxw_col_t>(cell.column - 1);
   if (cell.kind == excels::TCellKind::kText) {
-    const std::string text = platform::AnsiToUtf8(cell.text);
+    const std::string text = EscapeEscapes(platform::AnsiToUtf8(cell.text));
     return worksheet_write_string(worksheet, row, column, text.c_str(), format);
   }
   // A value no spreadsheet can hold (another program's NaN or infinity)

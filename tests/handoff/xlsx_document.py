@@ -9,6 +9,11 @@ NS = {"m": "http://schemas.openxmlformats.org/spreadsheetml/2006/main"}
 BUILTIN_FORMATS = {0: "General", 1: "0", 2: "0.00", 3: "#,##0", 4: "#,##0.00"}
 
 
+def unescape(text):
+    """A text as Excel reads it: "_xHHHH_" stands for that character."""
+    return re.sub(r"_x([0-9A-Fa-f]{4})_", lambda m: chr(int(m.group(1), 16)), text)
+
+
 def column_number(ref):
     letters = re.match(r"[A-Z]+", ref).group(0)
     n = 0
@@ -28,7 +33,7 @@ class Xlsx:
                        if "xl/sharedStrings.xml" in z.namelist() else None)
             workbook = ET.fromstring(z.read("xl/workbook.xml"))
         self.sheet_name = workbook.find("m:sheets/m:sheet", NS).get("name")
-        texts = ([("".join(t.text or "" for t in si.iter("{%s}t" % NS["m"])))
+        texts = ([unescape("".join(t.text or "" for t in si.iter("{%s}t" % NS["m"])))
                   for si in strings.findall("m:si", NS)] if strings is not None else [])
         codes = dict(BUILTIN_FORMATS)
         for f in styles.findall("m:numFmts/m:numFmt", NS):
