@@ -202,6 +202,7 @@ double ColumnWidthInCharacters(std::uint16_t units) {
 void WriteXlsx(const TSheet& sheet, const std::string& fileName, const std::string& path,
                const std::string& tempFolder) {
   lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;
   std::string tmpdir = tempFolder;
   options.tmpdir = tmpdir.data();
   std::unique_ptr<lxw_workbook, TWorkbookCloser> workbook(

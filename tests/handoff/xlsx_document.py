@@ -49,7 +49,9 @@ class Xlsx:
             ref = c.get("r")
             row = int(re.search(r"\d+", ref).group(0))
             v = c.find("m:v", NS)
-            if v is None:
+            if c.get("t") == "inlineStr":
+                value = unescape("".join(t.text or "" for t in c.iter("{%s}t" % NS["m"])))
+            elif v is None:
                 value = None
             elif c.get("t") == "s":
                 value = texts[int(v.text)]
