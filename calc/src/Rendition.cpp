@@ -202,6 +202,8 @@ double ColumnWidthInCharacters(std::uint16_t units) {
 void WriteXlsx(const TSheet& sheet, const std::string& fileName, const std::string& path,
                const std::string& tempFolder) {
   lxw_workbook_options options{};
+  // Rows are streamed out as written, texts inline: ShownCells gives them
+  // in row order, as this mode requires.
   options.constant_memory = LXW_TRUE;
   std::string tmpdir = tempFolder;
   options.tmpdir = tmpdir.data();
