@@ -4,7 +4,9 @@
 #     system (the same bytes, encoded beforehand, in 64 KiB writes) and
 #     beside libxlsxwriter; its memory for 10^5 and 10^6 cells;
 #  2. the reader beside reading the bytes into memory and beside xlrd;
-#  3. the program's start-up time and peak memory beside a minimal Qt
+#  3. the Linux hand-off of a sheet of 65,536 rows up to the start of
+#     LibreOffice;
+#  4. the program's start-up time and peak memory beside a minimal Qt
 #     dialog, both watched from the outside on a virtual X server.
 # Arguments go to writer_bench (e.g. --dir=/tmp --cells=100000).
 # BENCH_BUILD_DIR chooses the build folder (default build-bench).
@@ -36,6 +38,15 @@ echo
 echo "=== the reader"
 cmake --build "$BUILD" -j"$JOBS" --target reader_bench > /dev/null
 "$BUILD/bench/reader_bench"
+
+echo
+echo "=== the Linux hand-off: 65,536 rows up to the start of LibreOffice"
+if [ "$window" = OFF ]; then
+  echo "skipped: the hand-off is built with the Qt parts"
+else
+  cmake --build "$BUILD" -j"$JOBS" --target handoff_bench > /dev/null
+  "$BUILD/bench/handoff_bench" --benchmark_color=false
+fi
 
 echo
 echo "=== start-up of the program"

@@ -18,8 +18,10 @@ need_packages() {
     --no-install-recommends "${missing[@]}"
 }
 
-# What building the program needs.
-BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core)
+# What building the program needs (libxlsxwriter: the Linux hand-off's
+# .xlsx rendition for LibreOffice).
+BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
+                pkg-config libxlsxwriter-dev)
 # What the tests need besides (locales-all: the locale tests read real
 # German, British and Swedish settings instead of skipping them).
 TEST_PACKAGES=(libgtest-dev libgmock-dev python3 python3-xlrd libreoffice-calc

@@ -1,5 +1,9 @@
 #include "HandOff.h"
 
+#ifndef _WIN32
+#include "calc/CalcApplication.h"
+#endif
+
 namespace {
 
 namespace automation = platform::automation;
@@ -13,6 +17,12 @@ constexpr std::uint16_t kMethodOrGet =
 }  // namespace
 
 void OpenInSpreadsheet(const std::string& fileName) {
+#ifndef _WIN32
+  // Without COM, "Excel.Application" is our own class: registered before
+  // its first use.
+  static const bool registered = (calc::RegisterCalcApplication(), true);
+  (void)registered;
+#endif
   OpenInSpreadsheet(automation::SystemAutomation(), fileName);
 }
 

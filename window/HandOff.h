@@ -16,9 +16,10 @@
 // failure is thrown as a platform::automation::EOleError whose message is
 // meant for the user. Nothing done by the server is undone.
 //
-// On Windows this drives Microsoft Excel through COM; on Linux it opens the
-// file's sheet as a new untitled LibreOffice Calc document (see
-// platform::automation::SystemAutomation).
+// On Windows this drives Microsoft Excel through COM; on Linux our own
+// "Excel.Application" (calc/CalcApplication.h) reads the file and shows its
+// sheet, formats, alignments and column widths included, as a new untitled
+// LibreOffice Calc document.
 #pragma once
 
 #include <string>

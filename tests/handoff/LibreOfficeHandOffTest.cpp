@@ -1,5 +1,7 @@
 // The hand-off on Linux, with a stand-in `soffice` on PATH that records how
-// it was started and copies the file it was given.
+// it was started and copies the document it was given. (What that document
+// holds, and how real LibreOffice shows it: check_calc_rendition.py.)
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 #include "HandOff.h"
@@ -21,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::automation::EOleError;
 using testing::ElementsAre;
+using testing::MatchesRegex;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -35,6 +39,30 @@ std::vector<std::string> SplitAtNul(const std::string& text) {
   return parts;
 }
 
+unsigned Mode(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// Sets an environment variable for a test's length (unset: nullopt).
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    Set(value);
+  }
+  ~ScopedEnv() { Set(saved_); }
+
+ private:
+  void Set(const std::optional<std::string>& value) {
+    if (value) ::setenv(name_, value->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
 class LibreOfficeHandOff : public testing::Test {
  protected:
   void SetUp() override {
@@ -42,29 +70,29 @@ class LibreOfficeHandOff : public testing::Test {
     dir_ = ::mkdtemp(pattern);
     fs::create_directory(dir_ / "bin");
     fs::create_directory(dir_ / "record");
-    const char* path = std::getenv("PATH");
-    savedPath_ = path ? path : "";
-    UseOwnPath();
+    fs::create_directory(runtime_ = dir_ / "runtime");
+    fs::permissions(runtime_, fs::perms::owner_all);
+    path_.emplace("PATH", (dir_ / "bin").string());  // no test may reach a real soffice
+    runtimeEnv_.emplace("XDG_RUNTIME_DIR", runtime_.string());
   }
   void TearDown() override {
-    ::setenv("PATH", savedPath_.c_str(), 1);
+    runtimeEnv_.reset();
+    path_.reset();
     fs::remove_all(dir_);
   }
 
-  // PATH holds only our folder: no test may reach a real soffice.
-  void UseOwnPath() const { ::setenv("PATH", (dir_ / "bin").string().c_str(), 1); }
+  fs::path Renditions() const { return runtime_ / "xlsdemo"; }
 
   // Puts `script` on PATH as `soffice`.
   void InstallStandIn(const std::string& script, fs::perms perms = fs::perms::owner_all) {
     const fs::path program = dir_ / "bin" / "soffice";
     std::ofstream(program) << script;
     fs::permissions(program, perms);
-    UseOwnPath();
   }
 
-  // Records its arguments (NUL-separated), a copy of the file it was given
-  // as its third argument, its session and its standard input; "args" is
-  // written last.
+  // Records its arguments (NUL-separated), a copy of the document it was
+  // given as its third argument, its session and its standard input;
+  // "args" is written last.
   void InstallRecordingStandIn() {
     const std::string record = (dir_ / "record").string();
     InstallStandIn("#!/bin/sh\n"
@@ -76,13 +104,11 @@ class LibreOfficeHandOff : public testing::Test {
                    "mv " + record + "/args.part " + record + "/args\n");
   }
 
-  // Waits for the stand-in to finish recording.
-  bool WaitForRecord() const {
-    for (int i = 0; i < 200; ++i) {
-      if (fs::exists(dir_ / "record" / "args")) return true;
+  // Waits for the stand-in to finish recording; its arguments.
+  std::vector<std::string> RecordedArgs() const {
+    for (int i = 0; i < 200 && !fs::exists(dir_ / "record" / "args"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return SplitAtNul(Record("args"));
   }
 
   std::string Record(const std::string& name) const { return ReadFile(dir_ / "record" / name); }
@@ -107,48 +133,58 @@ class LibreOfficeHandOff : public testing::Test {
   }
 
   fs::path dir_;
-  std::string savedPath_;
+  fs::path runtime_;
+  std::optional<ScopedEnv> path_;
+  std::optional<ScopedEnv> runtimeEnv_;
 };
 
-TEST_F(LibreOfficeHandOff, StartsSofficeOnTheCompleteFileAsANewDocument) {
+TEST_F(LibreOfficeHandOff, StartsSofficeOnAPrivateRenditionAsANewDocument) {
   InstallRecordingStandIn();
   const fs::path file = dir_ / "Demo.XLS";
   const std::string written = WriteWorksheet(file);
+  const auto modified = fs::last_write_time(file);
 
   ASSERT_EQ(HandOffError(file.string()), "");
-  ASSERT_TRUE(WaitForRecord());
-  EXPECT_THAT(SplitAtNul(Record("args")), ElementsAre("--calc", "-n", file.string()));
-  const std::string copy = Record("copy");
-  EXPECT_EQ(copy, written);
-  ASSERT_GE(copy.size(), 4u);
-  EXPECT_EQ(copy.substr(copy.size() - 4), std::string("\x0A\x00\x00\x00", 4)) << "no EOF record";
+  const std::vector<std::string> args = RecordedArgs();
+  ASSERT_EQ(args.size(), 3u);
+  EXPECT_EQ(args[0], "--calc");
+  EXPECT_EQ(args[1], "-n");
+  EXPECT_THAT(args[2], MatchesRegex(Renditions().string() + "/sheet-......\\.xlsx"));
+  EXPECT_EQ(Record("copy").substr(0, 4), "PK\x03\x04") << "not an .xlsx (zip) document";
+  EXPECT_EQ(Mode(Renditions()), 0700u);
+  EXPECT_EQ(Mode(args[2]), 0600u);
+  EXPECT_EQ(ReadFile(file), written) << "the user's file was changed";
+  EXPECT_EQ(fs::last_write_time(file), modified);
 }
 
-TEST_F(LibreOfficeHandOff, PathGoesAsOneArgumentWhateverItHoldsAndNeverThroughAShell) {
+TEST_F(LibreOfficeHandOff, PathsGoAsOneArgumentWhateverTheyHoldAndNeverThroughAShell) {
   InstallRecordingStandIn();
   const fs::path folder = dir_ / "it's a \"folder\"; rm -rf x & $(echo no) `id`";
   fs::create_directory(folder);
   const fs::path file = folder / "my file;*.XLS";
   WriteWorksheet(file);
+  ScopedEnv runtime("XDG_RUNTIME_DIR", folder.string());
 
   ASSERT_EQ(HandOffError(file.string()), "");
-  ASSERT_TRUE(WaitForRecord());
-  EXPECT_THAT(SplitAtNul(Record("args")), ElementsAre("--calc", "-n", file.string()));
+  const std::vector<std::string> args = RecordedArgs();
+  ASSERT_EQ(args.size(), 3u);
+  EXPECT_EQ(fs::path(args[2]).parent_path(), folder / "xlsdemo");
+  EXPECT_TRUE(fs::exists(args[2]));
   EXPECT_TRUE(fs::exists(folder)) << "a shell ran the path";
 }
 
-TEST_F(LibreOfficeHandOff, RelativePathIsMadeAbsoluteSoItCannotPassForAnOption) {
+TEST_F(LibreOfficeHandOff, RelativePathIsReadFromTheCurrentFolder) {
   InstallRecordingStandIn();
-  const fs::path file = dir_ / "-n.xls";
-  WriteWorksheet(file);
+  WriteWorksheet(dir_ / "-n.xls");
   const fs::path saved = fs::current_path();
   fs::current_path(dir_);
   const std::string error = HandOffError("-n.xls");
   fs::current_path(saved);
 
   ASSERT_EQ(error, "");
-  ASSERT_TRUE(WaitForRecord());
-  EXPECT_THAT(SplitAtNul(Record("args")), ElementsAre("--calc", "-n", file.string()));
+  const std::vector<std::string> args = RecordedArgs();
+  ASSERT_EQ(args.size(), 3u);
+  EXPECT_EQ(args[2].front(), '/');
 }
 
 TEST_F(LibreOfficeHandOff, SofficeRunsDetachedAndLeavesNoChildBehind) {
@@ -157,7 +193,7 @@ TEST_F(LibreOfficeHandOff, SofficeRunsDetachedAndLeavesNoChildBehind) {
   WriteWorksheet(file);
 
   ASSERT_EQ(HandOffError(file.string()), "");
-  ASSERT_TRUE(WaitForRecord());
+  ASSERT_EQ(RecordedArgs().size(), 3u);
   EXPECT_NE(std::stoi(Record("session")), ::getsid(0));
   EXPECT_EQ(Record("stdin"), "/dev/null\n");
   errno = 0;
@@ -186,26 +222,130 @@ TEST_F(LibreOfficeHandOff, SofficeThatCannotStartIsReported) {
                 ": No such file or directory");
 }
 
+// Files the reader refuses: the Open fails with the reason, and nothing is
+// written or shown.
 TEST_F(LibreOfficeHandOff, FileThatCannotBeReadEndsItBeforeAnythingIsShown) {
   InstallRecordingStandIn();
+  const fs::path complete = dir_ / "Demo.XLS";
+  const std::string bytes = WriteWorksheet(complete);
+  const auto writeFile = [&](const char* name, const std::string& content) {
+    std::ofstream(dir_ / name, std::ios::binary) << content;
+    return (dir_ / name).string();
+  };
+  const std::string unterminated = writeFile("torn.xls", bytes.substr(0, bytes.size() - 4));
+  const std::string cut = writeFile("cut.xls", bytes.substr(0, bytes.size() - 6));
+  const std::string other = writeFile("other.xls", std::string("\x01\x02\x00\x00", 4));
   const std::string missing = (dir_ / "gone.xls").string();
-  EXPECT_EQ(HandOffError(missing), "Cannot open file " + missing + ": No such file or directory");
-  EXPECT_EQ(HandOffError(dir_.string()), "Cannot open file " + dir_.string() + ": Not a regular file");
+  const std::size_t end = bytes.size() - 4;
+
+  const struct {
+    std::string file;
+    std::string reason;
+  } cases[] = {
+      {missing, "No such file or directory"},
+      {dir_.string(), "Not a regular file"},
+      {unterminated, "the file ends at byte " + std::to_string(end) + " without an EOF record"},
+      {cut, "the record at byte " + std::to_string(end - 19) +
+                " runs past the end of the file (17 bytes left)"},
+      {other, "the file does not start with a BOF record (the record at byte 0 has id 0x0201)"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(HandOffError(c.file), "Cannot open file " + c.file + ": " + c.reason);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(fs::exists(dir_ / "record" / "args"));
+  EXPECT_TRUE(!fs::exists(Renditions()) || fs::is_empty(Renditions()));
 }
 
-TEST(OwnAutomation, KnowsOnlyTheSpreadsheetProgId) {
-  auto& system = platform::automation::SystemAutomation();
-  for (auto attempt : {&platform::automation::TAutomationSystem::GetActiveObject,
-                       &platform::automation::TAutomationSystem::CreateObject}) {
+TEST_F(LibreOfficeHandOff, RenditionsOfEarlierHandOffsGoOnceLibreOfficeHasHadTimeToLoadThem) {
+  InstallRecordingStandIn();
+  const fs::path file = dir_ / "Demo.XLS";
+  WriteWorksheet(file);
+  fs::create_directory(Renditions());
+  fs::permissions(Renditions(), fs::perms::owner_all);
+  const auto now = fs::file_time_type::clock::now();
+  const struct {
+    const char* name;
+    std::chrono::seconds age;
+    bool kept;
+  } files[] = {
+      {"sheet-old001.xlsx", std::chrono::seconds(61), false},
+      {"sheet-old002.xlsx", std::chrono::hours(30), false},
+      {"sheet-new001.xlsx", std::chrono::seconds(5), true},  // maybe still loading
+      {"notes.txt", std::chrono::hours(30), true},          // not a rendition
+  };
+  for (const auto& f : files) {
+    std::ofstream(Renditions() / f.name) << "x";
+    fs::last_write_time(Renditions() / f.name, now - f.age);
+  }
+
+  ASSERT_EQ(HandOffError(file.string()), "");
+  const std::vector<std::string> args = RecordedArgs();
+  ASSERT_EQ(args.size(), 3u);
+  EXPECT_TRUE(fs::exists(args[2])) << "the rendition being loaded was removed";
+  for (const auto& f : files) EXPECT_EQ(fs::exists(Renditions() / f.name), f.kept) << f.name;
+}
+
+// Without a usable XDG_RUNTIME_DIR the renditions go to a fresh private
+// folder of the process's, in TMPDIR.
+TEST_F(LibreOfficeHandOff, WithoutARuntimeFolderRenditionsGoToAFreshPrivateFolder) {
+  InstallRecordingStandIn();
+  const fs::path file = dir_ / "Demo.XLS";
+  WriteWorksheet(file);
+  fs::create_directory(dir_ / "tmp");
+  fs::create_directory(dir_ / "elsewhere");
+  fs::create_directory_symlink(dir_ / "elsewhere", runtime_ / "xlsdemo");
+  ScopedEnv tmpdir("TMPDIR", (dir_ / "tmp").string());
+
+  const std::optional<std::string> runtimes[] = {std::nullopt, "relative/folder",
+                                                 runtime_.string() /* xlsdemo: a link */};
+  std::optional<fs::path> folderUsed;
+  for (const auto& runtime : runtimes) {
+    ScopedEnv env("XDG_RUNTIME_DIR", runtime);
+    fs::remove(dir_ / "record" / "args");
+    ASSERT_EQ(HandOffError(file.string()), "");
+    const std::vector<std::string> args = RecordedArgs();
+    ASSERT_EQ(args.size(), 3u);
+    const fs::path folder = fs::path(args[2]).parent_path();
+    EXPECT_THAT(folder.string(), MatchesRegex((dir_ / "tmp").string() + "/xlsdemo-......"));
+    EXPECT_EQ(Mode(folder), 0700u);
+    if (folderUsed) {
+      EXPECT_EQ(folder, *folderUsed) << "one folder for the process";
+    }
+    folderUsed = folder;
+  }
+  EXPECT_TRUE(fs::is_empty(dir_ / "elsewhere"));
+}
+
+TEST(OwnAutomation, ServesRegisteredProgIdsOnly) {
+  namespace automation = platform::automation;
+  auto& system = automation::SystemAutomation();
+  int made = 0;
+  automation::RegisterOwnClass("Test.Counted", [&made]() {
+    ++made;
+    return automation::TAutoRef();
+  });
+  EXPECT_FALSE(system.CreateObject("TEST.counted"));
+  EXPECT_EQ(made, 1) << "ProgIDs are compared without regard to case";
+  const struct {
+    const char* progId;
+    const char* message;
+  } refusals[] = {{"Word.Application", "OLE error 800401F3"},
+                  {"Test.Counted", "OLE error 800401E3"}};  // none running
+  for (const auto& r : refusals) {
     try {
-      (system.*attempt)("Word.Application");
-      ADD_FAILURE();
-    } catch (const platform::automation::EOleSysError& e) {
-      EXPECT_STREQ(e.what(), "OLE error 800401F3");
+      system.GetActiveObject(r.progId);
+      ADD_FAILURE() << r.progId;
+    } catch (const automation::EOleSysError& e) {
+      EXPECT_STREQ(e.what(), r.message);
     }
   }
+  try {
+    system.CreateObject("Word.Application");
+    ADD_FAILURE();
+  } catch (const automation::EOleSysError& e) {
+    EXPECT_STREQ(e.what(), "OLE error 800401F3");
+  }
+  automation::RegisterOwnClass("Test.Counted", nullptr);
 }
 
 }  // namespace

@@ -221,6 +221,9 @@ TAutomationSystem& SystemAutomation() {
   return automation;
 }
 
+// COM's registry serves the ProgIDs here.
+void RegisterOwnClass(const std::string&, TClassFactory) {}
+
 TComApartment::TComApartment() : initialized_(SUCCEEDED(CoInitialize(nullptr))) {}
 
 TComApartment::~TComApartment() {

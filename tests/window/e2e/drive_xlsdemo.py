@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Runs the built program on a virtual X display, types and clicks into it
 with real X input (xdotool, through the XTEST extension) and checks the
-bytes of the worksheet file it writes.
+bytes of the worksheet file it writes, and the document that "&Open Excel"
+hands to a stand-in `soffice` on PATH.
 
     drive_xlsdemo.py PROGRAM [--screenshot PNG]
 
@@ -18,6 +19,10 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "handoff"))
+from xlsx_document import Xlsx, excel_pixels  # noqa: E402
 
 TITLE = "XLS file demo"
 STEP_TIMEOUT = 20  # seconds for any one wait; a healthy run needs far less
@@ -57,9 +62,13 @@ def date(row, column, days):
     return number(row, column, days, attributes=0x0500, code=LEFT)
 
 
+def units(width):
+    return width * 255 + 225
+
+
 def colwidth(column, width):
     return struct.pack("<HHBBH", 0x0024, 4, column - 1, column - 1,
-                       width * 255 + 225)
+                       units(width))
 
 
 # --- Driving the window ----------------------------------------------
@@ -131,6 +140,7 @@ COL_LABEL = (145, 203)
 ADD_BUTTON = (189, 240)
 CLOSE_BUTTON = (100, 298)
 WIDTH_BUTTON = (316, 90)
+WIDTH_LABEL = (44, 70)
 
 
 def close_window(wid):
@@ -182,6 +192,36 @@ def wait_for_file(path, expected):
         actual = open(path, "rb").read() if os.path.exists(path) else b""
         raise AssertionError("%s differs:\n expected %s\n actual   %s"
                              % (path, expected.hex(), actual.hex()))
+
+
+# The stand-in `soffice`: keeps its arguments and a copy of the document.
+STANDIN = """#!/bin/sh
+cp -- "$3" "$STANDIN_RECORD/document.xlsx"
+printf '%s\\0' "$@" > "$STANDIN_RECORD/args.part"
+mv "$STANDIN_RECORD/args.part" "$STANDIN_RECORD/args"
+"""
+
+
+def check_handed_document(cells, widths):
+    """The stand-in got `--calc -n DOCUMENT`, a private copy whose cells
+    (value, number format, alignment) and column widths (characters) are
+    those written."""
+    record = os.environ["STANDIN_RECORD"]
+    args_file = os.path.join(record, "args")
+    wait_for("the stand-in soffice", lambda: os.path.exists(args_file))
+    args = open(args_file, "rb").read().decode().split("\0")[:-1]
+    private = os.path.join(os.environ["XDG_RUNTIME_DIR"], "xlsdemo")
+    if (args[:2] != ["--calc", "-n"] or len(args) != 3
+            or os.path.dirname(args[2]) != private):
+        raise AssertionError("soffice started with %r" % args)
+    document = Xlsx(os.path.join(record, "document.xlsx"))
+    if document.cells != cells:
+        raise AssertionError("handed cells %r, expected %r" % (document.cells, cells))
+    for column, width in widths.items():
+        got = document.widths.get(column)
+        if got is None or excel_pixels(round(got[0] * 256)) != excel_pixels(units(width)):
+            raise AssertionError("column %d handed as %r, written as %d characters"
+                                 % (column, got, width))
 
 
 def drive(program, screenshot):
@@ -246,12 +286,52 @@ def drive(program, screenshot):
                       + colwidth(4, 5)
                       + EOF)
 
-        # Closing the window with a file open leaves a complete file.
+        # A new file, handed to the spreadsheet program.
         window.keys("alt+a")
         wait_for_file(output, HEADER + label(255, 3, RIGHT, b"World"))
+        window.click(*WIDTH_LABEL)
+        window.replace_text("20;12;9;5;")
+        window.click(*WIDTH_BUTTON)
+        window.click(*INPUT_LABEL)
+        window.replace_text("Grüße €")
+        window.keys("alt+r")
+        window.replace_text("1")
+        window.click(*COL_LABEL)
+        window.replace_text("2")
+        window.keys("alt+a")
+        window.keys("alt+f")
+        window.click(*INPUT_LABEL)
+        window.replace_text("1234.5")
+        window.keys("alt+r")
+        window.replace_text("2")
+        window.click(*COL_LABEL)
+        window.replace_text("1")
+        window.keys("alt+a")
+        window.keys("alt+d")
+        window.click(*INPUT_LABEL)
+        window.replace_text("1/15/2024")
+        window.keys("alt+r")
+        window.replace_text("3")
+        window.keys("alt+a")
+        window.keys("alt+o")
+        wait_for_file(output, HEADER + label(255, 3, RIGHT, b"World")
+                      + colwidth(1, 20) + colwidth(2, 12) + colwidth(3, 9)
+                      + colwidth(4, 5)
+                      + label(1, 2, RIGHT, "Grüße €".encode("cp1252"))
+                      + number(2, 1, 1234.5) + date(3, 1, 45306.0) + EOF)
+        check_handed_document({
+            (255, 3): ("World", "General", "right"),
+            (1, 2): ("Grüße €", "General", "right"),
+            (2, 1): (1234.5, "# ### ##0.00", "right"),
+            (3, 1): (45306.0, "yyyy/mm/dd", "left"),
+        }, {1: 20, 2: 12, 3: 9, 4: 5})
+
+        # Closing the window with a file open leaves a complete file.
+        window.keys("alt+a")
+        wait_for_file(output, HEADER + date(3, 1, 45306.0))
         close_window(window.wid)
         app.wait(timeout=STEP_TIMEOUT)
-        wait_for_file(output, HEADER + label(255, 3, RIGHT, b"World") + EOF)
+        wait_for_file(output, HEADER + date(3, 1, 45306.0) + EOF)
         if app.returncode != 0:
             raise AssertionError("the program ended with %d" % app.returncode)
     finally:
@@ -269,7 +349,7 @@ def main():
         del args[at:at + 2]
     if args[0] == "--inside":
         drive(args[1], screenshot)
-        print("e2e: the file is as typed")
+        print("e2e: the file is as typed, the hand-off as written")
         return 0
 
     with tempfile.TemporaryDirectory(prefix="xlsdemo-e2e-") as folder:
@@ -278,6 +358,14 @@ def main():
         env = dict(os.environ)
         env.pop("QT_QPA_PLATFORM", None)  # the real X11 platform here
         env["LC_ALL"] = "C.UTF-8"
+        for sub in ("bin", "record", "runtime"):
+            os.mkdir(os.path.join(folder, sub), 0o700)
+        with open(os.path.join(folder, "bin", "soffice"), "w") as f:
+            f.write(STANDIN)
+        os.chmod(os.path.join(folder, "bin", "soffice"), 0o700)
+        env["PATH"] = os.path.join(folder, "bin") + ":/usr/bin:/bin"
+        env["STANDIN_RECORD"] = os.path.join(folder, "record")
+        env["XDG_RUNTIME_DIR"] = os.path.join(folder, "runtime")
         command = ["xvfb-run", "-a", "-s", "-screen 0 800x600x24",
                    sys.executable, os.path.abspath(__file__), "--inside",
                    program]

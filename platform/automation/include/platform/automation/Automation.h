@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -206,10 +207,23 @@ class TAutomationSystem {
 TVariant GetOrCreateObject(TAutomationSystem& system,
                            const std::string& progId);
 
-// This system's automation: COM on Windows. Elsewhere our own objects,
-// which serve "Excel.Application" with LibreOffice Calc (the start fails
-// when no `soffice` is found on PATH); other ProgIDs are unknown.
+// This system's automation: COM on Windows. Elsewhere our own objects, of
+// the classes registered with RegisterOwnClass; other ProgIDs are unknown
+// (EOleSysError "OLE error 800401F3").
 TAutomationSystem& SystemAutomation();
+
+// Makes a new object of one class. Throws EOleError when it cannot.
+using TClassFactory = std::function<TAutoRef()>;
+
+// Where there is no COM: makes SystemAutomation() serve `progId` (compared
+// without regard to case) with `factory`. Each CreateObject calls the
+// factory; our objects live only while referenced, so there is never a
+// running one to attach to. A later registration for the same ProgID
+// replaces the earlier one. On Windows, where COM's registry serves the
+// ProgIDs, this does nothing.
+// The layers above register their classes here, so that this layer never
+// depends on them.
+void RegisterOwnClass(const std::string& progId, TClassFactory factory);
 
 // Initialises COM for the calling thread as a single-threaded apartment
 // for its lifetime and uninitialises it at the end only if that succeeded.

@@ -1,31 +1,22 @@
-// Automation without COM: "Excel.Application" is served by objects of our
-// own that hand the worksheet to LibreOffice Calc.
-//
-// The objects model just what a hand-off needs: the application with its
-// workbooks collection and visibility, workbooks added empty or opened from
-// a file, and their first sheet, which can be moved from an opened file
-// into a new workbook. A new workbook that holds a file's sheet is shown,
-// once the application is visible, as a new untitled document made from
-// that file: `soffice --calc -n FILE`, which hands it to a running
-// LibreOffice or starts one.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "calc/CalcApplication.h"
 
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <memory>
+#include <span>
 #include <vector>
 
-#include "Launch.h"
+#include "calc/Rendition.h"
+#include "excels/XlsReader.h"
 #include "platform/automation/Automation.h"
+#include "platform/automation/Launch.h"
 
-namespace platform::automation {
+namespace calc {
 namespace {
 
-constexpr const char* kSpreadsheetProgId = "Excel.Application";
+using namespace platform::automation;
+
+constexpr const char* kProgId = "Excel.Application";
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -43,10 +34,15 @@ THResult Raise(TExcepInfo& exception, std::string description) {
 }
 
 struct TBook {
-  // The file whose sheet this workbook holds; empty while it holds none.
+  // The file whose sheet this workbook holds, as read, and once shown its
+  // rendition (the sheet itself is then dropped).
   std::string file;
+  std::shared_ptr<const excels::TSheet> sheet;
+  std::string rendition;
   bool opened = false;  // opened from `file` rather than added
   bool shown = false;
+
+  bool HoldsSheet() const { return sheet || !rendition.empty(); }
 };
 
 struct TApplicationState {
@@ -55,8 +51,16 @@ struct TApplicationState {
   std::vector<std::shared_ptr<TBook>> books;
 
   THResult Show(TBook& book, TExcepInfo& exception) {
-    if (book.shown || book.opened || book.file.empty()) return kSOk;
-    const int error = LaunchDetached(soffice, {"--calc", "-n", book.file});
+    if (book.shown || book.opened || !book.HoldsSheet()) return kSOk;
+    if (book.rendition.empty()) {
+      try {
+        book.rendition = WriteRendition(*book.sheet, book.file);
+      } catch (const platform::Exception& e) {
+        return Raise(exception, e.what());
+      }
+      book.sheet.reset();  // frees its memory before soffice is started
+    }
+    const int error = LaunchDetached(soffice, {"--calc", "-n", book.rendition});
     if (error != 0)
       return Raise(exception,
                    "Cannot start " + soffice + ": " + std::strerror(error));
@@ -156,11 +160,11 @@ class TSheet final : public TObject {
     auto* before = dynamic_cast<TSheet*>(std::get<TDispatch*>(args[0]));
     if (before == nullptr) return kDispETypeMismatch;
     TBook& target = *before->book_;
-    if (!book_->opened || book_->file.empty() || target.opened || !target.file.empty())
+    if (!book_->opened || !book_->sheet || target.opened || target.HoldsSheet())
       return Raise(exception,
                    "Only the sheet of an opened file can be moved, into a new workbook");
-    target.file = book_->file;
-    book_->file.clear();
+    target.file = std::move(book_->file);
+    target.sheet = std::move(book_->sheet);
     return State()->visible ? State()->Show(target, exception) : kSOk;
   }
 
@@ -215,29 +219,18 @@ class TWorkbooks final : public TObject {
     return Open(std::get<std::string>(args[0]), result, exception);
   }
 
-  // The file must be readable now; it is read when its workbook is shown.
+  // The file is read whole now: a file that cannot be shown fails here,
+  // before anything is shown.
   THResult Open(const std::string& name, TVariant& result, TExcepInfo& exception) {
-    std::error_code ignored;
-    const std::string path =
-        name.empty() ? name : std::filesystem::absolute(name, ignored).string();
-    if (const std::string problem = ProblemReading(path); !problem.empty())
-      return Raise(exception, "Cannot open file " + name + ": " + problem);
     auto book = std::make_shared<TBook>();
-    book->file = path;
+    try {
+      book->sheet = std::make_shared<const excels::TSheet>(ReadForShowing(name));
+    } catch (const platform::Exception& e) {
+      return Raise(exception, e.what());
+    }
+    book->file = name;
     book->opened = true;
     return AddBook(std::move(book), result);
-  }
-
-  // Why `path` cannot be read as a worksheet file; empty when it can.
-  static std::string ProblemReading(const std::string& path) {
-    if (path.empty()) return std::strerror(ENOENT);
-    // Non-blocking, so that a FIFO cannot hold the caller.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::strerror(errno);
-    struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
-    return regular ? std::string() : "Not a regular file";
   }
 
   THResult AddBook(std::shared_ptr<TBook> book, TVariant& result) {
@@ -288,37 +281,10 @@ TAutoRef StartSpreadsheetApplication() {
   return TAutoRef(new TApplication(std::move(state)));
 }
 
-class TOwnAutomation final : public TAutomationSystem {
- public:
-  // Our objects run only while referenced: there is never one to attach
-  // to. (LibreOffice itself is attached to by `soffice`.)
-  TAutoRef GetActiveObject(const std::string& progId) override {
-    RequireKnown(progId);
-    throw EOleSysError(kMkEUnavailable);
-  }
-
-  TAutoRef CreateObject(const std::string& progId) override {
-    RequireKnown(progId);
-    return StartSpreadsheetApplication();
-  }
-
- private:
-  static void RequireKnown(const std::string& progId) {
-    if (!EqualsIgnoringCase(progId, kSpreadsheetProgId))
-      throw EOleSysError(kCoEClassString);
-  }
-};
-
 }  // namespace
 
-std::string SystemErrorText(THResult) { return std::string(); }
-
-TAutomationSystem& SystemAutomation() {
-  static TOwnAutomation automation;
-  return automation;
+void RegisterCalcApplication() {
+  RegisterOwnClass(kProgId, StartSpreadsheetApplication);
 }
 
-TComApartment::TComApartment() = default;
-TComApartment::~TComApartment() = default;
-
-}  // namespace platform::automation
+}  // namespace calc

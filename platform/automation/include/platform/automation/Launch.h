@@ -1,4 +1,4 @@
-// Starting another program without a shell (POSIX).
+// Starting another program without a shell (POSIX only).
 #pragma once
 
 #include <optional>

@@ -1,0 +1,319 @@
+#!/usr/bin/python3
+"""The Linux hand-off's document, as LibreOffice gets it.
+
+    check_calc_rendition.py HANDOFF_PROBE
+
+Writes worksheet files record by record, hands each off with HANDOFF_PROBE
+(the hand-off of "&Open Excel") to a stand-in `soffice` that keeps a copy
+of the document it is given, then checks that copy: its own XML (cells,
+number formats, alignments, column widths) and what real LibreOffice makes
+of it (headless, a private profile): CSV as shown, and .fods.
+"""
+
+import csv
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import xml.etree.ElementTree as ET
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xlsx_document import Xlsx, excel_pixels  # noqa: E402
+
+PROBE = None
+
+# --- worksheet files, record by record --------------------------------
+
+GENERAL, GENERAL_ALIGN, LEFT, CENTRE, RIGHT, FILL = 0, 0, 1, 2, 3, 4
+WRITER_FORMATS = [b"General", b"0", b"0.00", b"# ### ##0", b"# ### ##0.00",
+                  b"yyyy/mm/dd"]
+
+
+def record(rid, body):
+    return struct.pack("<HH", rid, len(body)) + body
+
+
+def bof():
+    return record(0x0009, struct.pack("<HH", 0, 0x0010))
+
+
+def fmt(text):
+    return record(0x001E, bytes([len(text)]) + text)
+
+
+def cell_header(row, column, format_index, code):
+    return struct.pack("<HHBBB", row - 1, column - 1, 0, format_index, code)
+
+
+def label(row, column, text, code=LEFT, format_index=0):
+    return record(0x0004, cell_header(row, column, format_index, code)
+                  + bytes([len(text)]) + text)
+
+
+def integer(row, column, value, code=RIGHT, format_index=0):
+    return record(0x0002, cell_header(row, column, format_index, code)
+                  + struct.pack("<H", value))
+
+
+def number(row, column, value, format_index=4, code=RIGHT):
+    return record(0x0003, cell_header(row, column, format_index, code)
+                  + struct.pack("<d", value))
+
+
+def date(row, column, days):
+    return number(row, column, days, format_index=5, code=LEFT)
+
+
+def colwidth(first, last, units):
+    return record(0x0024, struct.pack("<BBH", first - 1, last - 1, units))
+
+
+def chars(width):
+    """The units the writer stores for a width in characters."""
+    return width * 255 + 225
+
+
+EOF_RECORD = record(0x000A, b"")
+
+
+def worksheet(*records, formats=WRITER_FORMATS):
+    return (bof() + record(0x0000, struct.pack("<HHHH", 0, 0x7FFF, 0, 0x7E))
+            + b"".join(fmt(f) for f in formats) + b"".join(records)
+            + EOF_RECORD)
+
+
+# The example of "&Open Excel": what the window writes for "edInp" (A1),
+# 1234.5 (A2), 1/15/2024 (A3), "Grüße €" (A4) and widths "20;12;9;5;".
+EXAMPLE = worksheet(
+    label(1, 1, b"edInp"), number(2, 1, 1234.5), date(3, 1, 45306.0),
+    label(4, 1, "Grüße €".encode("cp1252")),
+    colwidth(1, 1, chars(20)), colwidth(2, 2, chars(12)),
+    colwidth(3, 3, chars(9)), colwidth(4, 4, chars(5)))
+
+# What else a file may hold: every alignment, a format index without a
+# FORMAT record, a format in Windows-1252, integers, cells written twice
+# (the last one counts, an empty text included), a record of another
+# program, a width range given backwards and a column set twice, texts
+# with control characters and with what reads as an escape in .xlsx.
+EURO_FORMAT = '"€" 0.00'.encode("cp1252")
+CASES = worksheet(
+    label(1, 2, b"centred", code=CENTRE),
+    label(1, 3, b"right", code=RIGHT),
+    label(1, 4, b"general", code=GENERAL_ALIGN),
+    label(1, 5, b"fill", code=FILL),
+    integer(2, 2, 7, code=GENERAL_ALIGN),
+    number(2, 3, 2.5, format_index=9),          # no FORMAT 9: General
+    number(2, 4, 3.0, format_index=6),          # the euro format
+    record(0x0031, b"\x00" * 7),                # a FONT record: skipped
+    label(3, 2, b"first"), number(3, 2, 1.5),   # the number wins
+    number(3, 3, 9.0), label(3, 3, b""),        # the empty text wins
+    label(4, 2, b"bell\x07 tab\t"), label(4, 3, b"_x0041_ stays"),
+    colwidth(2, 2, chars(30)), colwidth(2, 2, chars(12)),
+    colwidth(6, 5, chars(0)),
+    formats=WRITER_FORMATS + [EURO_FORMAT])
+
+# Every width the writer can store, columns 1 to 256.
+WIDTHS = worksheet(*[colwidth(c, c, chars(c - 1)) for c in range(1, 257)])
+
+# --- handing off -------------------------------------------------------
+
+STEP_TIMEOUT = 20
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def hand_off(folder, name, content):
+    """Hands `content` off as the file `name`; returns the argument list
+    the stand-in was started with and the path of its copy."""
+    path = os.path.join(folder, name)
+    with open(path, "wb") as f:
+        f.write(content)
+    bin_dir = os.path.join(folder, "bin")
+    record_dir = os.path.join(folder, "record-" + name)
+    os.makedirs(bin_dir, exist_ok=True)
+    os.makedirs(record_dir)
+    standin = os.path.join(bin_dir, "soffice")
+    with open(standin, "w") as f:
+        f.write('#!/bin/sh\ncp -- "$3" "$RECORD/copy.xlsx"\n'
+                'printf "%s\\0" "$@" > "$RECORD/args.part"\n'
+                'mv "$RECORD/args.part" "$RECORD/args"\n')
+    os.chmod(standin, 0o700)
+    runtime = os.path.join(folder, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    env = dict(os.environ, PATH=bin_dir + ":/usr/bin:/bin",
+               XDG_RUNTIME_DIR=runtime, RECORD=record_dir)
+    before = read_bytes(path)
+    subprocess.run([PROBE, path], env=env, check=True, timeout=STEP_TIMEOUT)
+    args_file = os.path.join(record_dir, "args")
+    deadline = time.monotonic() + STEP_TIMEOUT
+    while not os.path.exists(args_file):
+        if time.monotonic() > deadline:
+            raise AssertionError("the stand-in soffice was not started")
+        time.sleep(0.05)
+    if read_bytes(path) != before:
+        raise AssertionError("the user's file was changed")
+    args = read_bytes(args_file).split(b"\0")[:-1]
+    return [a.decode() for a in args], os.path.join(record_dir, "copy.xlsx")
+
+
+# --- LibreOffice ---------------------------------------------------------
+
+def libreoffice_convert(document, target, folder):
+    """Converts with real LibreOffice (headless, its own profile)."""
+    out = os.path.join(folder, "converted")
+    subprocess.run(
+        ["/usr/bin/soffice", "-env:UserInstallation=file://" + folder + "/profile",
+         "--headless", "--convert-to", target, "--outdir", out, document],
+        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        timeout=180)
+    stem = os.path.splitext(os.path.basename(document))[0]
+    extension = target.split(":")[0]
+    return os.path.join(out, stem + "." + extension)
+
+
+# CSV as shown: separator, quote, UTF-8, ..., cells as shown (token 9).
+CSV_AS_SHOWN = "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,true,true,false"
+
+FODS = {"table": "urn:oasis:names:tc:opendocument:xmlns:table:1.0",
+        "style": "urn:oasis:names:tc:opendocument:xmlns:style:1.0",
+        "fo": "urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0",
+        "office": "urn:oasis:names:tc:opendocument:xmlns:office:1.0"}
+
+
+def fods_layout(path):
+    """Column widths (inches) and each cell's horizontal alignment."""
+    root = ET.parse(path).getroot()
+    styles = {}
+    for s in root.iter("{%s}style" % FODS["style"]):
+        styles[s.get("{%s}name" % FODS["style"])] = s
+
+    def column_width(style):
+        props = styles[style].find("style:table-column-properties", FODS)
+        width = props.get("{%s}column-width" % FODS["style"])
+        assert width.endswith("in"), width
+        return float(width[:-2])
+
+    def alignment(style):
+        s = styles.get(style)
+        while s is not None:
+            props = s.find("style:paragraph-properties", FODS)
+            if props is not None and props.get("{%s}text-align" % FODS["fo"]):
+                return props.get("{%s}text-align" % FODS["fo"])
+            s = styles.get(s.get("{%s}parent-style-name" % FODS["style"]))
+        return "general"
+
+    table = root.find(".//table:table", FODS)
+    widths, default_styles = [], []
+    for col in table.findall("table:table-column", FODS):
+        repeat = min(int(col.get("{%s}number-columns-repeated" % FODS["table"], "1")), 300)
+        widths += [column_width(col.get("{%s}style-name" % FODS["table"]))] * repeat
+        default_styles += [col.get("{%s}default-cell-style-name" % FODS["table"])] * repeat
+    aligns = {}
+    for r, row in enumerate(table.findall("table:table-row", FODS), start=1):
+        c = 1
+        for cell in row.findall("table:table-cell", FODS):
+            repeat = int(cell.get("{%s}number-columns-repeated" % FODS["table"], "1"))
+            style = (cell.get("{%s}style-name" % FODS["table"])
+                     or default_styles[min(c, len(default_styles)) - 1])
+            aligns[(r, c)] = alignment(style) if style else "general"
+            c += repeat
+    return widths, aligns
+
+
+# --- the checks ----------------------------------------------------------
+
+class CalcRendition(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory(prefix="calc-rendition-")
+        folder = cls.tmp.name
+        cls.example_args, cls.example = hand_off(folder, "Demo.XLS", EXAMPLE)
+        cls.cases = Xlsx(hand_off(folder, "Cases.xls", CASES)[1])
+        cls.widths = Xlsx(hand_off(folder, "Widths.xls", WIDTHS)[1])
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def test_handed_as_a_new_document_from_the_private_folder(self):
+        runtime = os.path.join(self.tmp.name, "runtime", "xlsdemo")
+        self.assertEqual(self.example_args[:2], ["--calc", "-n"])
+        self.assertEqual(len(self.example_args), 3)
+        self.assertRegex(self.example_args[2],
+                         "^" + re.escape(runtime) + r"/sheet-[^/]{6}\.xlsx$")
+        self.assertEqual(os.stat(runtime).st_mode & 0o777, 0o700)
+
+    def test_example_cells_formats_and_alignments(self):
+        doc = Xlsx(self.example)
+        self.assertEqual(doc.sheet_name, "Demo")
+        self.assertEqual(doc.cells, {
+            (1, 1): ("edInp", "General", "left"),
+            (2, 1): (1234.5, "# ### ##0.00", "right"),
+            (3, 1): (45306.0, "yyyy/mm/dd", "left"),
+            (4, 1): ("Grüße €", "General", "left"),
+        })
+
+    def test_every_alignment_format_and_last_written_cell(self):
+        self.assertEqual(self.cases.cells, {
+            (1, 2): ("centred", "General", "center"),
+            (1, 3): ("right", "General", "right"),
+            (1, 4): ("general", "General", "general"),
+            (1, 5): ("fill", "General", "fill"),
+            (2, 2): (7.0, "General", "general"),
+            (2, 3): (2.5, "General", "right"),
+            (2, 4): (3.0, '"€" 0.00', "right"),
+            (3, 2): (1.5, "# ### ##0.00", "right"),
+            (3, 3): (None, "General", "left"),
+            (4, 2): ("bell\x07 tab\t", "General", "left"),
+            (4, 3): ("_x0041_ stays", "General", "left"),
+        })
+
+    def test_widths_show_at_the_pixels_excel_shows_the_file_at(self):
+        self.assertEqual(set(self.widths.widths), set(range(1, 257)))
+        for column, (width, hidden) in self.widths.widths.items():
+            units = chars(column - 1)
+            with self.subTest(width=column - 1):
+                self.assertFalse(hidden)
+                self.assertEqual(excel_pixels(round(width * 256)), excel_pixels(units))
+
+    def test_last_width_wins_and_backward_ranges_count(self):
+        widths = {c: w for c, (w, _) in self.cases.widths.items()}
+        self.assertEqual(set(widths), {2, 5, 6})
+        self.assertEqual(excel_pixels(round(widths[2] * 256)), excel_pixels(chars(12)))
+        self.assertEqual(widths[5], widths[6])
+        self.assertEqual(excel_pixels(round(widths[5] * 256)), excel_pixels(chars(0)))
+
+    def test_libreoffice_shows_the_formats(self):
+        folder = os.path.join(self.tmp.name, "csv")
+        csv_path = libreoffice_convert(self.example, CSV_AS_SHOWN, folder)
+        with open(csv_path, encoding="utf-8", newline="") as f:
+            rows = list(csv.reader(f))
+        # The format's spaces are literal characters, shown even where the
+        # "#" before them has no digit, as in Excel.
+        self.assertEqual([r[0] for r in rows],
+                         ["edInp", " 1 234.50", "2024/01/15", "Grüße €"])
+
+    def test_libreoffice_keeps_widths_and_alignments(self):
+        folder = os.path.join(self.tmp.name, "fods")
+        widths, aligns = fods_layout(libreoffice_convert(self.example, "fods", folder))
+        # Column widths in proportion to the characters asked for (plus
+        # Excel's padding): one digit width for all four columns.
+        xlsx = Xlsx(self.example).widths
+        digit = [widths[c - 1] / xlsx[c][0] for c in range(1, 5)]
+        for c in range(1, 5):
+            with self.subTest(column=c):
+                self.assertAlmostEqual(digit[c - 1] / digit[0], 1.0, delta=0.02)
+        self.assertEqual([aligns[(r, 1)] for r in range(1, 5)],
+                         ["start", "end", "start", "start"])
+
+
+if __name__ == "__main__":
+    PROBE = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
