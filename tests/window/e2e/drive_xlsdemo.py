@@ -4,10 +4,13 @@ with real X input (xdotool, through the XTEST extension) and checks the
 bytes of the worksheet file it writes.
 
     drive_xlsdemo.py PROGRAM [--screenshot PNG]
+    drive_xlsdemo.py --installed OUTPUT PROGRAM [--screenshot PNG]
 
 The program is copied into a fresh folder first, since it writes Demo.XLS
-next to itself. --screenshot also saves the screen with the window just
-after start-up (needs ImageMagick's import).
+next to itself. With --installed it runs where it is installed, from the
+folder of OUTPUT, where its file is expected (an installed program's
+default output file is in the user's folder). --screenshot also saves the
+screen with the window just after start-up (needs ImageMagick's import).
 """
 
 import ctypes
@@ -184,10 +187,8 @@ def wait_for_file(path, expected):
                              % (path, expected.hex(), actual.hex()))
 
 
-def drive(program, screenshot):
-    folder = os.path.dirname(program)
-    output = os.path.join(folder, "Demo.XLS")
-    app = subprocess.Popen([program], cwd=folder)
+def drive(program, output, screenshot):
+    app = subprocess.Popen([program], cwd=os.path.dirname(output))
     try:
         window = Window(wait_for("the window", find_window))
         window.focus()
@@ -267,23 +268,35 @@ def main():
         at = args.index("--screenshot")
         screenshot = os.path.abspath(args[at + 1])
         del args[at:at + 2]
+    installed_output = None
+    if "--installed" in args:
+        at = args.index("--installed")
+        installed_output = os.path.abspath(args[at + 1])
+        del args[at:at + 2]
     if args[0] == "--inside":
-        drive(args[1], screenshot)
+        drive(args[1], args[2], screenshot)
         print("e2e: the file is as typed")
         return 0
 
+    if installed_output:
+        return run_on_xvfb(args[0], installed_output, screenshot)
     with tempfile.TemporaryDirectory(prefix="xlsdemo-e2e-") as folder:
         program = os.path.join(folder, "xlsdemo")
         shutil.copy2(args[0], program)
-        env = dict(os.environ)
-        env.pop("QT_QPA_PLATFORM", None)  # the real X11 platform here
-        env["LC_ALL"] = "C.UTF-8"
-        command = ["xvfb-run", "-a", "-s", "-screen 0 800x600x24",
-                   sys.executable, os.path.abspath(__file__), "--inside",
-                   program]
-        if screenshot:
-            command += ["--screenshot", screenshot]
-        return subprocess.run(command, env=env, timeout=150).returncode
+        return run_on_xvfb(program, os.path.join(folder, "Demo.XLS"),
+                           screenshot)
+
+
+def run_on_xvfb(program, output, screenshot):
+    env = dict(os.environ)
+    env.pop("QT_QPA_PLATFORM", None)  # the real X11 platform here
+    env["LC_ALL"] = "C.UTF-8"
+    command = ["xvfb-run", "-a", "-s", "-screen 0 800x600x24",
+               sys.executable, os.path.abspath(__file__), "--inside",
+               program, output]
+    if screenshot:
+        command += ["--screenshot", screenshot]
+    return subprocess.run(command, env=env, timeout=150).returncode
 
 
 if __name__ == "__main__":
