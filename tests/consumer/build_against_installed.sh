@@ -11,7 +11,9 @@
 # --install-from: installs the development files of that build into PREFIX
 #   first (a fresh one).
 # The sources are copied into WORK_DIR (emptied first): the builds see
-# nothing of the source tree. CXX chooses the compiler (default c++).
+# nothing of the source tree. CXX chooses the compiler (default c++);
+# CXXFLAGS and LDFLAGS are the consumer's own (a sanitized build's
+# libraries need a sanitized program).
 set -euo pipefail
 build=""
 if [ "${1:-}" = --install-from ]; then build=$2; shift 2; fi
@@ -20,7 +22,7 @@ prefix=$1 work=$2
 here=$(cd "$(dirname "$0")" && pwd)
 cxx=${CXX:-c++}
 # Nothing from the calling build's environment reaches the consumer.
-unset CXXFLAGS CPPFLAGS LDFLAGS CPATH CPLUS_INCLUDE_PATH LIBRARY_PATH CMAKE_PREFIX_PATH PKG_CONFIG_PATH
+unset CPPFLAGS CPATH CPLUS_INCLUDE_PATH LIBRARY_PATH CMAKE_PREFIX_PATH PKG_CONFIG_PATH
 
 rm -rf "$work"
 mkdir -p "$work/src"
@@ -64,7 +66,7 @@ if [ "$prefix" != /usr ]; then
 fi
 flags=$(pkg-config --cflags --libs xlsdemo)
 echo "$flags"
-"$cxx" -std=c++20 -o "$work/pkg-consumer" "$work/src/main.cpp" $flags
+"$cxx" -std=c++20 ${CXXFLAGS:-} -o "$work/pkg-consumer" "$work/src/main.cpp" $flags ${LDFLAGS:-}
 "$work/pkg-consumer" "$work/pkg-config.xls"
 check_file "$work/pkg-config.xls"
 echo "consumer: both builds write the file"
