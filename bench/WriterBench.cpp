@@ -340,10 +340,14 @@ bool PrintSpeedTable(const MedianReporter& r, Clock clock) {
                 Rate(limit).c_str(), Rate(bulk).c_str(), Ratio(bulk, limit).c_str(),
                 Rate(through).c_str(), Ratio(through, limit).c_str(), Rate(floor).c_str(),
                 Ratio(through, floor).c_str());
-    if (limit > 0 && bulk > 0) bulkMet &= bulk <= 1.5 * limit;
-    if (limit > 0 && through > 0) throughMet &= through <= 20 * limit;
+    // A file holds at most 256 column widths: COLWIDTH is reported but not
+    // held to the bulk target.
+    if (limit > 0 && bulk > 0 && kind != Kind::ColWidth) bulkMet &= bulk <= 1.5 * limit;
+    if (floor > 0 && through > 0) throughMet &= through <= 1.3 * floor;
   }
-  std::printf("\nTargets: bulk within 1.5x of the limit: %s; write-through within 20x: %s\n",
+  std::printf("\nTargets: bulk within 1.5x of the limit for the cell records (LABEL, INTEGER,\n"
+              "NUMBER, date; COLWIDTH reported only): %s; write-through within 1.3x of one\n"
+              "write() per record: %s\n",
               Verdict(bulkMet), Verdict(throughMet));
   return bulkMet && throughMet;
 }

@@ -1,9 +1,13 @@
 #include "ExcelTop.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 #include <cstdint>
 #include <string>
 
@@ -47,6 +51,23 @@ void WireClick(TTopForm* form, QWidget* control,
   });
 }
 
+// Whether a file can be created in `folder`: tried, since permission bits
+// do not tell (an administrator, access control lists, Windows).
+bool CanCreateFileIn(const QString& folder) {
+  QTemporaryFile probe(folder + ".xlsdemo-XXXXXX");
+  return probe.open();
+}
+
+// The user's documents folder, or the home folder where there is none.
+QString UserFolderFromSystem() {
+  const QString documents =
+      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  const QString folder =
+      !documents.isEmpty() && QFileInfo(documents).isDir() ? documents
+                                                           : QDir::homePath();
+  return folder + "/";
+}
+
 // The width of column `column` from its entry of the width list.
 std::uint8_t ColumnWidth(std::int32_t column, const std::string& entry) {
   const std::int32_t width = platform::StrToInt(entry);
@@ -65,7 +86,8 @@ std::uint8_t ColumnWidth(std::int32_t column, const std::string& entry) {
 
 TFormEnvironment TFormEnvironment::FromSystem() {
   return {QCoreApplication::applicationDirPath() + "/",
-          platform::FormatSettingsFromLocale(), platform::Today};
+          platform::FormatSettingsFromLocale(), platform::Today,
+          UserFolderFromSystem()};
 }
 
 TTopForm::TTopForm(TFormEnvironment environment, QWidget* parent)
@@ -136,7 +158,7 @@ void TTopForm::WireHandlers() {
 }
 
 void TTopForm::FormCreate(QObject*) {
-  ShowFileName(FEnvironment.ProgramFolder + "Demo.XLS");
+  ShowFileName(DefaultOutputFolder() + "Demo.XLS");
   SaveDialog.FileName = Label2->text();
 }
 
@@ -245,6 +267,13 @@ void TTopForm::SetFileButtonsEnabled(bool enabled) {
 void TTopForm::ShowFileName(const QString& fileName) {
   Label2->setText(fileName);
   Label2->adjustSize();
+}
+
+// Beside the program, as long as it runs from a folder of the user's; an
+// installed program's folder (/usr/bin, Program Files) takes no files.
+QString TTopForm::DefaultOutputFolder() const {
+  return CanCreateFileIn(FEnvironment.ProgramFolder) ? FEnvironment.ProgramFolder
+                                                     : FEnvironment.UserFolder;
 }
 
 std::string TTopForm::OutputFileName() const {

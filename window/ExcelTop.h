@@ -44,8 +44,13 @@ struct TFormEnvironment {
   platform::TFormatSettings FormatSettings;
   // The day a two-number date falls in.
   std::function<platform::TCalendarDate()> Today;
+  // Where the default output file goes when no file can be created in
+  // ProgramFolder (an installed program's): the user's documents folder,
+  // or the home folder where there is none; with its trailing "/".
+  QString UserFolder;
 
-  // The running program's folder, the user's locale and the clock.
+  // The running program's folder, the user's locale, the clock and the
+  // user's folder.
   static TFormEnvironment FromSystem();
 };
 
@@ -77,7 +82,8 @@ class TTopForm : public QWidget {
   TLabsel* lbWidth;
   QPushButton* btWidth;
 
-  // Output file: "Demo.XLS" in the program's folder.
+  // Output file: "Demo.XLS" in the program's folder where a file can be
+  // created there, else in the user's folder.
   void FormCreate(QObject* Sender);
   // Runs SaveDialog; on OK closes an open file and shows the new name.
   void FnClick(QObject* Sender);
@@ -108,6 +114,7 @@ class TTopForm : public QWidget {
   void AddCell();
   void SetFileButtonsEnabled(bool enabled);
   void ShowFileName(const QString& fileName);
+  QString DefaultOutputFolder() const;
   std::string OutputFileName() const;
 
   TFormEnvironment FEnvironment;

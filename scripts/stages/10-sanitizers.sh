@@ -25,7 +25,7 @@ fi
 
 mkdir -p "$BUILD"
 # -O1 and line tables only: quick to build, and enough for readable reports.
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=None -DXLS_BUILD_WINDOW="$window" \
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=None -DXLS_BUILD_WINDOW="$window" -DXLS_WARNINGS_AS_ERRORS=ON \
   -DCMAKE_CXX_FLAGS="-O1 -g1 $SANITIZE $NO_FALSE_ALARMS" -DCMAKE_EXE_LINKER_FLAGS="$SANITIZE" \
   > "$BUILD/configure.log" 2>&1 || { cat "$BUILD/configure.log"; exit 1; }
 cmake --build "$BUILD" -j"$(nproc)" > "$BUILD/build.log" 2>&1 \

@@ -28,7 +28,7 @@ cmake --install "$GTEST_BUILD" >/dev/null
 
 echo "--- cross build"
 cmake -S . -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
-  -DXLS_BUILD_WINDOW=OFF -DGTest_DIR="$GTEST_PREFIX/lib/cmake/GTest"
+  -DXLS_BUILD_WINDOW=OFF -DGTest_DIR="$GTEST_PREFIX/lib/cmake/GTest" -DXLS_WARNINGS_AS_ERRORS=ON
 cmake --build "$BUILD" -j"$JOBS" --target \
   handoff_tests fake_excel_server fake_excel_local core_tests_windows make_sample
 

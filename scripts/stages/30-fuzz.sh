@@ -17,7 +17,7 @@ SANITIZE="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame
 # The fuzz folder configures on its own, with only the libraries it needs.
 mkdir -p "$BUILD"
 CC=clang-14 CXX=clang++-14 cmake -S tests/fuzz -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DXLS_FUZZ=ON -DCMAKE_CXX_FLAGS="$SANITIZE -fsanitize=fuzzer-no-link" > "$BUILD/configure.log" 2>&1 \
+  -DXLS_FUZZ=ON -DXLS_WARNINGS_AS_ERRORS=ON -DCMAKE_CXX_FLAGS="$SANITIZE -fsanitize=fuzzer-no-link" > "$BUILD/configure.log" 2>&1 \
   || { cat "$BUILD/configure.log"; exit 1; }
 cmake --build "$BUILD" -j"$(nproc)" --target "${TARGETS[@]}" > /dev/null
 

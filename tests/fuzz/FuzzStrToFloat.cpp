@@ -70,7 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckSame(Written(*value, settings.DecimalSeparator), settings, *value, "written back");
   const std::size_t start = text.find_first_not_of(' ');
   if (text[start] != '+' && text[start] != '-') {
-    CheckSame("-" + text.substr(start), settings, -*value, "negated");
+    // Appended rather than "-" + text.substr(start): g++ 12 at -O3 warns of
+    // an overlapping copy inside std::string's insert that cannot happen.
+    std::string negated = "-";
+    negated.append(text, start);
+    CheckSame(negated, settings, -*value, "negated");
   }
   return 0;
 }

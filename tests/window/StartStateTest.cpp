@@ -1,8 +1,16 @@
 // The window as it starts: layout, settings, initial state and focus.
 #include <QCoreApplication>
+#include <QDir>
+#include <QPushButton>
 #include <QRect>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 #include "TestRegistry.h"
 #include "WindowHarness.h"
@@ -170,6 +178,78 @@ class StartStateTest : public window_test::TWindowTest {
   void programFolderIsTheRunningProgramsOwn() {
     QCOMPARE(TFormEnvironment::FromSystem().ProgramFolder,
              QCoreApplication::applicationDirPath() + "/");
+  }
+
+  // An installed program's folder takes no files: "Demo.XLS" there could
+  // never be created, so the default goes to the user's folder instead.
+  void outputFileGoesWhereItCanBeCreated_data() {
+    QTest::addColumn<QString>("programFolder");  // how it is made
+    QTest::addColumn<bool>("besideProgram");
+    QTest::newRow("takes files") << "writable" << true;
+    QTest::newRow("read-only") << "read-only" << false;
+    QTest::newRow("gone") << "gone" << false;
+  }
+  void outputFileGoesWhereItCanBeCreated() {
+    QFETCH(QString, programFolder);
+    QFETCH(bool, besideProgram);
+    if (programFolder == "read-only") {
+#ifdef Q_OS_UNIX
+      if (::geteuid() == 0)
+        QSKIP("The superuser creates files in read-only folders");
+#else
+      QSKIP("A read-only folder takes files on Windows");
+#endif
+    }
+    QTemporaryDir root;
+    const QString program = root.filePath("bin");
+    const QString user = root.filePath("home");
+    QVERIFY(QDir().mkpath(user));
+    if (programFolder != "gone") QVERIFY(QDir().mkpath(program));
+    const QFileDevice::Permissions writable = QFile::permissions(root.path());
+    if (programFolder == "read-only")
+      QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+    const auto restore = qScopeGuard([&] { QFile::setPermissions(program, writable); });
+
+    TFormEnvironment environment = window_test::TestEnvironment(program);
+    environment.UserFolder = user + "/";
+    window_test::TErrorRecorder errors;
+    TTopForm form(environment);
+    const QString expected = (besideProgram ? program : user) + "/Demo.XLS";
+    QCOMPARE(form.Label2->text(), expected);
+    QCOMPARE(form.SaveDialog.FileName, expected);
+    QCOMPARE(QDir(program).entryList(QDir::AllEntries | QDir::Hidden |
+                                     QDir::NoDotAndDotDot),
+             QStringList());  // no trace of the check
+
+    form.btAdd->click();
+    QCOMPARE(errors.Texts, QStringList());
+    QCOMPARE(FHarness->FileBytes(expected),
+             window_test::xls::Header() + window_test::xls::StartCell());
+  }
+
+  // The user's folder: the documents folder where it exists, else home.
+  void userFolderIsTheDocumentsFolderElseHome() {
+#ifndef Q_OS_LINUX
+    QSKIP("The folders of the XDG base directories are Linux's");
+#else
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] {
+      qputenv("HOME", oldHome);
+      if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+      else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qunsetenv("XDG_CONFIG_HOME");  // no user-dirs.dirs: the usual names
+
+    QCOMPARE(TFormEnvironment::FromSystem().UserFolder, home.path() + "/");
+    QVERIFY(QDir(home.path()).mkdir("Documents"));
+    QCOMPARE(TFormEnvironment::FromSystem().UserFolder,
+             home.path() + "/Documents/");
+#endif
   }
 
   // Alignment matters only for text, so it is enabled only for text.

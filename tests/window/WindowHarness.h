@@ -88,8 +88,11 @@ inline TFormEnvironment TestEnvironment(const QString& programFolder) {
   settings.DecimalSeparator = '.';
   settings.DateSeparator = '/';
   settings.ShortDateFormat = "M/d/yyyy";
+  // The user's folder is not there: a program folder that takes files
+  // leaves it unused.
   return {programFolder + "/", settings,
-          [] { return platform::TCalendarDate{2024, 6, 15}; }};
+          [] { return platform::TCalendarDate{2024, 6, 15}; },
+          programFolder + "/no-user-folder/"};
 }
 
 // A shown, active window whose program folder is a fresh temporary one.

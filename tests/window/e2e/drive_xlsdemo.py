@@ -5,10 +5,13 @@ bytes of the worksheet file it writes, and the document that "&Open Excel"
 hands to a stand-in `soffice` on PATH.
 
     drive_xlsdemo.py PROGRAM [--screenshot PNG]
+    drive_xlsdemo.py --installed OUTPUT PROGRAM [--screenshot PNG]
 
 The program is copied into a fresh folder first, since it writes Demo.XLS
-next to itself. --screenshot also saves the screen with the window just
-after start-up (needs ImageMagick's import).
+next to itself. With --installed it runs where it is installed, from the
+folder of OUTPUT, where its file is expected (an installed program's
+default output file is in the user's folder). --screenshot also saves the
+screen with the window just after start-up (needs ImageMagick's import).
 """
 
 import ctypes
@@ -224,10 +227,8 @@ def check_handed_document(cells, widths):
                                  % (column, got, width))
 
 
-def drive(program, screenshot):
-    folder = os.path.dirname(program)
-    output = os.path.join(folder, "Demo.XLS")
-    app = subprocess.Popen([program], cwd=folder)
+def drive(program, output, screenshot):
+    app = subprocess.Popen([program], cwd=os.path.dirname(output))
     try:
         window = Window(wait_for("the window", find_window))
         window.focus()
@@ -347,14 +348,29 @@ def main():
         at = args.index("--screenshot")
         screenshot = os.path.abspath(args[at + 1])
         del args[at:at + 2]
+    installed_output = None
+    if "--installed" in args:
+        at = args.index("--installed")
+        installed_output = os.path.abspath(args[at + 1])
+        del args[at:at + 2]
     if args[0] == "--inside":
-        drive(args[1], screenshot)
+        drive(args[1], args[2], screenshot)
         print("e2e: the file is as typed, the hand-off as written")
         return 0
 
+    if installed_output:
+        return run_on_xvfb(args[0], installed_output, screenshot)
     with tempfile.TemporaryDirectory(prefix="xlsdemo-e2e-") as folder:
         program = os.path.join(folder, "xlsdemo")
         shutil.copy2(args[0], program)
+        return run_on_xvfb(program, os.path.join(folder, "Demo.XLS"),
+                           screenshot)
+
+
+def run_on_xvfb(program, output, screenshot):
+    """Runs the drive on a virtual X display, with a stand-in `soffice` on
+    PATH and a runtime folder of its own for the hand-off."""
+    with tempfile.TemporaryDirectory(prefix="xlsdemo-e2e-env-") as folder:
         env = dict(os.environ)
         env.pop("QT_QPA_PLATFORM", None)  # the real X11 platform here
         env["LC_ALL"] = "C.UTF-8"
@@ -368,7 +384,7 @@ def main():
         env["XDG_RUNTIME_DIR"] = os.path.join(folder, "runtime")
         command = ["xvfb-run", "-a", "-s", "-screen 0 800x600x24",
                    sys.executable, os.path.abspath(__file__), "--inside",
-                   program]
+                   program, output]
         if screenshot:
             command += ["--screenshot", screenshot]
         return subprocess.run(command, env=env, timeout=150).returncode
