@@ -23,7 +23,7 @@ echo "--- packages"
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DXLS_WARNINGS_AS_ERRORS=ON \
   -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON > "$BUILD/configure.log" 2>&1 \
   || { cat "$BUILD/configure.log"; exit 1; }
-cmake --build "$BUILD" -j"$(nproc)" --target xlsdemo excels platform_core > "$BUILD/build.log" 2>&1 \
+cmake --build "$BUILD" -j"$(nproc)" --target xlsdemo xlscheck excels platform_core > "$BUILD/build.log" 2>&1 \
   || { tail -50 "$BUILD/build.log"; exit 1; }
 rm -rf "$PACKAGES"
 (cd "$BUILD" && cpack -G DEB -B "$PACKAGES") > "$BUILD/cpack.log" 2>&1 \
