@@ -1,6 +1,7 @@
 #include "ExcelTop.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -64,7 +65,7 @@ std::uint8_t ColumnWidth(std::int32_t column, const std::string& entry) {
 }  // namespace
 
 TFormEnvironment TFormEnvironment::FromSystem() {
-  return {QCoreApplication::applicationDirPath() + "/",
+  return {QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/"),
           platform::FormatSettingsFromLocale(), platform::Today};
 }
 
@@ -137,7 +138,6 @@ void TTopForm::WireHandlers() {
 
 void TTopForm::FormCreate(QObject*) {
   ShowFileName(FEnvironment.ProgramFolder + "Demo.XLS");
-  SaveDialog.FileName = Label2->text();
 }
 
 void TTopForm::FnClick(QObject* Sender) {
@@ -242,8 +242,11 @@ void TTopForm::SetFileButtonsEnabled(bool enabled) {
   btOpen->setEnabled(enabled);
 }
 
+// Shown, and kept, with the system's separators ("\\" on Windows), the
+// way the user sees paths everywhere else.
 void TTopForm::ShowFileName(const QString& fileName) {
-  Label2->setText(fileName);
+  SaveDialog.FileName = QDir::toNativeSeparators(fileName);
+  Label2->setText(SaveDialog.FileName);
   Label2->adjustSize();
 }
 

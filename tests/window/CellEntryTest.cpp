@@ -181,7 +181,7 @@ class CellEntryTest : public window_test::TWindowTest {
     FHarness->ClickLabel(form.Label2);
     FHarness->ClickAdd();
     QCOMPARE(FHarness->Errors.Texts,
-             QStringList{"Cannot create file " + path + "."});
+             QStringList{"Cannot create file " + QDir::toNativeSeparators(path) + "."});
     QVERIFY(!FHarness->FileOpen());
     QVERIFY(!form.btWidth->isEnabled());
     QVERIFY(!form.btOpen->isEnabled());

@@ -1,5 +1,6 @@
 // The window as it starts: layout, settings, initial state and focus.
 #include <QCoreApplication>
+#include <QDir>
 #include <QRect>
 #include <QTest>
 #include <memory>
@@ -169,7 +170,7 @@ class StartStateTest : public window_test::TWindowTest {
 
   void programFolderIsTheRunningProgramsOwn() {
     QCOMPARE(TFormEnvironment::FromSystem().ProgramFolder,
-             QCoreApplication::applicationDirPath() + "/");
+             QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/"));
   }
 
   // Alignment matters only for text, so it is enabled only for text.

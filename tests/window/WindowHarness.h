@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -88,7 +89,7 @@ inline TFormEnvironment TestEnvironment(const QString& programFolder) {
   settings.DecimalSeparator = '.';
   settings.DateSeparator = '/';
   settings.ShortDateFormat = "M/d/yyyy";
-  return {programFolder + "/", settings,
+  return {QDir::toNativeSeparators(programFolder + "/"), settings,
           [] { return platform::TCalendarDate{2024, 6, 15}; }};
 }
 
@@ -105,7 +106,10 @@ class TWindowHarness {
     return QTest::qWaitForWindowActive(Form.get());
   }
 
-  QString DefaultFile() const { return Folder.filePath("Demo.XLS"); }
+  // As the window shows it: with the system's separators.
+  QString DefaultFile() const {
+    return QDir::toNativeSeparators(Folder.filePath("Demo.XLS"));
+  }
 
   QByteArray FileBytes(const QString& path) const {
     QFile file(path);
