@@ -4,12 +4,24 @@ with real X input (xdotool, through the XTEST extension) and checks the
 bytes of the worksheet file it writes.
 
     drive_xlsdemo.py PROGRAM [--screenshot PNG]
+    drive_xlsdemo.py PROGRAM.exe --wine WINE64 --excel-server SERVER.exe
+                     [--screenshot PNG]
 
 The program is copied into a fresh folder first, since it writes Demo.XLS
 next to itself. --screenshot also saves the screen with the window just
 after start-up (needs ImageMagick's import).
+
+With --wine the Windows program runs under wine, in the prefix WINEPREFIX
+names, and the same input must give the same bytes. Then "&Open Excel" is
+pressed twice: with no "Excel.Application" registered, where the error
+report must say so (its text is read through the clipboard, where a
+Windows message box copies itself on Ctrl+C), and with SERVER.exe, the
+fake spreadsheet program as a local COM server, registered under that
+name: it must receive the eight calls with the file's full path, and the
+file must be complete by then.
 """
 
+import argparse
 import ctypes
 import os
 import shutil
@@ -20,7 +32,10 @@ import tempfile
 import time
 
 TITLE = "XLS file demo"
+ERROR_TITLE = "xlsdemo"  # the error report's caption: the program's name
 STEP_TIMEOUT = 20  # seconds for any one wait; a healthy run needs far less
+# The fake spreadsheet program as a local server (tests/handoff).
+FAKE_EXCEL_CLSID = "{6B0C2B5E-0D2F-4C5A-9B7E-3D1A2F4E5C61}"
 
 
 # --- The expected file, record by record ------------------------------
@@ -81,9 +96,9 @@ def wait_for(what, probe):
         time.sleep(0.05)
 
 
-def find_window():
+def find_window(title=TITLE):
     found = subprocess.run(
-        ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % TITLE],
+        ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
         capture_output=True, text=True, timeout=STEP_TIMEOUT).stdout.split()
     return found[0] if found else None
 
@@ -184,10 +199,145 @@ def wait_for_file(path, expected):
                              % (path, expected.hex(), actual.hex()))
 
 
-def drive(program, screenshot):
+class Wine:
+    """The wine installation and prefix the Windows program runs in."""
+
+    def __init__(self, loader, prefix):
+        self.loader = loader
+        server = os.path.join(os.path.dirname(loader), "wineserver64")
+        self.server = server if os.path.exists(server) else "wineserver"
+        self.env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+
+    def command(self, program, *args):
+        return [self.loader, program, *args]
+
+    def run(self, *args):
+        subprocess.run(self.command(*args), env=self.env, check=True,
+                       capture_output=True, timeout=60)
+
+    def stop(self):
+        """Ends every process of the prefix, so that the next one starts
+        on this display."""
+        subprocess.run([self.server, "-k"], env=self.env, timeout=60)
+        subprocess.run([self.server, "-w"], env=self.env, timeout=60)
+
+    def register_excel(self, server, journal, folder):
+        """Registers `server` as "Excel.Application", started as COM starts
+        Excel: a local server, which writes its journal when it ends."""
+        def quoted(text):
+            return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
+        command = '"%s" "%s"' % (windows_path(server), windows_path(journal))
+        key = "HKEY_CLASSES_ROOT\\CLSID\\" + FAKE_EXCEL_CLSID
+        lines = ["REGEDIT4", "",
+                 "[HKEY_CLASSES_ROOT\\Excel.Application\\CLSID]",
+                 "@=" + quoted(FAKE_EXCEL_CLSID), "",
+                 "[%s]" % key, "@=" + quoted("Fake Excel (local server)"), "",
+                 "[%s\\LocalServer32]" % key, "@=" + quoted(command), ""]
+        reg = os.path.join(folder, "excel.reg")
+        with open(reg, "w") as f:
+            f.write("\r\n".join(lines))
+        self.run("reg", "import", windows_path(reg))
+
+    def unregister_excel(self):
+        subprocess.run(self.command("reg", "delete",
+                                    "HKEY_CLASSES_ROOT\\Excel.Application",
+                                    "/f"),
+                       env=self.env, capture_output=True, timeout=60)
+
+
+def windows_path(path):
+    """The path as a Windows program sees it (wine maps / to Z:)."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def clipboard_text():
+    return subprocess.run(["xclip", "-selection", "clipboard", "-o"],
+                          capture_output=True, text=True,
+                          timeout=STEP_TIMEOUT).stdout
+
+
+def expect_error_report(text):
+    """The error report is shown with `text`; closes it with Enter."""
+    box = Window(wait_for("the error report", lambda: find_window(ERROR_TITLE)))
+    box.focus()
+    # Qt's message box copies its caption, text and buttons on Ctrl+C.
+    expected = ("---------------------------\n%s\n"
+                "---------------------------\n%s\n"
+                % (ERROR_TITLE, text))
+    copied = ""
+
+    def copies():
+        nonlocal copied
+        box.keys("ctrl+c")
+        copied = clipboard_text().replace("\r\n", "\n")
+        return copied.startswith(expected)
+    try:
+        wait_for("the error report's text", copies)
+    except AssertionError:
+        raise AssertionError("the error report reads\n%s\nexpected\n%s"
+                             % (copied, expected))
+    box.keys("Return")
+    wait_for("the error report to close",
+             lambda: find_window(ERROR_TITLE) is None)
+
+
+def wait_for_journal(path):
+    deadline = time.monotonic() + 90  # the server gives up after a minute
+    while not os.path.exists(path):
+        if time.monotonic() > deadline:
+            raise AssertionError("the fake Excel wrote no journal")
+        time.sleep(0.2)
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+def expect_in_order(journal, entries):
+    at = 0
+    for entry in entries:
+        found = journal.find(entry, at)
+        if found < 0:
+            raise AssertionError("%r missing from the journal:\n%s"
+                                 % (entry, journal))
+        at = found + len(entry)
+
+
+def hand_off_under_wine(window, wine, server, output, complete):
+    """Alt+O without and with "Excel.Application" registered; each time
+    the file is open (with `complete` minus its end record) beforehand."""
+    folder = os.path.dirname(output)
+    wine.unregister_excel()
+    window.keys("alt+o")
+    expect_error_report("OLE error 800401F3.")
+    wait_for_file(output, complete)
+
+    journal = os.path.join(folder, "excel.journal")
+    wine.register_excel(server, journal, folder)
+    window.focus()
+    window.keys("alt+a")
+    window.keys("alt+o")
+    text = wait_for_journal(journal)
+    expect_in_order(text, [
+        "invoke application.Workbooks", "invoke workbooks.Add",
+        "invoke application.Workbooks",
+        "invoke workbooks.Open lcid=0000 flags=1 args=[VT_BSTR:%s]"
+        % windows_path(output),
+        "invoke new workbook.Sheets", "invoke opened workbook.Sheets",
+        "invoke sheet Demo.Move lcid=0000 flags=1 "
+        "args=[VT_DISPATCH:sheet Sheet1]",
+        "release opened workbook", "invoke application.Visible",
+        "instances 1, alive 0, visible yes\n",
+        "file at Open: %s\n" % complete.hex().upper()])
+    wait_for_file(output, complete)
+
+
+def drive(program, screenshot, wine=None, excel_server=None):
     folder = os.path.dirname(program)
     output = os.path.join(folder, "Demo.XLS")
-    app = subprocess.Popen([program], cwd=folder)
+    if wine:
+        wine.stop()
+        app = subprocess.Popen(wine.command(program), cwd=folder, env=wine.env)
+    else:
+        app = subprocess.Popen([program], cwd=folder)
     try:
         window = Window(wait_for("the window", find_window))
         window.focus()
@@ -249,6 +399,12 @@ def drive(program, screenshot):
         # Closing the window with a file open leaves a complete file.
         window.keys("alt+a")
         wait_for_file(output, HEADER + label(255, 3, RIGHT, b"World"))
+        if wine:
+            hand_off_under_wine(window, wine, excel_server, output,
+                                HEADER + label(255, 3, RIGHT, b"World") + EOF)
+            window.focus()
+            window.keys("alt+a")
+            wait_for_file(output, HEADER + label(255, 3, RIGHT, b"World"))
         close_window(window.wid)
         app.wait(timeout=STEP_TIMEOUT)
         wait_for_file(output, HEADER + label(255, 3, RIGHT, b"World") + EOF)
@@ -258,32 +414,46 @@ def drive(program, screenshot):
         if app.poll() is None:
             app.kill()
             app.wait()
+        if wine:
+            wine.stop()
+
+
+def parse(args):
+    parser = argparse.ArgumentParser()
+    parser.add_argument("program")
+    parser.add_argument("--screenshot")
+    parser.add_argument("--wine", help="wine64 loader: run PROGRAM under wine")
+    parser.add_argument("--excel-server", help="the fake Excel local server")
+    parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
+    return parser.parse_args(args)
 
 
 def main():
-    args = sys.argv[1:]
-    screenshot = None
-    if "--screenshot" in args:
-        at = args.index("--screenshot")
-        screenshot = os.path.abspath(args[at + 1])
-        del args[at:at + 2]
-    if args[0] == "--inside":
-        drive(args[1], screenshot)
+    options = parse(sys.argv[1:])
+    if options.wine and not (options.excel_server and "WINEPREFIX" in os.environ):
+        sys.exit("--wine needs --excel-server and WINEPREFIX")
+    if options.inside:
+        wine = options.wine and Wine(options.wine, os.environ["WINEPREFIX"])
+        drive(options.program, options.screenshot, wine,
+              options.excel_server)
         print("e2e: the file is as typed")
         return 0
 
     with tempfile.TemporaryDirectory(prefix="xlsdemo-e2e-") as folder:
-        program = os.path.join(folder, "xlsdemo")
-        shutil.copy2(args[0], program)
+        program = os.path.join(folder, os.path.basename(options.program))
+        shutil.copy2(options.program, program)
         env = dict(os.environ)
         env.pop("QT_QPA_PLATFORM", None)  # the real X11 platform here
         env["LC_ALL"] = "C.UTF-8"
         command = ["xvfb-run", "-a", "-s", "-screen 0 800x600x24",
                    sys.executable, os.path.abspath(__file__), "--inside",
                    program]
-        if screenshot:
-            command += ["--screenshot", screenshot]
-        return subprocess.run(command, env=env, timeout=150).returncode
+        if options.screenshot:
+            command += ["--screenshot", os.path.abspath(options.screenshot)]
+        if options.wine:
+            command += ["--wine", options.wine,
+                        "--excel-server", os.path.abspath(options.excel_server)]
+        return subprocess.run(command, env=env, timeout=300).returncode
 
 
 if __name__ == "__main__":
