@@ -85,9 +85,9 @@ std::uint8_t ColumnWidth(std::int32_t column, const std::string& entry) {
 }  // namespace
 
 TFormEnvironment TFormEnvironment::FromSystem() {
-  return {QCoreApplication::applicationDirPath() + "/",
+  return {QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/"),
           platform::FormatSettingsFromLocale(), platform::Today,
-          UserFolderFromSystem()};
+          QDir::toNativeSeparators(UserFolderFromSystem())};
 }
 
 TTopForm::TTopForm(TFormEnvironment environment, QWidget* parent)
@@ -159,7 +159,6 @@ void TTopForm::WireHandlers() {
 
 void TTopForm::FormCreate(QObject*) {
   ShowFileName(DefaultOutputFolder() + "Demo.XLS");
-  SaveDialog.FileName = Label2->text();
 }
 
 void TTopForm::FnClick(QObject* Sender) {
@@ -264,8 +263,11 @@ void TTopForm::SetFileButtonsEnabled(bool enabled) {
   btOpen->setEnabled(enabled);
 }
 
+// Shown, and kept, with the system's separators ("\\" on Windows), the
+// way the user sees paths everywhere else.
 void TTopForm::ShowFileName(const QString& fileName) {
-  Label2->setText(fileName);
+  SaveDialog.FileName = QDir::toNativeSeparators(fileName);
+  Label2->setText(SaveDialog.FileName);
   Label2->adjustSize();
 }
 

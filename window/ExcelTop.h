@@ -38,7 +38,8 @@ class TSpinEdit;
 
 // What the window takes from its surroundings. Tests pass their own.
 struct TFormEnvironment {
-  // Folder of the running program, with its trailing "/".
+  // Folder of the running program, with its trailing separator; the
+  // system's separators.
   QString ProgramFolder;
   // Decimal separator and date order of the conversions and spin edits.
   platform::TFormatSettings FormatSettings;
@@ -113,6 +114,7 @@ class TTopForm : public QWidget {
   void OpenXlsFile();
   void AddCell();
   void SetFileButtonsEnabled(bool enabled);
+  // Makes `fileName` the output file's name, caption and dialog's name.
   void ShowFileName(const QString& fileName);
   QString DefaultOutputFolder() const;
   std::string OutputFileName() const;

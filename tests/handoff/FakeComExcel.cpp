@@ -43,6 +43,20 @@ std::string Hex(unsigned long value, int digits) {
   return text;
 }
 
+// The file's bytes in hexadecimal, or "missing".
+std::string FileInHex(const wchar_t* path) {
+  const HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "missing";
+  std::string hex;
+  unsigned char buffer[4096];
+  DWORD read = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
+    for (DWORD i = 0; i < read; ++i) hex += Hex(buffer[i], 2);
+  CloseHandle(file);
+  return hex;
+}
+
 HRESULT WINAPI FillInLater(EXCEPINFO* info) {
   info->bstrDescription = SysAllocString(L"Filled in later.");
   info->scode = E_FAIL;
@@ -199,6 +213,7 @@ class TObject final : public IDispatch {
       case Kind::Workbooks: {
         if (id == 2 && (count != 1 || args[0].vt != VT_BSTR)) return DISP_E_TYPEMISMATCH;
         const bool opened = id == 2;
+        if (opened) world_.fileAtOpen = FileInHex(args[0].bstrVal);
         auto book = std::make_shared<TBook>(TBook{{opened ? "Demo" : "Sheet1"}});
         return Answer(result, new TObject(world_, Kind::Workbook,
                                           opened ? "opened workbook" : "new workbook", book));

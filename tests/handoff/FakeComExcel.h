@@ -31,6 +31,9 @@ struct TWorld {
   int objectsAlive = 0;
   int instancesCreated = 0;
   bool visible = false;
+  // The bytes of the file named to Workbooks.Open when it was called, in
+  // hexadecimal ("missing" when it could not be read).
+  std::string fileAtOpen;
   int invocations = 0;
   int failingInvocation = 0;
   TFailure failure = TFailure::None;

@@ -26,7 +26,8 @@ bool WriteJournal(const std::string& path) {
   const std::string text = fakecom::JoinJournal(world) + "instances " +
                            std::to_string(world.instancesCreated) + ", alive " +
                            std::to_string(world.objectsAlive) + ", visible " +
-                           (world.visible ? "yes" : "no") + "\n";
+                           (world.visible ? "yes" : "no") + "\n" +
+                           "file at Open: " + world.fileAtOpen + "\n";
   std::fwrite(text.data(), 1, text.size(), file);
   return std::fclose(file) == 0 &&
          MoveFileExA(part.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);

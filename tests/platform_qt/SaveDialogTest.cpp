@@ -61,7 +61,10 @@ struct TFixture {
     dialog.Filter = kFilter;
     dialog.FileName = folder.filePath("Demo.XLS");
   }
-  QString Path(const QString& name) const { return folder.filePath(name); }
+  // With the system's separators, as the dialog answers.
+  QString Path(const QString& name) const {
+    return QDir::toNativeSeparators(folder.filePath(name));
+  }
 };
 
 }  // namespace

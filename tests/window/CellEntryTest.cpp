@@ -172,16 +172,24 @@ class CellEntryTest : public window_test::TWindowTest {
   }
 
   // The writer of a file that could not be created is dropped, so the
-  // next add tries again instead of writing to no file.
+  // next add tries again instead of writing to no file. The report names
+  // the file as spelled, also beyond ASCII (Windows gives file names in
+  // its ANSI code page).
+  void failedCreationIsRetriedByTheNextAdd_data() {
+    QTest::addColumn<QString>("folderName");
+    QTest::newRow("ASCII") << QString("later");
+    QTest::newRow("beyond ASCII") << QString::fromUtf8("caf\u00e9");
+  }
   void failedCreationIsRetriedByTheNextAdd() {
+    QFETCH(QString, folderName);
     TTopForm& form = *FHarness->Form;
-    const QString folder = FHarness->Folder.filePath("later");
+    const QString folder = FHarness->Folder.filePath(folderName);
     const QString path = folder + "/Demo.XLS";
     FHarness->Dialog.AnswerOk(path);
     FHarness->ClickLabel(form.Label2);
     FHarness->ClickAdd();
     QCOMPARE(FHarness->Errors.Texts,
-             QStringList{"Cannot create file " + path + "."});
+             QStringList{"Cannot create file " + QDir::toNativeSeparators(path) + "."});
     QVERIFY(!FHarness->FileOpen());
     QVERIFY(!form.btWidth->isEnabled());
     QVERIFY(!form.btOpen->isEnabled());

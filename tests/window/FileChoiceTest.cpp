@@ -1,10 +1,15 @@
 // Choosing the output file by clicking the file name: OK closes an open
 // file and shows the new name, which the next "&Add to cell" creates;
 // Cancel changes nothing.
+#include <QDir>
 #include <QTest>
-#include <csignal>
 #include <memory>
+
+#ifndef _WIN32
 #include <sys/resource.h>
+
+#include <csignal>
+#endif
 
 #include "TestRegistry.h"
 #include "WindowHarness.h"
@@ -55,7 +60,9 @@ class FileChoiceTest : public window_test::TWindowTest {
 
     FHarness->ClickLabel(form.Label1);
 
-    const QString shown = ok ? chosen : FHarness->DefaultFile();
+    // Shown with the system's separators, whatever the dialog gave.
+    const QString shown =
+        ok ? QDir::toNativeSeparators(chosen) : FHarness->DefaultFile();
     QCOMPARE(form.Label2->text(), shown);
     QCOMPARE(form.SaveDialog.FileName, shown);
     QCOMPARE(form.Label2->size(), form.Label2->sizeHint());
@@ -102,6 +109,9 @@ class FileChoiceTest : public window_test::TWindowTest {
   // A file that cannot be completed (the disk is full) stays the output
   // file: still open, still shown, and the dialog keeps its name.
   void failedCloseKeepsTheOpenFile() {
+#ifdef _WIN32
+    QSKIP("a full disk is simulated by a POSIX file size limit");
+#else
     FHarness->ClickAdd();  // header and the "edInp" cell: 112 bytes
     const QString chosen = FHarness->Folder.filePath("other.xls");
     FHarness->Dialog.AnswerOk(chosen);
@@ -117,8 +127,10 @@ class FileChoiceTest : public window_test::TWindowTest {
     QTest::mouseClick(FHarness->Form->btClose, Qt::LeftButton);
     QCOMPARE(FHarness->FileBytes(),
              xls::Header() + xls::StartCell() + xls::Eof());
+#endif
   }
 
+#ifndef _WIN32
  private:
   // Files of this process cannot grow past `bytes` while it lives.
   class TFileSizeLimit {
@@ -138,6 +150,7 @@ class FileChoiceTest : public window_test::TWindowTest {
     rlimit FSaved{};
     void (*FHandler)(int) = nullptr;
   };
+#endif
 };
 
 WINDOW_TEST(FileChoiceTest)

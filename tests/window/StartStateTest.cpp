@@ -177,7 +177,7 @@ class StartStateTest : public window_test::TWindowTest {
 
   void programFolderIsTheRunningProgramsOwn() {
     QCOMPARE(TFormEnvironment::FromSystem().ProgramFolder,
-             QCoreApplication::applicationDirPath() + "/");
+             QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/"));
   }
 
   // An installed program's folder takes no files: "Demo.XLS" there could
@@ -214,7 +214,8 @@ class StartStateTest : public window_test::TWindowTest {
     environment.UserFolder = user + "/";
     window_test::TErrorRecorder errors;
     TTopForm form(environment);
-    const QString expected = (besideProgram ? program : user) + "/Demo.XLS";
+    const QString expected =
+        QDir::toNativeSeparators((besideProgram ? program : user) + "/Demo.XLS");
     QCOMPARE(form.Label2->text(), expected);
     QCOMPARE(form.SaveDialog.FileName, expected);
     QCOMPARE(QDir(program).entryList(QDir::AllEntries | QDir::Hidden |

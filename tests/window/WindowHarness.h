@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -90,7 +91,7 @@ inline TFormEnvironment TestEnvironment(const QString& programFolder) {
   settings.ShortDateFormat = "M/d/yyyy";
   // The user's folder is not there: a program folder that takes files
   // leaves it unused.
-  return {programFolder + "/", settings,
+  return {QDir::toNativeSeparators(programFolder + "/"), settings,
           [] { return platform::TCalendarDate{2024, 6, 15}; },
           programFolder + "/no-user-folder/"};
 }
@@ -108,7 +109,10 @@ class TWindowHarness {
     return QTest::qWaitForWindowActive(Form.get());
   }
 
-  QString DefaultFile() const { return Folder.filePath("Demo.XLS"); }
+  // As the window shows it: with the system's separators.
+  QString DefaultFile() const {
+    return QDir::toNativeSeparators(Folder.filePath("Demo.XLS"));
+  }
 
   QByteArray FileBytes(const QString& path) const {
     QFile file(path);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QStringDecoder>
 #include <QWidget>
 #include <exception>
 
@@ -29,6 +30,15 @@ void ShowMessageBox(const QString& caption, const QString& text) {
     window->activateWindow();
     if (focus) focus->setFocus(Qt::ActiveWindowFocusReason);
   }
+}
+
+// Messages are UTF-8, except that on Windows those made of the system's
+// texts and file names come in its ANSI code page; such bytes are not valid
+// UTF-8 (local 8-bit is UTF-8 elsewhere, so nothing changes there).
+QString MessageText(const char* message) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString text = utf8(message);
+  return utf8.hasError() ? QString::fromLocal8Bit(message) : text;
 }
 
 }  // namespace
@@ -67,7 +77,7 @@ void Guard(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const std::exception& error) {
-    ShowErrorReport(QString::fromUtf8(error.what()));
+    ShowErrorReport(MessageText(error.what()));
   } catch (...) {
     ShowErrorReport(QStringLiteral("Unknown error"));
   }

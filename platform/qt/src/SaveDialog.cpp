@@ -139,7 +139,7 @@ bool TSaveDialog::Execute(QWidget* parent) {
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return false;
 
-  FileName = chosen.first();
+  FileName = QDir::toNativeSeparators(chosen.first());
   if (!qtFilters.isEmpty()) FilterIndex = dialog.SelectedFilter() + 1;
   return true;
 }

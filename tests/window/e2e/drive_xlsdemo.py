@@ -1,19 +1,34 @@
 #!/usr/bin/python3
 """Runs the built program on a virtual X display, types and clicks into it
 with real X input (xdotool, through the XTEST extension) and checks the
-bytes of the worksheet file it writes, and the document that "&Open Excel"
-hands to a stand-in `soffice` on PATH.
+bytes of the worksheet file it writes, and what "&Open Excel" hands on.
 
     drive_xlsdemo.py PROGRAM [--screenshot PNG]
-    drive_xlsdemo.py --installed OUTPUT PROGRAM [--screenshot PNG]
+    drive_xlsdemo.py PROGRAM --installed OUTPUT [--screenshot PNG]
+    drive_xlsdemo.py PROGRAM.exe --wine WINE64 --excel-server SERVER.exe
+                     [--screenshot PNG]
 
 The program is copied into a fresh folder first, since it writes Demo.XLS
 next to itself. With --installed it runs where it is installed, from the
 folder of OUTPUT, where its file is expected (an installed program's
 default output file is in the user's folder). --screenshot also saves the
 screen with the window just after start-up (needs ImageMagick's import).
+
+On Linux "&Open Excel" hands the sheet to a stand-in `soffice` on PATH,
+which must receive `--calc -n` and a document holding the cells, formats,
+alignments and widths written.
+
+With --wine the Windows program runs under wine, in the prefix WINEPREFIX
+names, and the same input must give the same bytes. Then "&Open Excel" is
+pressed twice: with no "Excel.Application" registered, where the error
+report must say so (its text is read through the clipboard, where a
+Windows message box copies itself on Ctrl+C), and with SERVER.exe, the
+fake spreadsheet program as a local COM server, registered under that
+name: it must receive the eight calls with the file's full path, and the
+file must be complete by then.
 """
 
+import argparse
 import ctypes
 import os
 import shutil
@@ -28,7 +43,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
 from xlsx_document import Xlsx, excel_pixels  # noqa: E402
 
 TITLE = "XLS file demo"
+ERROR_TITLE = "xlsdemo"  # the error report's caption: the program's name
 STEP_TIMEOUT = 20  # seconds for any one wait; a healthy run needs far less
+# The fake spreadsheet program as a local server (tests/handoff).
+FAKE_EXCEL_CLSID = "{6B0C2B5E-0D2F-4C5A-9B7E-3D1A2F4E5C61}"
 
 
 # --- The expected file, record by record ------------------------------
@@ -93,9 +111,9 @@ def wait_for(what, probe):
         time.sleep(0.05)
 
 
-def find_window():
+def find_window(title=TITLE):
     found = subprocess.run(
-        ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % TITLE],
+        ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
         capture_output=True, text=True, timeout=STEP_TIMEOUT).stdout.split()
     return found[0] if found else None
 
@@ -227,8 +245,191 @@ def check_handed_document(cells, widths):
                                  % (column, got, width))
 
 
-def drive(program, output, screenshot):
-    app = subprocess.Popen([program], cwd=os.path.dirname(output))
+class Wine:
+    """The wine installation and prefix the Windows program runs in."""
+
+    def __init__(self, loader, prefix):
+        self.loader = loader
+        server = os.path.join(os.path.dirname(loader), "wineserver64")
+        self.server = server if os.path.exists(server) else "wineserver"
+        self.env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+
+    def command(self, program, *args):
+        return [self.loader, program, *args]
+
+    def run(self, *args):
+        subprocess.run(self.command(*args), env=self.env, check=True,
+                       capture_output=True, timeout=60)
+
+    def stop(self):
+        """Ends every process of the prefix, so that the next one starts
+        on this display."""
+        subprocess.run([self.server, "-k"], env=self.env, timeout=60)
+        subprocess.run([self.server, "-w"], env=self.env, timeout=60)
+
+    def register_excel(self, server, journal, folder):
+        """Registers `server` as "Excel.Application", started as COM starts
+        Excel: a local server, which writes its journal when it ends."""
+        def quoted(text):
+            return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
+        command = '"%s" "%s"' % (windows_path(server), windows_path(journal))
+        key = "HKEY_CLASSES_ROOT\\CLSID\\" + FAKE_EXCEL_CLSID
+        lines = ["REGEDIT4", "",
+                 "[HKEY_CLASSES_ROOT\\Excel.Application\\CLSID]",
+                 "@=" + quoted(FAKE_EXCEL_CLSID), "",
+                 "[%s]" % key, "@=" + quoted("Fake Excel (local server)"), "",
+                 "[%s\\LocalServer32]" % key, "@=" + quoted(command), ""]
+        reg = os.path.join(folder, "excel.reg")
+        with open(reg, "w") as f:
+            f.write("\r\n".join(lines))
+        self.run("reg", "import", windows_path(reg))
+
+    def unregister_excel(self):
+        subprocess.run(self.command("reg", "delete",
+                                    "HKEY_CLASSES_ROOT\\Excel.Application",
+                                    "/f"),
+                       env=self.env, capture_output=True, timeout=60)
+
+
+def windows_path(path):
+    """The path as a Windows program sees it (wine maps / to Z:)."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def clipboard_text():
+    return subprocess.run(["xclip", "-selection", "clipboard", "-o"],
+                          capture_output=True, text=True,
+                          timeout=STEP_TIMEOUT).stdout
+
+
+def expect_error_report(text):
+    """The error report is shown with `text`; closes it with Enter."""
+    box = Window(wait_for("the error report", lambda: find_window(ERROR_TITLE)))
+    box.focus()
+    # Qt's message box copies its caption, text and buttons on Ctrl+C.
+    expected = ("---------------------------\n%s\n"
+                "---------------------------\n%s\n"
+                % (ERROR_TITLE, text))
+    copied = ""
+
+    def copies():
+        nonlocal copied
+        box.keys("ctrl+c")
+        copied = clipboard_text().replace("\r\n", "\n")
+        return copied.startswith(expected)
+    try:
+        wait_for("the error report's text", copies)
+    except AssertionError:
+        raise AssertionError("the error report reads\n%s\nexpected\n%s"
+                             % (copied, expected))
+    box.keys("Return")
+    wait_for("the error report to close",
+             lambda: find_window(ERROR_TITLE) is None)
+
+
+def wait_for_journal(path):
+    deadline = time.monotonic() + 90  # the server gives up after a minute
+    while not os.path.exists(path):
+        if time.monotonic() > deadline:
+            raise AssertionError("the fake Excel wrote no journal")
+        time.sleep(0.2)
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+def expect_in_order(journal, entries):
+    at = 0
+    for entry in entries:
+        found = journal.find(entry, at)
+        if found < 0:
+            raise AssertionError("%r missing from the journal:\n%s"
+                                 % (entry, journal))
+        at = found + len(entry)
+
+
+def hand_off_under_wine(window, wine, server, output, complete):
+    """Alt+O without and with "Excel.Application" registered; each time
+    the file is open (with `complete` minus its end record) beforehand."""
+    folder = os.path.dirname(output)
+    wine.unregister_excel()
+    window.keys("alt+o")
+    expect_error_report("OLE error 800401F3.")
+    wait_for_file(output, complete)
+
+    journal = os.path.join(folder, "excel.journal")
+    wine.register_excel(server, journal, folder)
+    window.focus()
+    window.keys("alt+a")
+    window.keys("alt+o")
+    text = wait_for_journal(journal)
+    expect_in_order(text, [
+        "invoke application.Workbooks", "invoke workbooks.Add",
+        "invoke application.Workbooks",
+        "invoke workbooks.Open lcid=0000 flags=1 args=[VT_BSTR:%s]"
+        % windows_path(output),
+        "invoke new workbook.Sheets", "invoke opened workbook.Sheets",
+        "invoke sheet Demo.Move lcid=0000 flags=1 "
+        "args=[VT_DISPATCH:sheet Sheet1]",
+        "release opened workbook", "invoke application.Visible",
+        "instances 1, alive 0, visible yes\n",
+        "file at Open: %s\n" % complete.hex().upper()])
+    wait_for_file(output, complete)
+
+
+def hand_off_to_soffice(window, output):
+    """A new file with the widths, a text, a float and a date, handed on
+    with Alt+O; returns what the file holds once a cell is added again."""
+    window.keys("alt+a")
+    wait_for_file(output, HEADER + label(255, 3, RIGHT, b"World"))
+    window.click(*WIDTH_LABEL)
+    window.replace_text("20;12;9;5;")
+    window.click(*WIDTH_BUTTON)
+    window.click(*INPUT_LABEL)
+    window.replace_text("Grüße €")
+    window.keys("alt+r")
+    window.replace_text("1")
+    window.click(*COL_LABEL)
+    window.replace_text("2")
+    window.keys("alt+a")
+    window.keys("alt+f")
+    window.click(*INPUT_LABEL)
+    window.replace_text("1234.5")
+    window.keys("alt+r")
+    window.replace_text("2")
+    window.click(*COL_LABEL)
+    window.replace_text("1")
+    window.keys("alt+a")
+    window.keys("alt+d")
+    window.click(*INPUT_LABEL)
+    window.replace_text("1/15/2024")
+    window.keys("alt+r")
+    window.replace_text("3")
+    window.keys("alt+a")
+    window.keys("alt+o")
+    wait_for_file(output, HEADER + label(255, 3, RIGHT, b"World")
+                  + colwidth(1, 20) + colwidth(2, 12) + colwidth(3, 9)
+                  + colwidth(4, 5)
+                  + label(1, 2, RIGHT, "Grüße €".encode("cp1252"))
+                  + number(2, 1, 1234.5) + date(3, 1, 45306.0) + EOF)
+    check_handed_document({
+        (255, 3): ("World", "General", "right"),
+        (1, 2): ("Grüße €", "General", "right"),
+        (2, 1): (1234.5, "# ### ##0.00", "right"),
+        (3, 1): (45306.0, "yyyy/mm/dd", "left"),
+    }, {1: 20, 2: 12, 3: 9, 4: 5})
+
+    window.keys("alt+a")
+    wait_for_file(output, HEADER + date(3, 1, 45306.0))
+    return HEADER + date(3, 1, 45306.0)
+
+
+def drive(program, output, screenshot, wine=None, excel_server=None):
+    folder = os.path.dirname(output)
+    if wine:
+        wine.stop()
+        app = subprocess.Popen(wine.command(program), cwd=folder, env=wine.env)
+    else:
+        app = subprocess.Popen([program], cwd=folder)
     try:
         window = Window(wait_for("the window", find_window))
         window.focus()
@@ -287,87 +488,65 @@ def drive(program, output, screenshot):
                       + colwidth(4, 5)
                       + EOF)
 
-        # A new file, handed to the spreadsheet program.
-        window.keys("alt+a")
-        wait_for_file(output, HEADER + label(255, 3, RIGHT, b"World"))
-        window.click(*WIDTH_LABEL)
-        window.replace_text("20;12;9;5;")
-        window.click(*WIDTH_BUTTON)
-        window.click(*INPUT_LABEL)
-        window.replace_text("Grüße €")
-        window.keys("alt+r")
-        window.replace_text("1")
-        window.click(*COL_LABEL)
-        window.replace_text("2")
-        window.keys("alt+a")
-        window.keys("alt+f")
-        window.click(*INPUT_LABEL)
-        window.replace_text("1234.5")
-        window.keys("alt+r")
-        window.replace_text("2")
-        window.click(*COL_LABEL)
-        window.replace_text("1")
-        window.keys("alt+a")
-        window.keys("alt+d")
-        window.click(*INPUT_LABEL)
-        window.replace_text("1/15/2024")
-        window.keys("alt+r")
-        window.replace_text("3")
-        window.keys("alt+a")
-        window.keys("alt+o")
-        wait_for_file(output, HEADER + label(255, 3, RIGHT, b"World")
-                      + colwidth(1, 20) + colwidth(2, 12) + colwidth(3, 9)
-                      + colwidth(4, 5)
-                      + label(1, 2, RIGHT, "Grüße €".encode("cp1252"))
-                      + number(2, 1, 1234.5) + date(3, 1, 45306.0) + EOF)
-        check_handed_document({
-            (255, 3): ("World", "General", "right"),
-            (1, 2): ("Grüße €", "General", "right"),
-            (2, 1): (1234.5, "# ### ##0.00", "right"),
-            (3, 1): (45306.0, "yyyy/mm/dd", "left"),
-        }, {1: 20, 2: 12, 3: 9, 4: 5})
+        if wine:
+            window.keys("alt+a")
+            opened = HEADER + label(255, 3, RIGHT, b"World")
+            wait_for_file(output, opened)
+            hand_off_under_wine(window, wine, excel_server, output, opened + EOF)
+            window.focus()
+            window.keys("alt+a")
+            wait_for_file(output, opened)
+        else:
+            opened = hand_off_to_soffice(window, output)
 
         # Closing the window with a file open leaves a complete file.
-        window.keys("alt+a")
-        wait_for_file(output, HEADER + date(3, 1, 45306.0))
         close_window(window.wid)
         app.wait(timeout=STEP_TIMEOUT)
-        wait_for_file(output, HEADER + date(3, 1, 45306.0) + EOF)
+        wait_for_file(output, opened + EOF)
         if app.returncode != 0:
             raise AssertionError("the program ended with %d" % app.returncode)
     finally:
         if app.poll() is None:
             app.kill()
             app.wait()
+        if wine:
+            wine.stop()
+
+
+def parse(args):
+    parser = argparse.ArgumentParser()
+    parser.add_argument("program")
+    parser.add_argument("--screenshot")
+    parser.add_argument("--installed", metavar="OUTPUT",
+                        help="run PROGRAM where it is; its file is OUTPUT")
+    parser.add_argument("--wine", help="wine64 loader: run PROGRAM under wine")
+    parser.add_argument("--excel-server", help="the fake Excel local server")
+    parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
+    parser.add_argument("--output", help=argparse.SUPPRESS)
+    return parser.parse_args(args)
 
 
 def main():
-    args = sys.argv[1:]
-    screenshot = None
-    if "--screenshot" in args:
-        at = args.index("--screenshot")
-        screenshot = os.path.abspath(args[at + 1])
-        del args[at:at + 2]
-    installed_output = None
-    if "--installed" in args:
-        at = args.index("--installed")
-        installed_output = os.path.abspath(args[at + 1])
-        del args[at:at + 2]
-    if args[0] == "--inside":
-        drive(args[1], args[2], screenshot)
+    options = parse(sys.argv[1:])
+    if options.wine and not (options.excel_server and "WINEPREFIX" in os.environ):
+        sys.exit("--wine needs --excel-server and WINEPREFIX")
+    if options.inside:
+        wine = options.wine and Wine(options.wine, os.environ["WINEPREFIX"])
+        drive(options.program, options.output, options.screenshot, wine,
+              options.excel_server)
         print("e2e: the file is as typed, the hand-off as written")
         return 0
 
-    if installed_output:
-        return run_on_xvfb(args[0], installed_output, screenshot)
+    if options.installed:
+        return run_on_xvfb(options, options.program,
+                           os.path.abspath(options.installed))
     with tempfile.TemporaryDirectory(prefix="xlsdemo-e2e-") as folder:
-        program = os.path.join(folder, "xlsdemo")
-        shutil.copy2(args[0], program)
-        return run_on_xvfb(program, os.path.join(folder, "Demo.XLS"),
-                           screenshot)
+        program = os.path.join(folder, os.path.basename(options.program))
+        shutil.copy2(options.program, program)
+        return run_on_xvfb(options, program, os.path.join(folder, "Demo.XLS"))
 
 
-def run_on_xvfb(program, output, screenshot):
+def run_on_xvfb(options, program, output):
     """Runs the drive on a virtual X display, with a stand-in `soffice` on
     PATH and a runtime folder of its own for the hand-off."""
     with tempfile.TemporaryDirectory(prefix="xlsdemo-e2e-env-") as folder:
@@ -384,10 +563,13 @@ def run_on_xvfb(program, output, screenshot):
         env["XDG_RUNTIME_DIR"] = os.path.join(folder, "runtime")
         command = ["xvfb-run", "-a", "-s", "-screen 0 800x600x24",
                    sys.executable, os.path.abspath(__file__), "--inside",
-                   program, output]
-        if screenshot:
-            command += ["--screenshot", screenshot]
-        return subprocess.run(command, env=env, timeout=150).returncode
+                   program, "--output", output]
+        if options.screenshot:
+            command += ["--screenshot", os.path.abspath(options.screenshot)]
+        if options.wine:
+            command += ["--wine", options.wine,
+                        "--excel-server", os.path.abspath(options.excel_server)]
+        return subprocess.run(command, env=env, timeout=300).returncode
 
 
 if __name__ == "__main__":

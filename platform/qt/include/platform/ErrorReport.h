@@ -31,8 +31,9 @@ using ErrorReportHook =
 ErrorReportHook SetErrorReportHook(ErrorReportHook hook);
 
 // Runs `handler`; an exception leaving it is shown by ShowErrorReport and
-// goes no further: a std::exception with its what() read as UTF-8, anything
-// else as "Unknown error".
+// goes no further: a std::exception with its what() read as UTF-8 (on
+// Windows, a text that is not UTF-8 in the ANSI code page, as the system's
+// texts and file names come), anything else as "Unknown error".
 void Guard(const std::function<void()>& handler);
 
 }  // namespace platform

@@ -10,7 +10,8 @@ namespace platform {
 
 class TSaveDialog {
  public:
-  // The initial full path on Execute; the chosen one after OK.
+  // The initial full path on Execute; the chosen one after OK, with the
+  // system's separators.
   QString FileName;
   // Appended (after a ".") to a name typed without an extension.
   QString DefaultExt;

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Builds a static Qt 6 for 64-bit Windows (MinGW-w64) from Debian's own
+# qt6-base source package, once, into a cache folder outside the source and
+# build trees, and prints that folder (the install prefix) as its last line.
+#
+# Debian ships no Qt for MinGW, but its qt6-base source cross-builds with
+# Debian's g++-mingw-w64-x86-64-posix and the host tools of
+# qt6-base-dev-tools. The source version must equal those host tools'
+# version, so the version is read from the installed qt6-base-dev-tools.
+#
+# Only what the program and its tests need: Core, Gui, Widgets, Test, the
+# "windows" and "offscreen" platform plugins and the Windows styles.
+# One folder per Qt version and compiler; a stamp in it, written last,
+# records the options it was built with, so an interrupted or differently
+# configured build is built again and a complete one is reused.
+#
+#   bash scripts/qt-windows.sh            build if needed, print the prefix
+#   XLS_QT_WINDOWS_CACHE=DIR              cache folder (default below)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+need_packages cmake ninja-build perl dpkg-dev g++-mingw-w64-x86-64-posix \
+  qt6-base-dev qt6-base-dev-tools
+
+ROOT=$PWD
+CACHE=${XLS_QT_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/xls-demo}
+QT_DEB_VERSION=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
+QT_VERSION=${QT_DEB_VERSION%%+*}
+COMPILER=mingw-gcc$(x86_64-w64-mingw32-g++-posix -dumpversion)
+PREFIX=$CACHE/qt-$QT_VERSION-$COMPILER
+SOURCES=$CACHE/src/qt6-base-$QT_DEB_VERSION
+BUILD=$CACHE/build/qt-$QT_VERSION-$COMPILER
+JOBS=${XLS_QT_JOBS:-2}
+
+# Debian's +dfsg tarball keeps these bundled libraries (Debian has no
+# MinGW builds of most of them) and removes wintab, hence no tablet events
+# and no direct2d; without direct2d the windows plugin needs directwrite3
+# off too. Debian's cross-build patch turns androiddeployqt on.
+# FEATURE_opengl=OFF alone leaves dynamic OpenGL on; INPUT_opengl=no
+# removes it.
+OPTIONS=(
+  -DBUILD_SHARED_LIBS=OFF
+  -DCMAKE_BUILD_TYPE=Release
+  -DQT_HOST_PATH=/usr
+  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+  -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
+  -DFEATURE_gui=ON -DFEATURE_widgets=ON -DFEATURE_testlib=ON
+  -DFEATURE_concurrent=OFF -DFEATURE_dbus=OFF -DFEATURE_network=OFF
+  -DFEATURE_printsupport=OFF -DFEATURE_sql=OFF -DFEATURE_xml=OFF
+  -DINPUT_opengl=no -DFEATURE_opengl=OFF -DFEATURE_vulkan=OFF
+  -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF
+  -DFEATURE_tabletevent=OFF -DFEATURE_androiddeployqt=OFF
+  -DFEATURE_zstd=OFF -DFEATURE_icu=OFF
+  -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF
+  -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF
+  -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF
+  -DFEATURE_system_doubleconversion=OFF
+  -DFEATURE_system_textmarkdownreader=OFF
+)
+STAMP_TEXT="qt6-base $QT_DEB_VERSION; $(x86_64-w64-mingw32-g++-posix --version | head -1)
+$(sha256sum cmake/mingw-w64.cmake | cut -d' ' -f1) ${OPTIONS[*]}"
+STAMP=$PREFIX/xls-demo-qt.stamp
+
+if [ -f "$STAMP" ] && [ "$(cat "$STAMP")" = "$STAMP_TEXT" ]; then
+  echo "$PREFIX"
+  exit 0
+fi
+
+# The source package of the same suite as the installed host tools; adds
+# that suite's deb-src entry when apt has none.
+fetch_sources() {
+  [ -f "$SOURCES/CMakeLists.txt" ] && return 0
+  if ! apt-cache showsrc qt6-base 2>/dev/null \
+      | grep -qx "Version: $QT_DEB_VERSION"; then
+    local codename sudo=""
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    echo "Adding Debian's source packages for $codename to apt"
+    printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" \
+      "Suites: $codename" "Components: main" \
+      "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" \
+      | $sudo tee /etc/apt/sources.list.d/xls-demo-deb-src.sources >/dev/null
+    $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+  fi
+  local download=$CACHE/src/download
+  rm -rf "$download"
+  mkdir -p "$download"
+  (cd "$download" && apt-get source -qq "qt6-base=$QT_DEB_VERSION")
+  rm -rf "$SOURCES"
+  mv "$download"/qt6-base-"$QT_VERSION"*/ "$SOURCES"
+  rm -rf "$download"
+}
+
+echo "--- Qt $QT_VERSION for Windows ($COMPILER): sources"
+fetch_sources
+echo "--- Qt $QT_VERSION for Windows: configure (into $PREFIX)"
+rm -rf "$PREFIX"
+mkdir -p "$BUILD"
+cmake -S "$SOURCES" -B "$BUILD" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
+  -DCMAKE_INSTALL_PREFIX="$PREFIX" "${OPTIONS[@]}" >"$BUILD.configure.log" 2>&1 \
+  || { tail -40 "$BUILD.configure.log" >&2; exit 1; }
+echo "--- Qt $QT_VERSION for Windows: build (-j$JOBS; about 16 minutes on 2 idle cores)"
+cmake --build "$BUILD" -j"$JOBS" >"$BUILD.build.log" 2>&1 \
+  || { tail -40 "$BUILD.build.log" >&2; exit 1; }
+cmake --install "$BUILD" >/dev/null
+printf '%s\n' "$STAMP_TEXT" >"$STAMP"
+# The build tree (about 2 GB) is only needed to build again.
+rm -rf "$BUILD" "$BUILD.configure.log" "$BUILD.build.log"
+echo "$PREFIX"

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The program for Windows: xlsdemo.exe and the Qt tests of the window and
+# its platform layer, cross-built on a static Qt for Windows (built once,
+# see scripts/qt-windows.sh), run under wine64 on Xvfb in a fresh prefix of
+# their own; the end-to-end test drives xlsdemo.exe under wine on Xvfb and hands
+# its file to a fake Excel over COM. Then packs the download for Windows
+# users (scripts/windows-zip.sh). Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+. scripts/deps.sh
+need_packages wine64 python3 xvfb xauth xdotool xclip
+
+BUILD=${WINDOWS_QT_BUILD_DIR:-build-windows-qt}
+PLATFORM_QT_TESTS=(ErrorReportTest LabelTest SpinEditTest RadioGroupTest
+                   AcceleratorRouterTest SaveDialogTest)
+bash scripts/windows-build.sh window_tests fake_excel_local "${PLATFORM_QT_TESTS[@]}"
+
+echo "--- Qt tests and the program under wine64"
+WINESERVER=/usr/lib/wine/wineserver64
+export WINEPREFIX=$PWD/$BUILD/wineprefix WINEDEBUG=-all
+rm -rf "$WINEPREFIX"
+stop_wine() { "$WINESERVER" -k 2>/dev/null || true; }
+trap stop_wine EXIT
+# The prefix is made (about ten seconds) and its services ended before the
+# first test, as in the other Windows stage.
+/usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+"$WINESERVER" -w
+# One at a time: they share the prefix and its wineserver. The Qt tests
+# show their windows through wine on a virtual display; the end-to-end test
+# starts one of its own.
+xvfb-run -a -s "-screen 0 1024x768x24" \
+  ctest --test-dir "$BUILD" --output-on-failure -R '^(window|platform_qt)\.'
+
+echo "--- the download for Windows"
+bash scripts/windows-zip.sh
+echo "Windows program stage passed"
