@@ -107,4 +107,5 @@ cmake --install "$BUILD" >/dev/null
 printf '%s\n' "$STAMP_TEXT" >"$STAMP"
 # The build tree (about 2 GB) is only needed to build again.
 rm -rf "$BUILD" "$BUILD.configure.log" "$BUILD.build.log"
+echo "--- Qt $QT_VERSION for Windows built in $((SECONDS / 60)) min $((SECONDS % 60)) s"
 echo "$PREFIX"

@@ -59,7 +59,7 @@ struct TFixture {
   TFixture() {
     dialog.DefaultExt = "XLS";
     dialog.Filter = kFilter;
-    dialog.FileName = folder.filePath("Demo.XLS");
+    dialog.FileName = Path("Demo.XLS");
   }
   // With the system's separators, as the dialog answers.
   QString Path(const QString& name) const {
