@@ -223,9 +223,11 @@ class StartStateTest : public window_test::TWindowTest {
              QStringList());  // no trace of the check
 
     form.btAdd->click();
+    form.btClose->click();  // Windows shares no file open for writing
     QCOMPARE(errors.Texts, QStringList());
-    QCOMPARE(FHarness->FileBytes(expected),
-             window_test::xls::Header() + window_test::xls::StartCell());
+    QCOMPARE(FHarness->FileBytes(expected), window_test::xls::Header() +
+                                                window_test::xls::StartCell() +
+                                                window_test::xls::Eof());
   }
 
   // The user's folder: the documents folder where it exists, else home.
