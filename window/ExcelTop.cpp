@@ -87,7 +87,7 @@ std::uint8_t ColumnWidth(std::int32_t column, const std::string& entry) {
 TFormEnvironment TFormEnvironment::FromSystem() {
   return {QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/"),
           platform::FormatSettingsFromLocale(), platform::Today,
-          QDir::toNativeSeparators(UserFolderFromSystem())};
+          QDir::toNativeSeparators(UserFolderFromSystem()), {}};
 }
 
 TTopForm::TTopForm(TFormEnvironment environment, QWidget* parent)
@@ -217,7 +217,9 @@ void TTopForm::btOpenClick(QObject* Sender) {
 }
 
 void TTopForm::OpenXlsFile() {
-  XlsFile = std::make_unique<excels::TXlsFile>();
+  XlsFile = FEnvironment.MakeOutputFile
+                ? std::make_unique<excels::TXlsFile>(FEnvironment.MakeOutputFile)
+                : std::make_unique<excels::TXlsFile>();
   try {
     XlsFile->Open(OutputFileName());
   } catch (...) {

@@ -18,16 +18,13 @@
 #include <memory>
 #include <string>
 
+#include "excels/Excels.h"
 #include "platform/Conversions.h"
 #include "platform/SaveDialog.h"
 
 class QLineEdit;
 class QPushButton;
 class TLabsel;
-
-namespace excels {
-class TXlsFile;
-}
 
 namespace platform {
 class TAcceleratorRouter;
@@ -49,6 +46,10 @@ struct TFormEnvironment {
   // ProgramFolder (an installed program's): the user's documents folder,
   // or the home folder where there is none; with its trailing "/".
   QString UserFolder;
+  // How the writer makes the output file; empty for the platform's file
+  // stream. Tests on Windows read the file while the window holds it, and
+  // the file stream there shares it with nobody.
+  excels::TSinkFactory MakeOutputFile;
 
   // The running program's folder, the user's locale, the clock and the
   // user's folder.

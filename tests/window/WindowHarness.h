@@ -20,9 +20,13 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "ExcelTop.h"
+#include "excels/Excels.h"
+#include "platform/Errors.h"
 #include "controls/Labsel.h"
 #include "platform/Controls.h"
 #include "platform/ErrorReport.h"
@@ -83,6 +87,25 @@ class TScriptedDialog {
   platform::TSaveDialog::Runner FPrevious;
 };
 
+// The output file as a file that others may read while it is open: on
+// Windows the platform's file stream shares it with nobody, and the tests
+// read what each step wrote.
+class TSharedFileSink final : public excels::TRecordSink {
+ public:
+  explicit TSharedFileSink(const std::string& name) : FFile(QFile::decodeName(name.c_str())) {
+    if (!FFile.open(QIODevice::ReadWrite | QIODevice::Truncate))
+      throw platform::EFCreateError("Cannot create file " + name);
+  }
+  void Append(std::span<const std::uint8_t> bytes) override {
+    const auto size = static_cast<qint64>(bytes.size());
+    if (FFile.write(reinterpret_cast<const char*>(bytes.data()), size) != size || !FFile.flush())
+      throw platform::EWriteError("Cannot write file " + FFile.fileName().toStdString());
+  }
+
+ private:
+  QFile FFile;
+};
+
 // Locale settings and a date fixed for every test.
 inline TFormEnvironment TestEnvironment(const QString& programFolder) {
   platform::TFormatSettings settings;
@@ -91,9 +114,15 @@ inline TFormEnvironment TestEnvironment(const QString& programFolder) {
   settings.ShortDateFormat = "M/d/yyyy";
   // The user's folder is not there: a program folder that takes files
   // leaves it unused.
-  return {QDir::toNativeSeparators(programFolder + "/"), settings,
-          [] { return platform::TCalendarDate{2024, 6, 15}; },
-          programFolder + "/no-user-folder/"};
+  TFormEnvironment environment{QDir::toNativeSeparators(programFolder + "/"), settings,
+                               [] { return platform::TCalendarDate{2024, 6, 15}; },
+                               programFolder + "/no-user-folder/", {}};
+#ifdef Q_OS_WIN
+  environment.MakeOutputFile = [](const std::string& name) {
+    return std::make_unique<TSharedFileSink>(name);
+  };
+#endif
+  return environment;
 }
 
 // A shown, active window whose program folder is a fresh temporary one.
