@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "excels/Excels.h"
 #include "platform/Errors.h"
 #include "platform/FileStream.h"
 
@@ -14,13 +15,13 @@ namespace {
 // Record ids this reader understands. Every record starts with
 // id (word), body length (word); the layouts below are of the body.
 constexpr std::uint16_t kDimensions = 0x0000;  // first row, last row+1, first col, last col+1
-constexpr std::uint16_t kInteger = 0x0002;     // cell header (7), value (word)
-constexpr std::uint16_t kNumber = 0x0003;      // cell header (7), value (double)
-constexpr std::uint16_t kLabel = 0x0004;       // cell header (7), n (byte), n characters
+constexpr std::uint16_t kInteger = detail::kIntegerId;  // cell header (7), value (word)
+constexpr std::uint16_t kNumber = detail::kNumberId;    // cell header (7), value (double)
+constexpr std::uint16_t kLabel = detail::kLabelId;      // cell header (7), n (byte), n characters
 constexpr std::uint16_t kBof2 = 0x0009;        // version (word), type (word)
 constexpr std::uint16_t kEof = 0x000A;         // no body
 constexpr std::uint16_t kFormat = 0x001E;      // n (byte), n characters
-constexpr std::uint16_t kColWidth = 0x0024;    // first col (byte), last col (byte), width (word)
+constexpr std::uint16_t kColWidth = detail::kColWidthId;  // first col, last col (bytes), width (word)
 constexpr std::uint16_t kBof = 0x0809;         // version (word), type (word), ...
 // The cell header: row (word), column (word), three attribute bytes.
 constexpr std::size_t kCellHeaderSize = 7;
