@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -74,8 +75,12 @@ class LibreOfficeHandOff : public testing::Test {
     fs::permissions(runtime_, fs::perms::owner_all);
     path_.emplace("PATH", (dir_ / "bin").string());  // no test may reach a real soffice
     runtimeEnv_.emplace("XDG_RUNTIME_DIR", runtime_.string());
+    // A desktop with no default application: the machine's is not asked.
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS"})
+      desktop_.emplace_back(std::make_unique<ScopedEnv>(name, (dir_ / "desktop").string()));
   }
   void TearDown() override {
+    desktop_.clear();
     runtimeEnv_.reset();
     path_.reset();
     fs::remove_all(dir_);
@@ -136,6 +141,7 @@ class LibreOfficeHandOff : public testing::Test {
   fs::path runtime_;
   std::optional<ScopedEnv> path_;
   std::optional<ScopedEnv> runtimeEnv_;
+  std::vector<std::unique_ptr<ScopedEnv>> desktop_;
 };
 
 TEST_F(LibreOfficeHandOff, StartsSofficeOnAPrivateRenditionAsANewDocument) {
@@ -204,12 +210,13 @@ TEST_F(LibreOfficeHandOff, SofficeRunsDetachedAndLeavesNoChildBehind) {
 TEST_F(LibreOfficeHandOff, NoSofficeOnPathMeansNoSpreadsheetProgram) {
   const fs::path file = dir_ / "Demo.XLS";
   WriteWorksheet(file);
-  EXPECT_EQ(HandOffError(file.string()),
-            "No spreadsheet program was found (soffice is not installed)");
+  const std::string none =
+      "No spreadsheet program was found (no default application for spreadsheets, "
+      "and LibreOffice is not installed)";
+  EXPECT_EQ(HandOffError(file.string()), none);
 
   InstallStandIn("#!/bin/sh\n", fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(HandOffError(file.string()),
-            "No spreadsheet program was found (soffice is not installed)")
+  EXPECT_EQ(HandOffError(file.string()), none)
       << "a soffice that cannot be run counts as none";
 }
 
