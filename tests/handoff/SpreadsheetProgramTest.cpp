@@ -164,7 +164,7 @@ class StandInDesktop : public testing::Test {
   void SetUp() override {
     char pattern[] = "/tmp/desktop-XXXXXX";
     dir_ = ::mkdtemp(pattern);
-    for (const char* sub : {"bin", "record", "runtime", "config", "etc-xdg", "data", "share"})
+    for (const char* sub : {"bin", "record", "runtime", "tmp", "config", "etc-xdg", "data", "share"})
       fs::create_directory(dir_ / sub);
     fs::permissions(dir_ / "runtime", fs::perms::owner_all);
     const std::pair<const char*, std::string> env[] = {
@@ -174,6 +174,7 @@ class StandInDesktop : public testing::Test {
         {"XDG_CONFIG_DIRS", (dir_ / "etc-xdg").string()},
         {"XDG_DATA_HOME", (dir_ / "data").string()},
         {"XDG_DATA_DIRS", (dir_ / "share").string()},
+        {"TMPDIR", (dir_ / "tmp").string()},
     };
     for (const auto& [name, value] : env) env_.emplace_back(std::make_unique<ScopedEnv>(name, value));
     env_.emplace_back(std::make_unique<ScopedEnv>("XDG_CURRENT_DESKTOP", std::nullopt));
