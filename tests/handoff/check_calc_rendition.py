@@ -147,8 +147,13 @@ def hand_off(folder, name, content):
     os.chmod(standin, 0o700)
     runtime = os.path.join(folder, "runtime")
     os.makedirs(runtime, mode=0o700, exist_ok=True)
+    # A desktop of its own, with no default application: the stand-in is
+    # what is started.
+    desktop = os.path.join(folder, "desktop")
     env = dict(os.environ, PATH=bin_dir + ":/usr/bin:/bin",
-               XDG_RUNTIME_DIR=runtime, RECORD=record_dir)
+               XDG_RUNTIME_DIR=runtime, RECORD=record_dir,
+               XDG_CONFIG_HOME=desktop, XDG_CONFIG_DIRS=desktop,
+               XDG_DATA_HOME=desktop, XDG_DATA_DIRS=desktop)
     before = read_bytes(path)
     subprocess.run([PROBE, path], env=env, check=True, timeout=STEP_TIMEOUT)
     args_file = os.path.join(record_dir, "args")
