@@ -142,8 +142,10 @@ void AskForNewDocument(std::vector<std::string>& args) {
 
 // The program of a valid entry of an installed application.
 std::optional<TSpreadsheetProgram> ProgramOfEntry(const fs::path& file, const TKeyFile& entry) {
+  // A program for a terminal would have none here: it is passed over.
   if (Value(entry, kEntryGroup, "Type") != "Application" ||
-      Value(entry, kEntryGroup, "Hidden") == "true")
+      Value(entry, kEntryGroup, "Hidden") == "true" ||
+      Value(entry, kEntryGroup, "Terminal") == "true")
     return std::nullopt;
   const std::string_view tryExec = Value(entry, kEntryGroup, "TryExec");
   if (!tryExec.empty() && !ResolveProgram(UnescapeString(tryExec))) return std::nullopt;
@@ -174,6 +176,7 @@ std::optional<fs::path> EntryFileIn(const fs::path& folder, std::string_view id)
   std::error_code error;
   if (fs::is_regular_file(folder / id, error)) return folder / id;
   for (std::size_t dash = id.find('-'); dash != std::string_view::npos; dash = id.find('-', dash + 1)) {
+    if (id.front() == '.') break;  // no "..", no hidden folders
     const fs::path sub = folder / id.substr(0, dash);
     if (!fs::is_directory(sub, error)) continue;
     if (auto found = EntryFileIn(sub, id.substr(dash + 1))) return found;

@@ -139,7 +139,7 @@ TEST(ExecLine, FieldCodesExpandForTheFile) {
     EXPECT_FALSE(calc::FieldCodesValid(invalid)) << testing::PrintToString(invalid);
 }
 
-// ---- a stand-in desktop ----
+// ---- the environment ----
 
 // Sets an environment variable for a test's length (unset: nullopt).
 class ScopedEnv {
@@ -158,6 +158,40 @@ class ScopedEnv {
   const char* name_;
   std::optional<std::string> saved_;
 };
+
+
+TEST(DesktopPlaces, ComeFromTheXdgVariablesOrTheirDefaults) {
+  const struct {
+    std::optional<std::string> configHome, configDirs, dataHome, dataDirs, desktop;
+    TDesktopPlaces places;
+  } cases[] = {
+      {"/c", "/etc/a:relative::/etc/b", "/d", "/s1:/s2/", "GNOME:ubuntu",
+       {"/c", {"/etc/a", "/etc/b"}, "/d", {"/s1", "/s2/"}, {"gnome", "ubuntu"}, {"/d/flatpak", "/var/lib/flatpak"}, "/snap/bin"}},
+      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+       {"/home/u/.config", {"/etc/xdg"}, "/home/u/.local/share", {"/usr/local/share", "/usr/share"}, {},
+        {"/home/u/.local/share/flatpak", "/var/lib/flatpak"}, "/snap/bin"}},
+      {"relative", "", "", "relative", "",
+       {"/home/u/.config", {"/etc/xdg"}, "/home/u/.local/share", {"/usr/local/share", "/usr/share"}, {},
+        {"/home/u/.local/share/flatpak", "/var/lib/flatpak"}, "/snap/bin"}},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv home("HOME", "/home/u");
+    ScopedEnv configHome("XDG_CONFIG_HOME", c.configHome), configDirs("XDG_CONFIG_DIRS", c.configDirs),
+        dataHome("XDG_DATA_HOME", c.dataHome), dataDirs("XDG_DATA_DIRS", c.dataDirs),
+        desktop("XDG_CURRENT_DESKTOP", c.desktop);
+    const TDesktopPlaces places = TDesktopPlaces::FromEnvironment();
+    SCOPED_TRACE(c.configHome.value_or("unset"));
+    EXPECT_EQ(places.configHome, c.places.configHome);
+    EXPECT_EQ(places.configDirs, c.places.configDirs);
+    EXPECT_EQ(places.dataHome, c.places.dataHome);
+    EXPECT_EQ(places.dataDirs, c.places.dataDirs);
+    EXPECT_EQ(places.desktops, c.places.desktops);
+    EXPECT_EQ(places.flatpakInstallations, c.places.flatpakInstallations);
+    EXPECT_EQ(places.snapBin, c.places.snapBin);
+  }
+}
+
+// ---- a stand-in desktop ----
 
 class StandInDesktop : public testing::Test {
  protected:
@@ -425,9 +459,12 @@ TEST_F(StandInDesktop, TheDefaultIsFoundInTheOrderOfTheMimeAppsRules) {
        {{"config/mimeapps.list", "[Default Applications]\n" + type + "=kde4-sub.desktop\n"},
         {"share/applications/kde4/sub.desktop", "[Desktop Entry]\nType=Application\nExec=c %U\n"}},
        nullptr, "sub.desktop " + c},
-      {"hidden, TryExec missing, no application or shell syntax: not valid",
+      {"hidden, TryExec missing, no application, shell syntax or a terminal's: not valid",
        {{"config/mimeapps.list",
-         "[Default Applications]\n" + type + "=h.desktop;t.desktop;l.desktop;s.desktop;c.desktop\n"},
+         "[Default Applications]\n" + type +
+             "=h.desktop;t.desktop;l.desktop;s.desktop;term.desktop;..-x.desktop;c.desktop\n"},
+        {"data/applications/term.desktop", "[Desktop Entry]\nType=Application\nExec=b\nTerminal=true\n"},
+        {"data/x.desktop", "[Desktop Entry]\nType=Application\nExec=b\n"},
         {"data/applications/h.desktop", "[Desktop Entry]\nType=Application\nExec=b\nHidden=true\n"},
         {"data/applications/t.desktop", "[Desktop Entry]\nType=Application\nExec=b\nTryExec=gone\n"},
         {"data/applications/l.desktop", "[Desktop Entry]\nType=Link\nExec=b\n"},

@@ -8,8 +8,10 @@
 //      files, then those associated with the type ([Added Associations],
 //      less [Removed Associations], then the entries' own MimeType keys or
 //      their folder's mimeinfo.cache), each file and folder in the order
-//      of the XDG base directories; the first entry that is valid and
-//      whose program is installed is started as its Exec key says;
+//      of the XDG base directories; the first entry that is valid (an
+//      application, not hidden, not for a terminal, an Exec line without
+//      shell syntax) and whose program is installed (TryExec and Exec
+//      found) is started as its Exec key says;
 //   2. LibreOffice wherever it is installed: `soffice` or `libreoffice` on
 //      PATH, the Flatpak org.libreoffice.LibreOffice, the Snap.
 // LibreOffice, be it the default or not, is given `-n RENDITION`: the
