@@ -56,6 +56,9 @@ const TSetting& Setting() {
     fs::create_symlink("/bin/true", made.folder / "bin" / "soffice");
     ::setenv("PATH", (made.folder / "bin").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", made.folder.c_str(), 1);
+    // No default application: the machine's spreadsheet program is not started.
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS"})
+      ::setenv(name, (made.folder / "desktop").c_str(), 1);
     return made;
   }();
   return setting;

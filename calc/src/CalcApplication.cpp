@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "calc/Rendition.h"
+#include "calc/SpreadsheetProgram.h"
 #include "excels/XlsReader.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Launch.h"
@@ -46,7 +47,7 @@ struct TBook {
 };
 
 struct TApplicationState {
-  std::string soffice;
+  TSpreadsheetProgram program;
   bool visible = false;
   std::vector<std::shared_ptr<TBook>> books;
 
@@ -58,12 +59,12 @@ struct TApplicationState {
       } catch (const platform::Exception& e) {
         return Raise(exception, e.what());
       }
-      book.sheet.reset();  // frees its memory before soffice is started
+      book.sheet.reset();  // frees its memory before the program is started
     }
-    const int error = LaunchDetached(soffice, {"--calc", "-n", book.rendition});
+    const int error = LaunchDetached(program.program, program.Arguments(book.rendition));
     if (error != 0)
       return Raise(exception,
-                   "Cannot start " + soffice + ": " + std::strerror(error));
+                   "Cannot start " + program.program + ": " + std::strerror(error));
     book.shown = true;
     return kSOk;
   }
@@ -272,12 +273,15 @@ class TApplication final : public TObject {
 };
 
 TAutoRef StartSpreadsheetApplication() {
-  std::optional<std::string> soffice = FindOnPath("soffice");
-  if (!soffice)
-    throw EOleSysError("No spreadsheet program was found (soffice is not installed)",
-                       kCoEAppNotFound);
+  std::optional<TSpreadsheetProgram> program =
+      FindSpreadsheetProgram(TDesktopPlaces::FromEnvironment());
+  if (!program)
+    throw EOleSysError(
+        "No spreadsheet program was found (no default application for spreadsheets, "
+        "and LibreOffice is not installed)",
+        kCoEAppNotFound);
   auto state = std::make_shared<TApplicationState>();
-  state->soffice = std::move(*soffice);
+  state->program = std::move(*program);
   return TAutoRef(new TApplication(std::move(state)));
 }
 

@@ -110,11 +110,19 @@ std::string EscapeEscapes(std::string text) {
   return text;
 }
 
+// A NUL byte (possible in another program's file) as the escaped
+// character "_x0000_": libxlsxwriter takes C strings, which end there.
+std::string EscapeNuls(std::string text) {
+  for (std::size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at))
+    text.replace(at, 1, "_x0000_");
+  return text;
+}
+
 lxw_error WriteCell(lxw_worksheet* worksheet, const TCell& cell, lxw_format* format) {
   const auto row = static_cast<lxw_row_t>(cell.row - 1);
   const auto column = static_cast<lxw_col_t>(cell.column - 1);
   if (cell.kind == excels::TCellKind::kText) {
-    const std::string text = EscapeEscapes(platform::AnsiToUtf8(cell.text));
+    const std::string text = EscapeNuls(EscapeEscapes(platform::AnsiToUtf8(cell.text)));
     return worksheet_write_string(worksheet, row, column, text.c_str(), format);
   }
   // A value no spreadsheet can hold (another program's NaN or infinity)

@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::string_view kPrefix = "sheet-";
 constexpr std::string_view kSuffix = ".xlsx";
+constexpr std::string_view kTempName = "xlsdemo-";
 
 // A real folder (no symbolic link) of this user's, made private.
 bool IsOwnFolder(const std::string& folder) {
@@ -36,10 +37,13 @@ std::string RuntimeFolder() {
   return IsOwnFolder(folder) ? folder : std::string();
 }
 
-std::string TempFolder() {
+std::string TempParent() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = (tmp != nullptr && tmp[0] == '/') ? tmp : "/tmp";
-  pattern += "/xlsdemo-XXXXXX";
+  return (tmp != nullptr && tmp[0] == '/') ? tmp : "/tmp";
+}
+
+std::string TempFolder() {
+  std::string pattern = TempParent() + "/" + std::string(kTempName) + "XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr)
     throw platform::EFCreateError("Cannot create file " + pattern);
   return pattern;
@@ -50,15 +54,45 @@ bool IsRenditionName(std::string_view name) {
          name.ends_with(kSuffix);
 }
 
+// The fallback folders that earlier processes left in $TMPDIR: their old
+// renditions go as the current folder's do, and a folder that is then
+// empty and was left unchanged for as long goes too.
+void RemoveEarlierTempFolders(const std::string& current) {
+  const std::string parent = TempParent();
+  DIR* dir = ::opendir(parent.c_str());
+  if (dir == nullptr) return;
+  const std::time_t now = std::time(nullptr);
+  std::vector<std::pair<std::string, bool>> earlier;  // folder, unchanged for long
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != kTempName.size() + 6 || !name.starts_with(kTempName)) continue;
+    const std::string folder = parent + "/" + entry->d_name;
+    struct stat st {};
+    if (folder == current || ::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700)
+      continue;
+    earlier.emplace_back(folder, now - st.st_mtime > kRenditionKept.count());
+  }
+  ::closedir(dir);
+  for (const auto& [folder, unchanged] : earlier) {
+    RemoveOldRenditions(folder);
+    if (unchanged) ::rmdir(folder.c_str());  // fails unless empty
+  }
+}
+
 }  // namespace
 
 std::string RenditionFolder() {
-  if (std::string folder = RuntimeFolder(); !folder.empty()) return folder;
   static std::mutex mutex;
   static std::string made;  // this process's, reused while it lasts
   const std::lock_guard lock(mutex);
-  if (made.empty() || !IsOwnFolder(made)) made = TempFolder();
-  return made;
+  std::string folder = RuntimeFolder();
+  if (folder.empty()) {
+    if (made.empty() || !IsOwnFolder(made)) made = TempFolder();
+    folder = made;
+  }
+  RemoveEarlierTempFolders(made);
+  return folder;
 }
 
 void RemoveOldRenditions(const std::string& folder, std::chrono::seconds kept) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -70,12 +71,18 @@ class LibreOfficeHandOff : public testing::Test {
     dir_ = ::mkdtemp(pattern);
     fs::create_directory(dir_ / "bin");
     fs::create_directory(dir_ / "record");
+    fs::create_directory(dir_ / "tmp");
     fs::create_directory(runtime_ = dir_ / "runtime");
     fs::permissions(runtime_, fs::perms::owner_all);
     path_.emplace("PATH", (dir_ / "bin").string());  // no test may reach a real soffice
     runtimeEnv_.emplace("XDG_RUNTIME_DIR", runtime_.string());
+    // A desktop with no default application: the machine's is not asked.
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS"})
+      desktop_.emplace_back(std::make_unique<ScopedEnv>(name, (dir_ / "desktop").string()));
+    desktop_.emplace_back(std::make_unique<ScopedEnv>("TMPDIR", (dir_ / "tmp").string()));
   }
   void TearDown() override {
+    desktop_.clear();
     runtimeEnv_.reset();
     path_.reset();
     fs::remove_all(dir_);
@@ -136,6 +143,7 @@ class LibreOfficeHandOff : public testing::Test {
   fs::path runtime_;
   std::optional<ScopedEnv> path_;
   std::optional<ScopedEnv> runtimeEnv_;
+  std::vector<std::unique_ptr<ScopedEnv>> desktop_;
 };
 
 TEST_F(LibreOfficeHandOff, StartsSofficeOnAPrivateRenditionAsANewDocument) {
@@ -204,12 +212,13 @@ TEST_F(LibreOfficeHandOff, SofficeRunsDetachedAndLeavesNoChildBehind) {
 TEST_F(LibreOfficeHandOff, NoSofficeOnPathMeansNoSpreadsheetProgram) {
   const fs::path file = dir_ / "Demo.XLS";
   WriteWorksheet(file);
-  EXPECT_EQ(HandOffError(file.string()),
-            "No spreadsheet program was found (soffice is not installed)");
+  const std::string none =
+      "No spreadsheet program was found (no default application for spreadsheets, "
+      "and LibreOffice is not installed)";
+  EXPECT_EQ(HandOffError(file.string()), none);
 
   InstallStandIn("#!/bin/sh\n", fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(HandOffError(file.string()),
-            "No spreadsheet program was found (soffice is not installed)")
+  EXPECT_EQ(HandOffError(file.string()), none)
       << "a soffice that cannot be run counts as none";
 }
 
@@ -291,7 +300,6 @@ TEST_F(LibreOfficeHandOff, WithoutARuntimeFolderRenditionsGoToAFreshPrivateFolde
   InstallRecordingStandIn();
   const fs::path file = dir_ / "Demo.XLS";
   WriteWorksheet(file);
-  fs::create_directory(dir_ / "tmp");
   fs::create_directory(dir_ / "elsewhere");
   fs::create_directory_symlink(dir_ / "elsewhere", runtime_ / "xlsdemo");
   ScopedEnv tmpdir("TMPDIR", (dir_ / "tmp").string());
@@ -314,6 +322,52 @@ TEST_F(LibreOfficeHandOff, WithoutARuntimeFolderRenditionsGoToAFreshPrivateFolde
     folderUsed = folder;
   }
   EXPECT_TRUE(fs::is_empty(dir_ / "elsewhere"));
+}
+
+// Earlier processes' fallback folders are cleared as the private folder
+// is, whether this one has a runtime folder or not; a folder goes once it
+// is empty and was left alone as long.
+TEST_F(LibreOfficeHandOff, EarlierFallbackFoldersLoseTheirOldRenditions) {
+  InstallRecordingStandIn();
+  const fs::path file = dir_ / "Demo.XLS";
+  WriteWorksheet(file);
+  const fs::path tmp = dir_ / "tmp";
+  const auto now = fs::file_time_type::clock::now();
+  const struct {
+    const char* folder;
+    const char* file;  // in it, a long time ago
+    fs::perms perms;
+    bool fileKept, folderKept;
+  } cases[] = {
+      {"xlsdemo-old001", "sheet-old001.xlsx", fs::perms::owner_all, false, false},
+      {"xlsdemo-old002", "notes.txt", fs::perms::owner_all, true, true},
+      {"xlsdemo-open01", "sheet-old001.xlsx", fs::perms::owner_all | fs::perms::group_read, true, true},
+      {"xlsdemo-longer1", "sheet-old001.xlsx", fs::perms::owner_all, true, true},
+      {"other-old0001", "sheet-old001.xlsx", fs::perms::owner_all, true, true},
+  };
+  for (const auto& c : cases) {
+    fs::create_directory(tmp / c.folder);
+    std::ofstream(tmp / c.folder / c.file) << "x";
+    fs::last_write_time(tmp / c.folder / c.file, now - std::chrono::hours(2));
+    fs::last_write_time(tmp / c.folder, now - std::chrono::hours(2));
+    fs::permissions(tmp / c.folder, c.perms);
+  }
+  fs::create_directory(tmp / "xlsdemo-fresh1");  // another process's, just made
+  fs::permissions(tmp / "xlsdemo-fresh1", fs::perms::owner_all);
+  std::ofstream(tmp / "xlsdemo-fresh1" / "sheet-new001.xlsx") << "x";
+
+  const std::optional<std::string> runtimes[] = {runtime_.string(), std::nullopt};
+  for (const auto& runtime : runtimes) {
+    ScopedEnv env("XDG_RUNTIME_DIR", runtime);
+    fs::remove(dir_ / "record" / "args");
+    ASSERT_EQ(HandOffError(file.string()), "");
+    ASSERT_EQ(RecordedArgs().size(), 3u);
+    for (const auto& c : cases) {
+      EXPECT_EQ(fs::exists(tmp / c.folder / c.file), c.fileKept) << c.folder;
+      EXPECT_EQ(fs::exists(tmp / c.folder), c.folderKept) << c.folder;
+    }
+    EXPECT_TRUE(fs::exists(tmp / "xlsdemo-fresh1" / "sheet-new001.xlsx"));
+  }
 }
 
 TEST(OwnAutomation, ServesRegisteredProgIdsOnly) {

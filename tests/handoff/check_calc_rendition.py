@@ -98,7 +98,7 @@ EXAMPLE = worksheet(
 # FORMAT record, a format in Windows-1252, integers, cells written twice
 # (the last one counts, an empty text included), a record of another
 # program, a width range given backwards and a column set twice, texts
-# with control characters and with what reads as an escape in .xlsx.
+# with control characters, a NUL byte and what reads as an escape in .xlsx.
 EURO_FORMAT = '"€" 0.00'.encode("cp1252")
 CASES = worksheet(
     label(1, 2, b"centred", code=CENTRE),
@@ -112,6 +112,7 @@ CASES = worksheet(
     label(3, 2, b"first"), number(3, 2, 1.5),   # the number wins
     number(3, 3, 9.0), label(3, 3, b""),        # the empty text wins
     label(4, 2, b"bell\x07 tab\t"), label(4, 3, b"_x0041_ stays"),
+    label(4, 4, b"nul\x00 kept"),              # whole, not cut at the NUL
     colwidth(2, 2, chars(30)), colwidth(2, 2, chars(12)),
     colwidth(6, 5, chars(0)),
     formats=WRITER_FORMATS + [EURO_FORMAT])
@@ -147,8 +148,13 @@ def hand_off(folder, name, content):
     os.chmod(standin, 0o700)
     runtime = os.path.join(folder, "runtime")
     os.makedirs(runtime, mode=0o700, exist_ok=True)
+    # A desktop of its own, with no default application: the stand-in is
+    # what is started.
+    desktop = os.path.join(folder, "desktop")
     env = dict(os.environ, PATH=bin_dir + ":/usr/bin:/bin",
-               XDG_RUNTIME_DIR=runtime, RECORD=record_dir)
+               XDG_RUNTIME_DIR=runtime, RECORD=record_dir,
+               XDG_CONFIG_HOME=desktop, XDG_CONFIG_DIRS=desktop,
+               XDG_DATA_HOME=desktop, XDG_DATA_DIRS=desktop)
     before = read_bytes(path)
     subprocess.run([PROBE, path], env=env, check=True, timeout=STEP_TIMEOUT)
     args_file = os.path.join(record_dir, "args")
@@ -273,6 +279,7 @@ class CalcRendition(unittest.TestCase):
             (3, 3): (None, "General", "left"),
             (4, 2): ("bell\x07 tab\t", "General", "left"),
             (4, 3): ("_x0041_ stays", "General", "left"),
+            (4, 4): ("nul\x00 kept", "General", "left"),
         })
 
     def test_widths_show_at_the_pixels_excel_shows_the_file_at(self):

@@ -1,5 +1,5 @@
 // "Excel.Application" where there is no COM: objects of our own that show a
-// worksheet file as a new untitled LibreOffice Calc document.
+// worksheet file in the user's spreadsheet program.
 //
 // The objects model just what a hand-off needs: the application with its
 // workbooks collection and visibility, workbooks added empty or opened from
@@ -9,16 +9,18 @@
 // "Cannot open file <name>: <what is wrong>". A new workbook that holds a
 // file's sheet is shown, once the application is visible, by writing the
 // sheet as an .xlsx rendition into the user's private folder (see
-// Rendition.h) and running `soffice --calc -n RENDITION`, which hands it to
-// a running LibreOffice or starts one. The user's file is only read.
+// Rendition.h) and starting the program of SpreadsheetProgram.h on it,
+// detached; LibreOffice shows it as a new untitled document. The user's
+// file is only read.
 #pragma once
 
 namespace calc {
 
 // Registers the class with platform::automation::RegisterOwnClass under
 // "Excel.Application". Starting an object fails with "No spreadsheet
-// program was found (soffice is not installed)" when no executable
-// `soffice` is on PATH. Registering again changes nothing.
+// program was found (no default application for spreadsheets, and
+// LibreOffice is not installed)" when FindSpreadsheetProgram finds none.
+// Registering again changes nothing.
 void RegisterCalcApplication();
 
 }  // namespace calc

@@ -18,6 +18,9 @@ inline constexpr std::chrono::seconds kRenditionKept{60};
 // fresh folder (mode 0700) from mkdtemp in $TMPDIR or /tmp, made once per
 // process and made again if it has gone. Throws EFCreateError "Cannot
 // create file <folder>" when no folder can be made.
+// Such folders that earlier processes left (private, the user's) lose
+// their renditions as RemoveOldRenditions says, and once empty and
+// unchanged for kRenditionKept they are removed.
 std::string RenditionFolder();
 
 // Removes the renditions (regular files "sheet-*.xlsx") in `folder` last

@@ -21,12 +21,6 @@ std::string SearchPath() {
   return fallback.c_str();
 }
 
-bool IsExecutableFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-         ::access(path.c_str(), X_OK) == 0;
-}
-
 // Between fork and exec only async-signal-safe calls are allowed: the
 // caller may have other threads (the GUI toolkit's) holding locks.
 [[noreturn]] void ReportAndExit(int pipeFd, int error) {
@@ -54,6 +48,12 @@ bool IsExecutableFile(const std::string& path) {
 }
 
 }  // namespace
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
+}
 
 std::optional<std::string> FindOnPath(const std::string& name) {
   const std::string folders = SearchPath();

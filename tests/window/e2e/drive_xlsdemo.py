@@ -548,7 +548,7 @@ def main():
 
 def run_on_xvfb(options, program, output):
     """Runs the drive on a virtual X display, with a stand-in `soffice` on
-    PATH and a runtime folder of its own for the hand-off."""
+    PATH, a runtime folder and a desktop of its own for the hand-off."""
     with tempfile.TemporaryDirectory(prefix="xlsdemo-e2e-env-") as folder:
         env = dict(os.environ)
         env.pop("QT_QPA_PLATFORM", None)  # the real X11 platform here
@@ -561,6 +561,10 @@ def run_on_xvfb(options, program, output):
         env["PATH"] = os.path.join(folder, "bin") + ":/usr/bin:/bin"
         env["STANDIN_RECORD"] = os.path.join(folder, "record")
         env["XDG_RUNTIME_DIR"] = os.path.join(folder, "runtime")
+        # A desktop with no default application, so that the stand-in
+        # rather than the machine's spreadsheet program is started.
+        for name in ("XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS"):
+            env[name] = os.path.join(folder, "desktop")
         command = ["xvfb-run", "-a", "-s", "-screen 0 800x600x24",
                    sys.executable, os.path.abspath(__file__), "--inside",
                    program, "--output", output]

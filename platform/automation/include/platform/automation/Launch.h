@@ -12,6 +12,9 @@ namespace platform::automation {
 // unset). Empty entries are skipped rather than read as the current folder.
 std::optional<std::string> FindOnPath(const std::string& name);
 
+// Whether `path` names a regular file (links followed) we may execute.
+bool IsExecutableFile(const std::string& path);
+
 // Starts `program` (a path) with `args` as its argument vector after
 // argv[0], each element passed as it stands, without a shell. The program
 // is not waited for and is no child of ours: it runs in a session of its

@@ -1,0 +1,114 @@
+// "&Open Excel" on Linux through the window: a desktop of the test's own
+// whose only spreadsheet program is a Flatpak-style LibreOffice (a
+// stand-in `flatpak` that records how it was started), or none at all.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "TestRegistry.h"
+#include "WindowHarness.h"
+#include "WindowTest.h"
+
+class OpenExcelTest : public window_test::TWindowTest {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+#ifndef Q_OS_LINUX
+    QSKIP("Without COM the hand-off is Linux's own");
+#endif
+    FDesktop = std::make_unique<QTemporaryDir>();  // fresh for each test
+    QVERIFY(FDesktop->isValid());
+    for (const char* sub : {"bin", "record", "runtime", "tmp", "empty"})
+      QVERIFY(QDir(FDesktop->path()).mkpath(sub));
+    QFile::setPermissions(Path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    SetEnv("PATH", Path("bin"));
+    SetEnv("XDG_RUNTIME_DIR", Path("runtime"));
+    SetEnv("TMPDIR", Path("tmp"));
+    SetEnv("XDG_DATA_HOME", Path("data"));
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"})
+      SetEnv(name, Path("empty"));
+    SetEnv("XDG_CURRENT_DESKTOP", std::nullopt);
+    FHarness = std::make_unique<window_test::TWindowHarness>();
+    QVERIFY(FHarness->Show());
+  }
+
+  void cleanup() {
+    FHarness.reset();
+    for (const auto& [name, value] : FSaved) {
+      if (value) qputenv(name.c_str(), *value);
+      else qunsetenv(name.c_str());
+    }
+    FSaved.clear();
+    FDesktop.reset();
+  }
+
+  void altOOpensTheSheetInAFlatpakLibreOffice() {
+    InstallFlatpakLibreOffice();
+    FHarness->ClickAdd();
+    FHarness->Key(Qt::Key_O, Qt::AltModifier);
+
+    QVERIFY(FHarness->Errors.Texts.isEmpty());
+    QVERIFY(!FHarness->FileOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Path("record/args")), 10000);
+    const QList<QByteArray> args = ReadFile(Path("record/args")).split('\0');
+    QCOMPARE(args.size(), 9);  // and the empty rest after the last NUL
+    QCOMPARE(args.mid(0, 6), (QList<QByteArray>{"run", "--file-forwarding",
+                                                "org.libreoffice.LibreOffice", "--calc", "-n",
+                                                "@@"}));
+    QVERIFY2(args[6].startsWith(QFile::encodeName(Path("runtime/xlsdemo/sheet-"))), args[6]);
+    QCOMPARE(args[7], QByteArray("@@"));
+    QCOMPARE(ReadFile(Path("record/copy")).left(4), QByteArray("PK\x03\x04"));
+  }
+
+  void altOWithNoSpreadsheetProgramSaysSo() {
+    FHarness->ClickAdd();
+    FHarness->Key(Qt::Key_O, Qt::AltModifier);
+    QCOMPARE(FHarness->Errors.Texts,
+             QStringList("No spreadsheet program was found (no default application for "
+                         "spreadsheets, and LibreOffice is not installed)"));
+    QVERIFY(!FHarness->FileOpen());
+  }
+
+ private:
+  QString Path(const QString& sub) const { return FDesktop->filePath(sub); }
+
+  void SetEnv(const char* name, const std::optional<QString>& value) {
+    if (!FSaved.contains(name))
+      FSaved[name] = qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+    if (value) qputenv(name, QFile::encodeName(*value));
+    else qunsetenv(name);
+  }
+
+  static QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+  // LibreOffice deployed in the user's Flatpak installation, and a
+  // `flatpak` that keeps its arguments and a copy of the forwarded file.
+  void InstallFlatpakLibreOffice() {
+    QVERIFY(QDir(Path("data")).mkpath("flatpak/app/org.libreoffice.LibreOffice/current/active/files"));
+    QFile script(Path("bin/flatpak"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    const QByteArray record = QFile::encodeName(Path("record"));
+    script.write("#!/bin/sh\n"
+                 "PATH=/usr/bin:/bin\n"
+                 "cat -- \"$7\" > '" + record + "/copy'\n"
+                 "printf '%s\\0' \"$@\" > '" + record + "/args.part'\n"
+                 "mv '" + record + "/args.part' '" + record + "/args'\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  }
+
+  std::unique_ptr<QTemporaryDir> FDesktop;
+  std::map<std::string, std::optional<QByteArray>> FSaved;
+};
+
+WINDOW_TEST(OpenExcelTest)
+
+#include "OpenExcelTest.moc"
