@@ -1,6 +1,8 @@
 #include "ReplaceFile.h"
 
 #include <windows.h>
+// windows.h names ReplaceFileA or ReplaceFileW so; ours is not that.
+#undef ReplaceFile
 
 #include <algorithm>
 #include <random>
