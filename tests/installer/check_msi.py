@@ -125,7 +125,7 @@ def main():
         raise AssertionError("installed outside Program Files: " + target)
     exe = unix_path(prefix, target)
     folder = os.path.dirname(exe)
-    if sorted(os.listdir(folder)) != INSTALLED_FILES:
+    if sorted(os.listdir(folder)) != sorted(INSTALLED_FILES):
         raise AssertionError("installed: %r" % sorted(os.listdir(folder)))
     xlscheck_exe = os.path.join(folder, "xlscheck.exe")
     shown = xlscheck(wine, xlscheck_exe, "--version").stdout.strip()
