@@ -1,22 +1,21 @@
 #!/usr/bin/env bash
-# The download for Windows users: builds xlsdemo.exe (scripts/windows-build.sh,
-# which builds Qt for Windows first when missing) and packs it with a short
-# text on what it needs into dist/xlsdemo-VERSION-windows-x64.zip, whose
-# path it prints last.
+# The downloads for Windows users: builds xlsdemo.exe and xlscheck.exe
+# (scripts/windows-build.sh, which builds Qt for Windows first when
+# missing) and, from them, the installer xlsdemo-VERSION-x64.msi (wixl) and
+# xlsdemo-VERSION-windows-x64.zip (the programs and a short README.txt;
+# targets msi and windows_zip, packaging/windows.cmake). Copies both into
+# dist/ and prints their paths last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-need_packages zip
+need_packages wixl
 
-EXE=$(bash scripts/windows-build.sh | tail -1)
-VERSION=$(sed -n 's/^project(XlsFileDemo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+BUILD=${WINDOWS_QT_BUILD_DIR:-build-windows-qt}
+# Only this version's downloads, should the folder hold older ones.
+rm -f "$BUILD"/xlsdemo-*-x64.msi "$BUILD"/xlsdemo-*-windows-x64.zip
+bash scripts/windows-build.sh xlscheck msi windows_zip >&2
 mkdir -p dist
-ZIP=$PWD/dist/xlsdemo-$VERSION-windows-x64.zip
-STAGING=$(mktemp -d)
-trap 'rm -rf "$STAGING"' EXIT
-cp "$EXE" "$STAGING/xlsdemo.exe"
-# Windows line ends, for Notepad.
-sed 's/$/\r/' resources/windows/README.txt >"$STAGING/README.txt"
-rm -f "$ZIP"
-(cd "$STAGING" && zip -q -X -9 "$ZIP" xlsdemo.exe README.txt)
-echo "$ZIP"
+for download in "$BUILD"/xlsdemo-*-x64.msi "$BUILD"/xlsdemo-*-windows-x64.zip; do
+  cp "$download" dist/
+  echo "$PWD/dist/${download##*/}"
+done

@@ -8,6 +8,7 @@
 
 #include "CellText.h"
 #include "Completion.h"
+#include "ReplaceFile.h"
 #include "excels/XlsReader.h"
 #include "platform/Errors.h"
 
@@ -16,7 +17,7 @@ namespace {
 using xlscheck::TCompletionPlan;
 using xlscheck::TEnding;
 
-constexpr const char* kVersion = "xlscheck 1.0";
+constexpr const char* kVersion = "xlscheck " XLS_VERSION;
 
 // Exit codes.
 constexpr int kComplete = 0;     // complete (or completed)

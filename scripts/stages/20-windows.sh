@@ -30,7 +30,8 @@ echo "--- cross build"
 cmake -S . -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
   -DXLS_BUILD_WINDOW=OFF -DGTest_DIR="$GTEST_PREFIX/lib/cmake/GTest" -DXLS_WARNINGS_AS_ERRORS=ON
 cmake --build "$BUILD" -j"$JOBS" --target \
-  handoff_tests fake_excel_server fake_excel_local core_tests_windows make_sample
+  handoff_tests fake_excel_server fake_excel_local core_tests_windows make_sample \
+  xlscheck replace_file_tests
 
 echo "--- tests under wine64"
 WINE=/usr/lib/wine/wine64
@@ -59,6 +60,10 @@ run core_tests_windows "$WINE" "$BUILD/tests/handoff/core_tests_windows.exe"
 SAMPLE=$BUILD/sample-windows.xls
 run make_sample "$WINE" "$BUILD/tests/make_sample.exe" "$SAMPLE"
 run xlrd /usr/bin/python3 tests/readers/check_xlrd.py "$SAMPLE"
+# xlscheck.exe: its file replacement, and a file cut short completed.
+run replace_file_tests "$WINE" "$BUILD/tests/tools/replace_file_tests.exe"
+run xlscheck_complete /usr/bin/python3 tests/tools/complete_under_wine.py \
+  "$WINE" "$BUILD/tools/xlscheck.exe" "$SAMPLE"
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "Windows stage failed: ${failed[*]}" >&2

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Tier: full
+# The Debian packages as Debian's own tools judge them: lintian on both
+# (no errors, no warnings), the AppStream data (appstreamcli validate
+# --strict), the desktop entry (desktop-file-validate), the manual pages
+# (man's warnings), the pkg-config file's variables, and one version in
+# all of them. Packs the Release build (build-release/, or
+# RELEASE_BUILD_DIR) with CPack as the package stage does; installs
+# nothing.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+. scripts/deps.sh
+need_packages "${BUILD_PACKAGES[@]}" dpkg-dev lintian appstream desktop-file-utils man-db
+
+BUILD=${RELEASE_BUILD_DIR:-build-release}
+mkdir -p "$BUILD"
+BUILD=$(cd "$BUILD" && pwd)
+PACKAGES=$BUILD/checked-packages
+
+echo "--- packages"
+# Prefix /usr, as the packages install: the libraries and xlsdemo.pc go to
+# the multiarch folder (/usr/lib/x86_64-linux-gnu).
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DXLS_WARNINGS_AS_ERRORS=ON \
+  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DCMAKE_INSTALL_PREFIX=/usr > "$BUILD/configure.log" 2>&1 \
+  || { cat "$BUILD/configure.log"; exit 1; }
+cmake --build "$BUILD" -j"$(nproc)" --target xlsdemo xlscheck excels platform_core \
+  > "$BUILD/build.log" 2>&1 || { tail -50 "$BUILD/build.log"; exit 1; }
+rm -rf "$PACKAGES"
+(cd "$BUILD" && cpack -G DEB -B "$PACKAGES") > "$BUILD/cpack.log" 2>&1 \
+  || { cat "$BUILD/cpack.log"; exit 1; }
+program_deb=$(ls "$PACKAGES"/xlsdemo_*.deb)
+dev_deb=$(ls "$PACKAGES"/xlsdemo-dev_*.deb)
+
+failed=()
+check() {
+  local name=$1
+  shift
+  echo "=== $name"
+  "$@" || failed+=("$name")
+}
+
+check lintian lintian --fail-on error,warning --display-info "$program_deb" "$dev_deb"
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$program_deb" "$root"
+dpkg-deb -x "$dev_deb" "$root"
+export PKG_CONFIG_LIBDIR
+PKG_CONFIG_LIBDIR=$(ls -d "$root"/usr/lib/*/pkgconfig)
+metainfo=$(ls "$root"/usr/share/metainfo/*.metainfo.xml)
+# --no-net: the test runs offline; the screenshot's address is not fetched.
+check appstreamcli appstreamcli validate --strict --no-net "$metainfo"
+check desktop-file-validate desktop-file-validate "$root/usr/share/applications/xlsdemo.desktop"
+
+man_pages() {
+  local page out
+  for page in "$root"/usr/share/man/man1/{xlsdemo,xlscheck}.1.gz; do
+    out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+    [ -z "$out" ] || { echo "${page##*/}: $out" >&2; return 1; }
+  done
+}
+check "manual pages" man_pages
+
+pkg_config() {
+  local libdir includedir
+  libdir=$(pkg-config --variable=libdir xlsdemo)
+  includedir=$(pkg-config --variable=includedir xlsdemo)
+  echo "libdir=$libdir includedir=$includedir"
+  [ "$libdir" = "/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)" ] \
+    && [ -f "$root$libdir/libexcels.a" ] \
+    && [ -f "$root$includedir/excels/Excels.h" ]
+}
+check pkg-config pkg_config
+
+# The packages' version, without the Debian release, everywhere.
+one_version() {
+  local version wrong=0
+  version=$(dpkg-deb --field "$program_deb" Version)
+  version=${version%-*}
+  echo "version $version"
+  expect() {
+    [ "$2" = "$3" ] || { echo "$1 says '$2', expected '$3'" >&2; wrong=1; }
+  }
+  expect "xlsdemo-dev" "$(dpkg-deb --field "$dev_deb" Version)" "$version-1"
+  expect "xlscheck --version" "$("$root/usr/bin/xlscheck" --version)" "xlscheck $version"
+  expect "xlsdemo --version" "$("$root/usr/bin/xlsdemo" --version)" "xlsdemo $version"
+  expect "xlsdemo.pc" "$(pkg-config --modversion xlsdemo)" \
+    "$version"
+  expect "metainfo" "$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo")" "$version"
+  for page in xlsdemo xlscheck; do
+    expect "$page(1)" "$(zcat "$root/usr/share/man/man1/$page.1.gz" | sed -n 's/^\.TH .*"\([a-z]* [^"]*\)" "User Commands"$/\1/p')" \
+      "$page $version"
+  done
+  expect "changelog" "$(zcat "$root/usr/share/doc/xlsdemo/changelog.Debian.gz" | sed -n '1s/^xlsdemo (\([^)]*\)).*/\1/p')" \
+    "$version-1"
+  return $wrong
+}
+check "one version" one_version
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "Package checks failed: ${failed[*]}" >&2
+  exit 1
+fi
+echo "Package checks passed"
