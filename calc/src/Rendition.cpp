@@ -1,5 +1,6 @@
 #include "calc/Rendition.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -249,6 +250,10 @@ std::string WriteRendition(const TSheet& sheet, const std::string& fileName) {
     ::unlink(path.c_str());  // no half-written rendition is left behind
     throw;
   }
+  // Read-only: a program given the rendition itself (not as a template, as
+  // LibreOffice is) then asks for another place to save the user's edits,
+  // instead of saving them into a file that a later hand-off removes.
+  ::chmod(path.c_str(), 0400);
   return path;
 }
 

@@ -160,7 +160,7 @@ TEST_F(LibreOfficeHandOff, StartsSofficeOnAPrivateRenditionAsANewDocument) {
   EXPECT_THAT(args[2], MatchesRegex(Renditions().string() + "/sheet-......\\.xlsx"));
   EXPECT_EQ(Record("copy").substr(0, 4), "PK\x03\x04") << "not an .xlsx (zip) document";
   EXPECT_EQ(Mode(Renditions()), 0700u);
-  EXPECT_EQ(Mode(args[2]), 0600u);
+  EXPECT_EQ(Mode(args[2]), 0400u) << "a program editing the rendition itself must not save into it";
   EXPECT_EQ(ReadFile(file), written) << "the user's file was changed";
   EXPECT_EQ(fs::last_write_time(file), modified);
 }
