@@ -1,12 +1,13 @@
 """LibreOffice (headless, converted to CSV) reads every cell of the files
 that killed_writer.py left completed in FOLDER."""
-import csv
 import json
 import os
-import subprocess
 import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from xlstest import libreoffice  # noqa: E402
 
 FOLDER = None
 
@@ -26,17 +27,13 @@ class LibreOfficeReadsCompletedFiles(unittest.TestCase):
             counts = json.load(f)
         self.assertTrue(counts)
         with tempfile.TemporaryDirectory() as tmp:
-            subprocess.run(
-                ["soffice", "-env:UserInstallation=file://" + tmp + "/profile",
-                 "--headless", "--convert-to",
-                 "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,true,false,false",
-                 "--outdir", tmp] + [os.path.join(FOLDER, name) for name in sorted(counts)],
-                check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
-            for name, cells in sorted(counts.items()):
+            names = sorted(counts)
+            converted = libreoffice.convert([os.path.join(FOLDER, name) for name in names],
+                                            libreoffice.CSV_RAW, tmp)
+            for name, csv_path in zip(names, converted):
+                cells = counts[name]
                 with self.subTest(file=name):
-                    csv_path = os.path.join(tmp, os.path.splitext(name)[0] + ".csv")
-                    with open(csv_path, encoding="utf-8", newline="") as f:
-                        rows = list(csv.reader(f))
+                    rows = libreoffice.csv_rows(csv_path)
                     if cells == 0:  # killed before its first cell: an empty sheet
                         self.assertEqual([text for row in rows for text in row if text], [])
                         continue
