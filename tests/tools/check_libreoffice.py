@@ -7,6 +7,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from killed_writer import expected_cell  # noqa: E402
 from xlstest import libreoffice  # noqa: E402
 
 FOLDER = None
@@ -14,11 +15,8 @@ FOLDER = None
 
 def expected_text(i):
     """The CSV text of write_until_killed's i-th cell (raw values)."""
-    if i % 3 == 0:
-        return "caf\u00e9 %d" % i
-    if i % 3 == 1:
-        return str(i % 65536)
-    return "%.15g" % (i * 0.25)
+    _, _, kind, value = expected_cell(i)
+    return "%.15g" % value if kind == "number" else str(value)
 
 
 class LibreOfficeReadsCompletedFiles(unittest.TestCase):
