@@ -62,8 +62,6 @@ class LabelTest : public QObject {
   void canFocus();
   void takeAccelerator_data();
   void takeAccelerator();
-  void screenReaderNameIsTheCaptionAsItReads_data();
-  void screenReaderNameIsTheCaptionAsItReads();
   void screenReaderNameTiesTheLabelToItsControl();
   void screenReaderPressClicksTheLabel_data();
   void screenReaderPressClicksTheLabel();
@@ -72,24 +70,34 @@ class LabelTest : public QObject {
 void LabelTest::acceleratorOf_data() {
   QTest::addColumn<QString>("caption");
   QTest::addColumn<QString>("accelerator");  // empty: none
-  QTest::newRow("first letter") << "&Row" << "R";
-  QTest::newRow("inside") << "File &name (Click here to change)" << "n";
-  QTest::newRow("none") << "Input" << "";
-  QTest::newRow("double ampersand is literal") << "a&&b" << "";
-  QTest::newRow("after a literal ampersand") << "a&&&b" << "b";
-  QTest::newRow("first of two") << "&a&b" << "a";
-  QTest::newRow("trailing ampersand") << "end&" << "";
-  QTest::newRow("empty") << "" << "";
+  QTest::addColumn<QString>("shown");        // as it reads, also to a screen reader
+  QTest::newRow("first letter") << "&Row" << "R" << "Row";
+  QTest::newRow("inside") << "File &name (Click here to change)" << "n"
+                          << "File name (Click here to change)";
+  QTest::newRow("none") << "Input" << "" << "Input";
+  QTest::newRow("double ampersand is literal") << "a&&b" << "" << "a&b";
+  QTest::newRow("after a literal ampersand") << "a&&&b" << "b" << "a&b";
+  QTest::newRow("first of two") << "&a&b" << "a" << "ab";
+  QTest::newRow("trailing ampersand") << "end&" << "" << "end&";
+  QTest::newRow("empty") << "" << "" << "";
 }
 
+// Without a buddy Qt would read the "&" out; with one or without, a screen
+// reader gets what the screen shows.
 void LabelTest::acceleratorOf() {
   QFETCH(QString, caption);
   QFETCH(QString, accelerator);
+  QFETCH(QString, shown);
   const QChar found = platform::AcceleratorOf(caption);
   QCOMPARE(found.isNull() ? QString() : QString(found), accelerator);
-  platform::TLabel label;
-  label.setText(caption);
-  QCOMPARE(label.Accelerator(), found);
+  QCOMPARE(platform::WithoutAccelerator(caption), shown);
+  TFixture fixture;
+  fixture.label->setText(caption);
+  QCOMPARE(fixture.label->Accelerator(), found);
+  QCOMPARE(Accessible(fixture.label)->text(QAccessible::Name), shown);
+  QCOMPARE(Accessible(fixture.label)->role(), QAccessible::StaticText);
+  fixture.label->setBuddy(fixture.edit);
+  QCOMPARE(Accessible(fixture.label)->text(QAccessible::Name), shown);
 }
 
 // A plain QLabel shows "&" literally unless it has a buddy; TLabel always
@@ -187,34 +195,6 @@ void LabelTest::takeAccelerator() {
   QCOMPARE(fixture.label->TakeAccelerator(), taken);
   QCOMPARE(fixture.window.focusWidget(),
            taken ? static_cast<QWidget*>(fixture.edit) : &other);
-}
-
-void LabelTest::screenReaderNameIsTheCaptionAsItReads_data() {
-  QTest::addColumn<QString>("caption");
-  QTest::addColumn<QString>("shown");
-  QTest::newRow("first letter") << "&Row" << "Row";
-  QTest::newRow("inside") << "File &name (Click here to change)"
-                          << "File name (Click here to change)";
-  QTest::newRow("none") << "Input" << "Input";
-  QTest::newRow("double ampersand is literal") << "a&&b" << "a&b";
-  QTest::newRow("accelerator after a literal ampersand") << "a&&&b" << "a&b";
-  QTest::newRow("two markers") << "&a&b" << "ab";
-  QTest::newRow("trailing ampersand") << "end&" << "end&";
-  QTest::newRow("empty") << "" << "";
-}
-
-// Without a buddy Qt would read the "&" out; with one, or without, the
-// reader gets what the screen shows.
-void LabelTest::screenReaderNameIsTheCaptionAsItReads() {
-  QFETCH(QString, caption);
-  QFETCH(QString, shown);
-  QCOMPARE(platform::WithoutAccelerator(caption), shown);
-  TFixture fixture;
-  fixture.label->setText(caption);
-  QCOMPARE(Accessible(fixture.label)->text(QAccessible::Name), shown);
-  fixture.label->setBuddy(fixture.edit);
-  QCOMPARE(Accessible(fixture.label)->text(QAccessible::Name), shown);
-  QCOMPARE(Accessible(fixture.label)->role(), QAccessible::StaticText);
 }
 
 void LabelTest::screenReaderNameTiesTheLabelToItsControl() {
