@@ -10,80 +10,31 @@ number formats, alignments, column widths) and what real LibreOffice makes
 of it (headless, a private profile): CSV as shown, and .fods.
 """
 
-import csv
 import os
 import re
-import struct
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 import xml.etree.ElementTree as ET
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xlsx_document import Xlsx, excel_pixels  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from xlstest import libreoffice, standin  # noqa: E402
+from xlstest.records import (  # noqa: E402
+    CENTRE, EOF, FILL, FORMATS, GENERAL, RIGHT, Id, biff2_bof, colwidth, date, dimensions,
+    column_width, format_record, integer, label, number, record, width_units)
+from xlstest.xlsx import Xlsx, excel_pixels  # noqa: E402
 
 PROBE = None
 
 # --- worksheet files, record by record --------------------------------
 
-GENERAL, GENERAL_ALIGN, LEFT, CENTRE, RIGHT, FILL = 0, 0, 1, 2, 3, 4
-WRITER_FORMATS = [b"General", b"0", b"0.00", b"# ### ##0", b"# ### ##0.00",
-                  b"yyyy/mm/dd"]
 
-
-def record(rid, body):
-    return struct.pack("<HH", rid, len(body)) + body
-
-
-def bof():
-    return record(0x0009, struct.pack("<HH", 0, 0x0010))
-
-
-def fmt(text):
-    return record(0x001E, bytes([len(text)]) + text)
-
-
-def cell_header(row, column, format_index, code):
-    return struct.pack("<HHBBB", row - 1, column - 1, 0, format_index, code)
-
-
-def label(row, column, text, code=LEFT, format_index=0):
-    return record(0x0004, cell_header(row, column, format_index, code)
-                  + bytes([len(text)]) + text)
-
-
-def integer(row, column, value, code=RIGHT, format_index=0):
-    return record(0x0002, cell_header(row, column, format_index, code)
-                  + struct.pack("<H", value))
-
-
-def number(row, column, value, format_index=4, code=RIGHT):
-    return record(0x0003, cell_header(row, column, format_index, code)
-                  + struct.pack("<d", value))
-
-
-def date(row, column, days):
-    return number(row, column, days, format_index=5, code=LEFT)
-
-
-def colwidth(first, last, units):
-    return record(0x0024, struct.pack("<BBH", first - 1, last - 1, units))
-
-
-def chars(width):
-    """The units the writer stores for a width in characters."""
-    return width * 255 + 225
-
-
-EOF_RECORD = record(0x000A, b"")
-
-
-def worksheet(*records, formats=WRITER_FORMATS):
-    return (bof() + record(0x0000, struct.pack("<HHHH", 0, 0x7FFF, 0, 0x7E))
-            + b"".join(fmt(f) for f in formats) + b"".join(records)
-            + EOF_RECORD)
+def worksheet(*records, formats=FORMATS):
+    """A worksheet as the reader of BIFF2 proper finds it (the hand-off
+    reads either BOF)."""
+    return (biff2_bof() + dimensions() + b"".join(format_record(f) for f in formats)
+            + b"".join(records) + EOF)
 
 
 # The example of "&Open Excel": what the window writes for "edInp" (A1),
@@ -91,8 +42,7 @@ def worksheet(*records, formats=WRITER_FORMATS):
 EXAMPLE = worksheet(
     label(1, 1, b"edInp"), number(2, 1, 1234.5), date(3, 1, 45306.0),
     label(4, 1, "Grüße €".encode("cp1252")),
-    colwidth(1, 1, chars(20)), colwidth(2, 2, chars(12)),
-    colwidth(3, 3, chars(9)), colwidth(4, 4, chars(5)))
+    column_width(1, 20), column_width(2, 12), column_width(3, 9), column_width(4, 5))
 
 # What else a file may hold: every alignment, a format index without a
 # FORMAT record, a format in Windows-1252, integers, cells written twice
@@ -101,24 +51,24 @@ EXAMPLE = worksheet(
 # with control characters, a NUL byte and what reads as an escape in .xlsx.
 EURO_FORMAT = '"€" 0.00'.encode("cp1252")
 CASES = worksheet(
-    label(1, 2, b"centred", code=CENTRE),
-    label(1, 3, b"right", code=RIGHT),
-    label(1, 4, b"general", code=GENERAL_ALIGN),
-    label(1, 5, b"fill", code=FILL),
-    integer(2, 2, 7, code=GENERAL_ALIGN),
-    number(2, 3, 2.5, format_index=9),          # no FORMAT 9: General
-    number(2, 4, 3.0, format_index=6),          # the euro format
-    record(0x0031, b"\x00" * 7),                # a FONT record: skipped
+    label(1, 2, b"centred", CENTRE),
+    label(1, 3, b"right", RIGHT),
+    label(1, 4, b"general", GENERAL),
+    label(1, 5, b"fill", FILL),
+    integer(2, 2, 7, GENERAL),
+    number(2, 3, 2.5, fmt=9),                   # no FORMAT 9: General
+    number(2, 4, 3.0, fmt=6),                   # the euro format
+    record(Id.FONT, b"\x00" * 7),               # skipped
     label(3, 2, b"first"), number(3, 2, 1.5),   # the number wins
     number(3, 3, 9.0), label(3, 3, b""),        # the empty text wins
     label(4, 2, b"bell\x07 tab\t"), label(4, 3, b"_x0041_ stays"),
     label(4, 4, b"nul\x00 kept"),              # whole, not cut at the NUL
-    colwidth(2, 2, chars(30)), colwidth(2, 2, chars(12)),
-    colwidth(6, 5, chars(0)),
-    formats=WRITER_FORMATS + [EURO_FORMAT])
+    colwidth(2, 2, width_units(30)), colwidth(2, 2, width_units(12)),
+    colwidth(6, 5, width_units(0)),
+    formats=FORMATS + [EURO_FORMAT])
 
 # Every width the writer can store, columns 1 to 256.
-WIDTHS = worksheet(*[colwidth(c, c, chars(c - 1)) for c in range(1, 257)])
+WIDTHS = worksheet(*[colwidth(c, c, width_units(c - 1)) for c in range(1, 257)])
 
 # --- handing off -------------------------------------------------------
 
@@ -136,56 +86,18 @@ def hand_off(folder, name, content):
     path = os.path.join(folder, name)
     with open(path, "wb") as f:
         f.write(content)
-    bin_dir = os.path.join(folder, "bin")
-    record_dir = os.path.join(folder, "record-" + name)
-    os.makedirs(bin_dir, exist_ok=True)
-    os.makedirs(record_dir)
-    standin = os.path.join(bin_dir, "soffice")
-    with open(standin, "w") as f:
-        f.write('#!/bin/sh\ncp -- "$3" "$RECORD/copy.xlsx"\n'
-                'printf "%s\\0" "$@" > "$RECORD/args.part"\n'
-                'mv "$RECORD/args.part" "$RECORD/args"\n')
-    os.chmod(standin, 0o700)
     runtime = os.path.join(folder, "runtime")
     os.makedirs(runtime, mode=0o700, exist_ok=True)
-    # A desktop of its own, with no default application: the stand-in is
-    # what is started.
-    desktop = os.path.join(folder, "desktop")
-    env = dict(os.environ, PATH=bin_dir + ":/usr/bin:/bin",
-               XDG_RUNTIME_DIR=runtime, RECORD=record_dir,
-               XDG_CONFIG_HOME=desktop, XDG_CONFIG_DIRS=desktop,
-               XDG_DATA_HOME=desktop, XDG_DATA_DIRS=desktop)
-    before = read_bytes(path)
+    env = dict(os.environ, XDG_RUNTIME_DIR=runtime,
+               **standin.install(os.path.join(folder, "standin-" + name)))
     subprocess.run([PROBE, path], env=env, check=True, timeout=STEP_TIMEOUT)
-    args_file = os.path.join(record_dir, "args")
-    deadline = time.monotonic() + STEP_TIMEOUT
-    while not os.path.exists(args_file):
-        if time.monotonic() > deadline:
-            raise AssertionError("the stand-in soffice was not started")
-        time.sleep(0.05)
-    if read_bytes(path) != before:
+    handed = standin.handed(env["STANDIN_RECORD"], timeout=STEP_TIMEOUT)
+    if read_bytes(path) != content:
         raise AssertionError("the user's file was changed")
-    args = read_bytes(args_file).split(b"\0")[:-1]
-    return [a.decode() for a in args], os.path.join(record_dir, "copy.xlsx")
+    return handed
 
 
 # --- LibreOffice ---------------------------------------------------------
-
-def libreoffice_convert(document, target, folder):
-    """Converts with real LibreOffice (headless, its own profile)."""
-    out = os.path.join(folder, "converted")
-    subprocess.run(
-        ["/usr/bin/soffice", "-env:UserInstallation=file://" + folder + "/profile",
-         "--headless", "--convert-to", target, "--outdir", out, document],
-        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-        timeout=180)
-    stem = os.path.splitext(os.path.basename(document))[0]
-    extension = target.split(":")[0]
-    return os.path.join(out, stem + "." + extension)
-
-
-# CSV as shown: separator, quote, UTF-8, ..., cells as shown (token 9).
-CSV_AS_SHOWN = "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,true,true,false"
 
 FODS = {"table": "urn:oasis:names:tc:opendocument:xmlns:table:1.0",
         "style": "urn:oasis:names:tc:opendocument:xmlns:style:1.0",
@@ -285,7 +197,7 @@ class CalcRendition(unittest.TestCase):
     def test_widths_show_at_the_pixels_excel_shows_the_file_at(self):
         self.assertEqual(set(self.widths.widths), set(range(1, 257)))
         for column, (width, hidden) in self.widths.widths.items():
-            units = chars(column - 1)
+            units = width_units(column - 1)
             with self.subTest(width=column - 1):
                 self.assertFalse(hidden)
                 self.assertEqual(excel_pixels(round(width * 256)), excel_pixels(units))
@@ -293,15 +205,15 @@ class CalcRendition(unittest.TestCase):
     def test_last_width_wins_and_backward_ranges_count(self):
         widths = {c: w for c, (w, _) in self.cases.widths.items()}
         self.assertEqual(set(widths), {2, 5, 6})
-        self.assertEqual(excel_pixels(round(widths[2] * 256)), excel_pixels(chars(12)))
+        self.assertEqual(excel_pixels(round(widths[2] * 256)), excel_pixels(width_units(12)))
         self.assertEqual(widths[5], widths[6])
-        self.assertEqual(excel_pixels(round(widths[5] * 256)), excel_pixels(chars(0)))
+        self.assertEqual(excel_pixels(round(widths[5] * 256)), excel_pixels(width_units(0)))
 
     def test_libreoffice_shows_the_formats(self):
         folder = os.path.join(self.tmp.name, "csv")
-        csv_path = libreoffice_convert(self.example, CSV_AS_SHOWN, folder)
-        with open(csv_path, encoding="utf-8", newline="") as f:
-            rows = list(csv.reader(f))
+        [csv_path] = libreoffice.convert([self.example], libreoffice.CSV_AS_SHOWN, folder,
+                                         timeout=180)
+        rows = libreoffice.csv_rows(csv_path)
         # The format's spaces are literal characters, shown even where the
         # "#" before them has no digit, as in Excel.
         self.assertEqual([r[0] for r in rows],
@@ -309,7 +221,8 @@ class CalcRendition(unittest.TestCase):
 
     def test_libreoffice_keeps_widths_and_alignments(self):
         folder = os.path.join(self.tmp.name, "fods")
-        widths, aligns = fods_layout(libreoffice_convert(self.example, "fods", folder))
+        [fods] = libreoffice.convert([self.example], libreoffice.FODS, folder, timeout=180)
+        widths, aligns = fods_layout(fods)
         # Column widths in proportion to the characters asked for (plus
         # Excel's padding): one digit width for all four columns.
         xlsx = Xlsx(self.example).widths

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -9,6 +10,25 @@
 namespace {
 
 QImage Rendered(QWidget& widget) { return widget.grab().toImage(); }
+
+QAccessibleInterface* Accessible(QWidget* widget) {
+  return QAccessible::queryAccessibleInterface(widget);
+}
+
+// Counts the left clicks on a widget: press and release over it.
+struct TClickCounter : QObject {
+  explicit TClickCounter(QWidget* widget) : widget(widget) { widget->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress) pressed = true;
+    if (event->type() == QEvent::MouseButtonRelease && pressed &&
+        widget->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
+      ++clicks;
+    return false;
+  }
+  QWidget* widget;
+  bool pressed = false;
+  int clicks = 0;
+};
 
 // A shown window holding an edit inside a container, and a label.
 struct TFixture {
@@ -42,29 +62,42 @@ class LabelTest : public QObject {
   void canFocus();
   void takeAccelerator_data();
   void takeAccelerator();
+  void screenReaderNameTiesTheLabelToItsControl();
+  void screenReaderPressClicksTheLabel_data();
+  void screenReaderPressClicksTheLabel();
 };
 
 void LabelTest::acceleratorOf_data() {
   QTest::addColumn<QString>("caption");
   QTest::addColumn<QString>("accelerator");  // empty: none
-  QTest::newRow("first letter") << "&Row" << "R";
-  QTest::newRow("inside") << "File &name (Click here to change)" << "n";
-  QTest::newRow("none") << "Input" << "";
-  QTest::newRow("double ampersand is literal") << "a&&b" << "";
-  QTest::newRow("after a literal ampersand") << "a&&&b" << "b";
-  QTest::newRow("first of two") << "&a&b" << "a";
-  QTest::newRow("trailing ampersand") << "end&" << "";
-  QTest::newRow("empty") << "" << "";
+  QTest::addColumn<QString>("shown");        // as it reads, also to a screen reader
+  QTest::newRow("first letter") << "&Row" << "R" << "Row";
+  QTest::newRow("inside") << "File &name (Click here to change)" << "n"
+                          << "File name (Click here to change)";
+  QTest::newRow("none") << "Input" << "" << "Input";
+  QTest::newRow("double ampersand is literal") << "a&&b" << "" << "a&b";
+  QTest::newRow("after a literal ampersand") << "a&&&b" << "b" << "a&b";
+  QTest::newRow("first of two") << "&a&b" << "a" << "ab";
+  QTest::newRow("trailing ampersand") << "end&" << "" << "end&";
+  QTest::newRow("empty") << "" << "" << "";
 }
 
+// Without a buddy Qt would read the "&" out; with one or without, a screen
+// reader gets what the screen shows.
 void LabelTest::acceleratorOf() {
   QFETCH(QString, caption);
   QFETCH(QString, accelerator);
+  QFETCH(QString, shown);
   const QChar found = platform::AcceleratorOf(caption);
   QCOMPARE(found.isNull() ? QString() : QString(found), accelerator);
-  platform::TLabel label;
-  label.setText(caption);
-  QCOMPARE(label.Accelerator(), found);
+  QCOMPARE(platform::WithoutAccelerator(caption), shown);
+  TFixture fixture;
+  fixture.label->setText(caption);
+  QCOMPARE(fixture.label->Accelerator(), found);
+  QCOMPARE(Accessible(fixture.label)->text(QAccessible::Name), shown);
+  QCOMPARE(Accessible(fixture.label)->role(), QAccessible::StaticText);
+  fixture.label->setBuddy(fixture.edit);
+  QCOMPARE(Accessible(fixture.label)->text(QAccessible::Name), shown);
 }
 
 // A plain QLabel shows "&" literally unless it has a buddy; TLabel always
@@ -162,6 +195,45 @@ void LabelTest::takeAccelerator() {
   QCOMPARE(fixture.label->TakeAccelerator(), taken);
   QCOMPARE(fixture.window.focusWidget(),
            taken ? static_cast<QWidget*>(fixture.edit) : &other);
+}
+
+void LabelTest::screenReaderNameTiesTheLabelToItsControl() {
+  TFixture fixture;
+  QLineEdit sibling(&fixture.window);  // Qt looks for an edit's labels among its siblings
+  fixture.label->setBuddy(&sibling);
+  QAccessibleInterface* label = Accessible(fixture.label);
+  QAccessibleInterface* edit = Accessible(&sibling);
+  const auto labelled = label->relations(QAccessible::Labelled);
+  QCOMPARE(labelled.size(), 1);
+  QCOMPARE(labelled[0].first, edit);
+  const auto labels = edit->relations(QAccessible::Label);
+  QCOMPARE(labels.size(), 1);
+  QCOMPARE(labels[0].first, label);
+  QCOMPARE(edit->text(QAccessible::Name), QString("Row"));
+  // A name the program gives wins.
+  fixture.label->setAccessibleName("Row number");
+  QCOMPARE(label->text(QAccessible::Name), QString("Row number"));
+}
+
+void LabelTest::screenReaderPressClicksTheLabel_data() {
+  QTest::addColumn<bool>("enabled");
+  QTest::newRow("enabled") << true;
+  QTest::newRow("disabled: no action, as the mouse") << false;
+}
+
+void LabelTest::screenReaderPressClicksTheLabel() {
+  QFETCH(bool, enabled);
+  TFixture fixture;
+  TClickCounter counter(fixture.label);
+  fixture.label->setEnabled(enabled);
+  QAccessibleActionInterface* actions = Accessible(fixture.label)->actionInterface();
+  QVERIFY(actions != nullptr);
+  QCOMPARE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()),
+           enabled);
+  actions->doAction(QAccessibleActionInterface::pressAction());
+  QCOMPARE(counter.clicks, 0);  // not within the screen reader's call
+  QCoreApplication::sendPostedEvents();
+  QCOMPARE(counter.clicks, enabled ? 1 : 0);
 }
 
 QTEST_MAIN(LabelTest)

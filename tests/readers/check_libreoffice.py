@@ -1,11 +1,12 @@
 """Reads the sample worksheet back with LibreOffice (headless CSV export):
 values and texts come back as written."""
-import csv
 import os
-import subprocess
 import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from xlstest import libreoffice  # noqa: E402
 
 PATH = None
 
@@ -22,16 +23,8 @@ EXPECTED_ROWS = {
 class LibreOfficeReadsTheSample(unittest.TestCase):
     def test_values(self):
         with tempfile.TemporaryDirectory() as tmp:
-            subprocess.run(
-                ["soffice", "-env:UserInstallation=file://" + tmp + "/profile",
-                 "--headless", "--convert-to",
-                 "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,true,false,false",
-                 "--outdir", tmp, PATH],
-                check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                timeout=120)
-            name = os.path.splitext(os.path.basename(PATH))[0] + ".csv"
-            with open(os.path.join(tmp, name), encoding="utf-8", newline="") as f:
-                rows = list(csv.reader(f))
+            [csv_path] = libreoffice.convert([PATH], libreoffice.CSV_RAW, tmp, timeout=120)
+            rows = libreoffice.csv_rows(csv_path)
         self.assertEqual(len(rows), 300)
         for row, values in EXPECTED_ROWS.items():
             with self.subTest(row=row):

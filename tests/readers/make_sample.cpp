@@ -1,6 +1,8 @@
-// Writes the sample worksheet that the outside-reader checks read back.
+// Writes the sample worksheet that the outside-reader checks read back: every
+// kind of record the writer writes, through each of its calls.
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "excels/Excels.h"
 
@@ -26,6 +28,14 @@ int main(int argc, char** argv) {
     xls.SetColWidth(2, 20);
     xls.SetColWidth(3, 0);
     xls.WriteString(300, 4, excels::taLeftJustify, "far");
+    // The long forms, an alignment outside the three, the longest text.
+    xls.WriteInteger(5, 1, excels::taCenter, 65535);
+    xls.WriteInteger(5, 2, excels::taLeftJustify, 65536);
+    xls.WriteNumber(5, 3, excels::taCenter, -2.5L);
+    xls.WriteDate(5, 4, excels::taRightJustify, 45306.75);  // 18:00
+    xls.WriteString(6, 1, static_cast<excels::TAlignment>(7), "general");
+    xls.WriteString(6, 2, excels::taLeftJustify, std::string(255, 'x'));
+    xls.SetColWidth(256, 255);
     xls.Close();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());

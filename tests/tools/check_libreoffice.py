@@ -1,23 +1,22 @@
 """LibreOffice (headless, converted to CSV) reads every cell of the files
 that killed_writer.py left completed in FOLDER."""
-import csv
 import json
 import os
-import subprocess
 import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from killed_writer import expected_cell  # noqa: E402
+from xlstest import libreoffice  # noqa: E402
 
 FOLDER = None
 
 
 def expected_text(i):
     """The CSV text of write_until_killed's i-th cell (raw values)."""
-    if i % 3 == 0:
-        return "caf\u00e9 %d" % i
-    if i % 3 == 1:
-        return str(i % 65536)
-    return "%.15g" % (i * 0.25)
+    _, _, kind, value = expected_cell(i)
+    return "%.15g" % value if kind == "number" else str(value)
 
 
 class LibreOfficeReadsCompletedFiles(unittest.TestCase):
@@ -26,17 +25,13 @@ class LibreOfficeReadsCompletedFiles(unittest.TestCase):
             counts = json.load(f)
         self.assertTrue(counts)
         with tempfile.TemporaryDirectory() as tmp:
-            subprocess.run(
-                ["soffice", "-env:UserInstallation=file://" + tmp + "/profile",
-                 "--headless", "--convert-to",
-                 "csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,true,false,false",
-                 "--outdir", tmp] + [os.path.join(FOLDER, name) for name in sorted(counts)],
-                check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
-            for name, cells in sorted(counts.items()):
+            names = sorted(counts)
+            converted = libreoffice.convert([os.path.join(FOLDER, name) for name in names],
+                                            libreoffice.CSV_RAW, tmp)
+            for name, csv_path in zip(names, converted):
+                cells = counts[name]
                 with self.subTest(file=name):
-                    csv_path = os.path.join(tmp, os.path.splitext(name)[0] + ".csv")
-                    with open(csv_path, encoding="utf-8", newline="") as f:
-                        rows = list(csv.reader(f))
+                    rows = libreoffice.csv_rows(csv_path)
                     if cells == 0:  # killed before its first cell: an empty sheet
                         self.assertEqual([text for row in rows for text in row if text], [])
                         continue

@@ -5,7 +5,6 @@ import os
 import resource
 import signal
 import stat
-import struct
 import subprocess
 import sys
 import tempfile
@@ -13,43 +12,22 @@ import unittest
 
 XLSCHECK = None
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from xlstest.records import (  # noqa: E402
+    EOF, GENERAL, RECORD_START, Id, bof, colwidth, format_record, integer, label, number,
+    record)
 
-def record(rid, body=b""):
-    return struct.pack("<HH", rid, len(body)) + body
-
-
-def cell(rid, row, col, fmt, align, value):
-    return record(rid, struct.pack("<HHBBB", row - 1, col - 1, 0, fmt, align) + value)
-
-
-def label(row, col, text, fmt=0, align=1):
-    return cell(0x0004, row, col, fmt, align, bytes([len(text)]) + text)
-
-
-def integer(row, col, value, align=3):
-    return cell(0x0002, row, col, 0, align, struct.pack("<H", value))
-
-
-def number(row, col, value, fmt=1, align=0):
-    return cell(0x0003, row, col, fmt, align, struct.pack("<d", value))
-
-
-def fmt(text):
-    return record(0x001E, bytes([len(text)]) + text)
-
-
-BOF = record(0x0809, struct.pack("<HHH", 0, 0x0010, 0))
-EOF = record(0x000A)
-HEAD = BOF + fmt(b"General") + fmt(b"0.00")
+BOF = bof()
+HEAD = BOF + format_record(b"General") + format_record(b"0.00")
 CELLS = (label(1, 1, b"a\tb\nc\\d")
          + label(2, 1, b"\xe9\x81\x80", align=2)          # é, undefined byte, €
          + integer(1, 2, 7)
-         + record(0x0024, struct.pack("<BBH", 1, 1, 2775))  # COLWIDTH of column 2
-         + record(0x0031, b"\x00" * 9)                     # a FONT record: skipped
-         + number(1, 3, 0.1)
-         + number(2, 3, 1 / 3)
-         + number(3, 3, 1e300, fmt=9, align=4))           # format 9: not defined
-LAST = number(4, 1, -2.5)
+         + colwidth(2, 2, 2775)
+         + record(Id.FONT, b"\x00" * 9)                        # skipped
+         + number(1, 3, 0.1, GENERAL, fmt=1)
+         + number(2, 3, 1 / 3, GENERAL, fmt=1)
+         + number(3, 3, 1e300, align=4, fmt=9))             # format 9: not defined
+LAST = number(4, 1, -2.5, GENERAL, fmt=1)
 WHOLE = HEAD + CELLS + LAST            # whole records, no EOF record
 COMPLETE = WHOLE + EOF
 CELL_LINES = (
@@ -60,7 +38,7 @@ CELL_LINES = (
     "2\t3\tnumber\t0.3333333333333333\t1\t0.00\tgeneral\n"
     "3\t3\tnumber\t1e+300\t9\t\tfill\n")
 LAST_LINE = "4\t1\tnumber\t-2.5\t1\t0.00\tgeneral\n"
-TOO_SHORT_NUMBER = record(0x0003, b"\x00" * 9)
+TOO_SHORT_NUMBER = record(Id.NUMBER, b"\x00" * 9)
 
 # name: (bytes, exit code of xlscheck FILE, lines it prints,
 #        bytes after --complete (None: refused, file unchanged))
@@ -97,13 +75,13 @@ FILES = {
     "a too-short last record": (WHOLE + TOO_SHORT_NUMBER, 1, [
         "end: damaged at byte %d" % len(WHOLE)], None),
     "a length more than its kind holds": (
-        WHOLE + struct.pack("<HH", 0x0004, 600) + CELLS, 1, [
+        WHOLE + RECORD_START.pack(Id.LABEL, 600) + CELLS, 1, [
             "end: damaged at byte %d" % len(WHOLE),
             "problem: the record at byte %d runs past the end of the file (%d bytes left); "
             "its length is more than such a record holds" % (len(WHOLE), len(CELLS) + 4)],
         None),
     "a length more than any record holds": (
-        WHOLE + struct.pack("<HH", 0x0031, 4000) + CELLS, 1, [
+        WHOLE + RECORD_START.pack(Id.FONT, 4000) + CELLS, 1, [
             "end: damaged at byte %d" % len(WHOLE)], None),
     "empty": (b"", 1, ["end: damaged at byte 0", "problem: the file is empty"], None),
     "not starting with a BOF record": (CELLS + EOF, 1, [
@@ -111,7 +89,7 @@ FILES = {
         "0x0004)"], None),
     "a torn BOF record": (BOF[:7], 1, [
         "problem: the record at byte 0 runs past the end of the file (7 bytes left)"], None),
-    "a chart's BOF record": (record(0x0809, struct.pack("<HHH", 0, 0x0020, 0)) + EOF, 1, [
+    "a chart's BOF record": (bof(0x0020) + EOF, 1, [
         "problem: the BOF record at byte 0 is not a worksheet's (type 0x0020)"], None),
 }
 

@@ -98,6 +98,16 @@ QChar AcceleratorOf(const QString& caption) {
   return {};
 }
 
+QString WithoutAccelerator(const QString& caption) {
+  QString shown;
+  shown.reserve(caption.size());
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&' && i + 1 < caption.size()) ++i;  // "&x" or "&&"
+    shown += caption[i];
+  }
+  return shown;
+}
+
 TAcceleratorRouter::TAcceleratorRouter(QWidget* window)
     : QObject(window), window_(window) {
   qApp->installEventFilter(this);

@@ -1,3 +1,6 @@
+#include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
@@ -8,7 +11,77 @@
 
 namespace platform {
 
+namespace {
+
+// A left click in the middle of `control`, posted: it runs whatever a
+// mouse click runs there, after the caller has returned (a screen reader's
+// call must not wait for a dialog that the click opens).
+void PostClick(QWidget* control) {
+  const QPointF middle = QRectF(control->rect()).center();
+  const QPointF inWindow = control->mapTo(control->window(), middle);
+  const QPointF global = control->mapToGlobal(middle);
+  QCoreApplication::postEvent(
+      control, new QMouseEvent(QEvent::MouseButtonPress, middle, inWindow, global,
+                               Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+  QCoreApplication::postEvent(
+      control, new QMouseEvent(QEvent::MouseButtonRelease, middle, inWindow, global,
+                               Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+
+// What a screen reader is told of a TLabel: its caption as it reads (the
+// accelerator's "&" left out, which Qt keeps for a label without a buddy),
+// the control it labels, and a press action that clicks it as the mouse
+// does (focusing labels and the file name act on a click).
+class TLabelAccessible : public QAccessibleWidget {
+ public:
+  explicit TLabelAccessible(QLabel* label)
+      : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+  QString text(QAccessible::Text t) const override {
+    if (t != QAccessible::Name || !widget()->accessibleName().isEmpty())
+      return QAccessibleWidget::text(t);
+    return WithoutAccelerator(Label()->text());
+  }
+
+  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(
+      QAccessible::Relation match) const override {
+    auto found = QAccessibleWidget::relations(match);
+    if ((match & QAccessible::Labelled) && Label()->buddy() != nullptr) {
+      found.append({QAccessible::queryAccessibleInterface(Label()->buddy()),
+                    QAccessible::Labelled});
+    }
+    return found;
+  }
+
+  QStringList actionNames() const override {
+    QStringList names = QAccessibleWidget::actionNames();
+    if (widget()->isEnabled()) names << pressAction();
+    return names;
+  }
+
+  void doAction(const QString& name) override {
+    if (name != pressAction()) {
+      QAccessibleWidget::doAction(name);
+    } else if (widget()->isEnabled()) {
+      PostClick(widget());
+    }
+  }
+
+ private:
+  QLabel* Label() const { return static_cast<QLabel*>(widget()); }
+};
+
+QAccessibleInterface* LabelAccessible(const QString&, QObject* object) {
+  auto* label = qobject_cast<TLabel*>(object);
+  return label != nullptr ? new TLabelAccessible(label) : nullptr;
+}
+
+}  // namespace
+
 TLabel::TLabel(QWidget* parent) : QLabel(parent) {
+  static const bool accessible =
+      (QAccessible::installFactory(&LabelAccessible), true);
+  Q_UNUSED(accessible);
   setTextFormat(Qt::PlainText);
 }
 

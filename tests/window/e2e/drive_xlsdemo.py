@@ -32,64 +32,23 @@ import argparse
 import ctypes
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                "..", "..", "handoff"))
-from xlsx_document import Xlsx, excel_pixels  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+from xlstest import standin  # noqa: E402
+from xlstest.records import (  # noqa: E402
+    EOF, HEADER, LEFT, RIGHT, column_width as colwidth, date, integer, label, number,
+    width_units)
+from xlstest.xlsx import Xlsx, excel_pixels  # noqa: E402
 
 TITLE = "XLS file demo"
 ERROR_TITLE = "xlsdemo"  # the error report's caption: the program's name
 STEP_TIMEOUT = 20  # seconds for any one wait; a healthy run needs far less
 # The fake spreadsheet program as a local server (tests/handoff).
 FAKE_EXCEL_CLSID = "{6B0C2B5E-0D2F-4C5A-9B7E-3D1A2F4E5C61}"
-
-
-# --- The expected file, record by record ------------------------------
-
-HEADER = bytes.fromhex(
-    "09080600" "00001000" "0000"
-    "00000800" "0000" "FF7F" "0000" "7E00"
-    "1E000800" "07" + b"General".hex() +
-    "1E000200" "01" + b"0".hex() +
-    "1E000500" "04" + b"0.00".hex() +
-    "1E000A00" "09" + b"# ### ##0".hex() +
-    "1E000D00" "0C" + b"# ### ##0.00".hex() +
-    "1E000B00" "0A" + b"yyyy/mm/dd".hex())
-EOF = struct.pack("<HH", 0x000A, 0)
-LEFT, CENTRE, RIGHT = 1, 2, 3
-
-
-def label(row, column, code, text):
-    return struct.pack("<HHHHHBB", 0x0004, 8 + len(text), row - 1, column - 1,
-                       0x0000, code, len(text)) + text
-
-
-def integer(row, column, value):
-    return struct.pack("<HHHHHBH", 0x0002, 9, row - 1, column - 1, 0x0000,
-                       RIGHT, value)
-
-
-def number(row, column, value, attributes=0x0400, code=RIGHT):
-    return struct.pack("<HHHHHBd", 0x0003, 15, row - 1, column - 1,
-                       attributes, code, value)
-
-
-def date(row, column, days):
-    return number(row, column, days, attributes=0x0500, code=LEFT)
-
-
-def units(width):
-    return width * 255 + 225
-
-
-def colwidth(column, width):
-    return struct.pack("<HHBBH", 0x0024, 4, column - 1, column - 1,
-                       units(width))
 
 
 # --- Driving the window ----------------------------------------------
@@ -215,32 +174,21 @@ def wait_for_file(path, expected):
                              % (path, expected.hex(), actual.hex()))
 
 
-# The stand-in `soffice`: keeps its arguments and a copy of the document.
-STANDIN = """#!/bin/sh
-cp -- "$3" "$STANDIN_RECORD/document.xlsx"
-printf '%s\\0' "$@" > "$STANDIN_RECORD/args.part"
-mv "$STANDIN_RECORD/args.part" "$STANDIN_RECORD/args"
-"""
-
-
 def check_handed_document(cells, widths):
     """The stand-in got `--calc -n DOCUMENT`, a private copy whose cells
     (value, number format, alignment) and column widths (characters) are
     those written."""
-    record = os.environ["STANDIN_RECORD"]
-    args_file = os.path.join(record, "args")
-    wait_for("the stand-in soffice", lambda: os.path.exists(args_file))
-    args = open(args_file, "rb").read().decode().split("\0")[:-1]
+    args, handed = standin.handed(os.environ["STANDIN_RECORD"], timeout=STEP_TIMEOUT)
     private = os.path.join(os.environ["XDG_RUNTIME_DIR"], "xlsdemo")
     if (args[:2] != ["--calc", "-n"] or len(args) != 3
             or os.path.dirname(args[2]) != private):
         raise AssertionError("soffice started with %r" % args)
-    document = Xlsx(os.path.join(record, "document.xlsx"))
+    document = Xlsx(handed)
     if document.cells != cells:
         raise AssertionError("handed cells %r, expected %r" % (document.cells, cells))
     for column, width in widths.items():
         got = document.widths.get(column)
-        if got is None or excel_pixels(round(got[0] * 256)) != excel_pixels(units(width)):
+        if got is None or excel_pixels(round(got[0] * 256)) != excel_pixels(width_units(width)):
             raise AssertionError("column %d handed as %r, written as %d characters"
                                  % (column, got, width))
 
@@ -380,7 +328,7 @@ def hand_off_to_soffice(window, output):
     """A new file with the widths, a text, a float and a date, handed on
     with Alt+O; returns what the file holds once a cell is added again."""
     window.keys("alt+a")
-    wait_for_file(output, HEADER + label(255, 3, RIGHT, b"World"))
+    wait_for_file(output, HEADER + label(255, 3, b"World", RIGHT))
     window.click(*WIDTH_LABEL)
     window.replace_text("20;12;9;5;")
     window.click(*WIDTH_BUTTON)
@@ -406,10 +354,10 @@ def hand_off_to_soffice(window, output):
     window.replace_text("3")
     window.keys("alt+a")
     window.keys("alt+o")
-    wait_for_file(output, HEADER + label(255, 3, RIGHT, b"World")
+    wait_for_file(output, HEADER + label(255, 3, b"World", RIGHT)
                   + colwidth(1, 20) + colwidth(2, 12) + colwidth(3, 9)
                   + colwidth(4, 5)
-                  + label(1, 2, RIGHT, "Grüße €".encode("cp1252"))
+                  + label(1, 2, "Grüße €".encode("cp1252"), RIGHT)
                   + number(2, 1, 1234.5) + date(3, 1, 45306.0) + EOF)
     check_handed_document({
         (255, 3): ("World", "General", "right"),
@@ -478,19 +426,19 @@ def drive(program, output, screenshot, wine=None, excel_server=None):
         window.click(*WIDTH_BUTTON)
         window.click(*CLOSE_BUTTON)
         wait_for_file(output, HEADER
-                      + label(1, 1, LEFT, b"edInp")
-                      + label(1, 1, LEFT, b"Hello")
+                      + label(1, 1, b"edInp", LEFT)
+                      + label(1, 1, b"Hello", LEFT)
                       + integer(2, 3, 1234)
                       + number(2, 3, 1.5)
                       + date(2, 3, 45306.0)
-                      + label(255, 3, RIGHT, b"World")
+                      + label(255, 3, b"World", RIGHT)
                       + colwidth(1, 9) + colwidth(2, 9) + colwidth(3, 9)
                       + colwidth(4, 5)
                       + EOF)
 
         if wine:
             window.keys("alt+a")
-            opened = HEADER + label(255, 3, RIGHT, b"World")
+            opened = HEADER + label(255, 3, b"World", RIGHT)
             wait_for_file(output, opened)
             hand_off_under_wine(window, wine, excel_server, output, opened + EOF)
             window.focus()
@@ -553,18 +501,9 @@ def run_on_xvfb(options, program, output):
         env = dict(os.environ)
         env.pop("QT_QPA_PLATFORM", None)  # the real X11 platform here
         env["LC_ALL"] = "C.UTF-8"
-        for sub in ("bin", "record", "runtime"):
-            os.mkdir(os.path.join(folder, sub), 0o700)
-        with open(os.path.join(folder, "bin", "soffice"), "w") as f:
-            f.write(STANDIN)
-        os.chmod(os.path.join(folder, "bin", "soffice"), 0o700)
-        env["PATH"] = os.path.join(folder, "bin") + ":/usr/bin:/bin"
-        env["STANDIN_RECORD"] = os.path.join(folder, "record")
+        env.update(standin.install(folder))
         env["XDG_RUNTIME_DIR"] = os.path.join(folder, "runtime")
-        # A desktop with no default application, so that the stand-in
-        # rather than the machine's spreadsheet program is started.
-        for name in ("XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS"):
-            env[name] = os.path.join(folder, "desktop")
+        os.mkdir(env["XDG_RUNTIME_DIR"], 0o700)
         command = ["xvfb-run", "-a", "-s", "-screen 0 800x600x24",
                    sys.executable, os.path.abspath(__file__), "--inside",
                    program, "--output", output]

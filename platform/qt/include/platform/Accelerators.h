@@ -27,6 +27,10 @@ namespace platform {
 // not one of a pair "&&", or a null QChar when there is none.
 QChar AcceleratorOf(const QString& caption);
 
+// `caption` as it reads on the screen: every "&" that marks an accelerator
+// left out, "&&" as one "&". Screen readers are given this.
+QString WithoutAccelerator(const QString& caption);
+
 class TAcceleratorRouter : public QObject {
   Q_OBJECT
  public:

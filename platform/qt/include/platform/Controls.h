@@ -16,7 +16,9 @@ namespace platform {
 
 // A label whose caption's "&x" underlines x (also without a focus control)
 // and whose focus control is its buddy. The caption is plain text; "&&"
-// shows one "&".
+// shows one "&". Screen readers get the caption as it reads, the focus
+// control as the control it labels, and a press action that clicks the
+// label as the mouse does.
 class TLabel : public QLabel {
   Q_OBJECT
  public:
