@@ -1,122 +1,30 @@
 #include "Completion.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <random>
-
-#include "platform/Errors.h"
+#include "excels/RecordFormat.h"
 
 namespace xlscheck {
 
 namespace {
 
-// No BIFF2 record body is longer than this.
-constexpr std::size_t kLongestBody = 2080;
+using excels::record::DecodeWord;
+using excels::record::kRecordHeaderSize;
+using excels::record::LongestBodyOf;
 
-// The longest body a record of kind `id` can have: the cell and format
-// records have fixed layouts or a text of at most 255 bytes.
-std::size_t LongestBodyOf(std::uint16_t id) {
-  switch (id) {
-    case 0x0002: return 7 + 2;        // INTEGER
-    case 0x0003: return 7 + 8;        // NUMBER
-    case 0x0004: return 7 + 1 + 255;  // LABEL
-    case 0x000A: return 0;            // EOF
-    case 0x001E: return 1 + 255;      // FORMAT
-    case 0x0024: return 4;            // COLWIDTH
-    default: return kLongestBody;
-  }
-}
-
-std::uint16_t Word(const std::string& bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) |
-                                    static_cast<std::uint8_t>(bytes[at + 1]) << 8);
+std::uint16_t Word(std::string_view bytes, std::size_t at) {
+  return DecodeWord(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at);
 }
 
 // Whether the record at `pos` runs past the end of `bytes`.
-bool RunsPastTheEnd(const std::string& bytes, std::size_t pos) {
+bool RunsPastTheEnd(std::string_view bytes, std::size_t pos) {
   const std::size_t left = bytes.size() - pos;
-  return left < 4 || left < 4 + std::size_t{Word(bytes, pos + 2)};
+  return left < kRecordHeaderSize || left < kRecordHeaderSize + std::size_t{Word(bytes, pos + 2)};
 }
 
 // Whether the record at `pos` claims no more bytes than its kind can hold
 // (true when even its header is cut).
-bool FitsItsKind(const std::string& bytes, std::size_t pos) {
-  return bytes.size() - pos < 4 || Word(bytes, pos + 2) <= LongestBodyOf(Word(bytes, pos));
-}
-
-[[noreturn]] void FailWrite(const std::string& path, const std::string& reason) {
-  throw platform::EWriteError("Cannot write file " + path + ": " + reason);
-}
-
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-// The folder and name of `realPath` (absolute, no links).
-std::string FolderOf(const std::string& realPath) {
-  const std::size_t slash = realPath.rfind('/');
-  return slash == 0 ? "/" : realPath.substr(0, slash);
-}
-
-std::string NameOf(const std::string& realPath) {
-  return realPath.substr(realPath.rfind('/') + 1);
-}
-
-// Creates a new hidden file beside `realPath` with mode `mode`; sets `fd`.
-std::string CreateSibling(const std::string& realPath, mode_t mode, Fd& fd,
-                          const std::string& path) {
-  std::random_device seed;
-  std::mt19937 random(seed());
-  const std::string stem = FolderOf(realPath) + "/." + NameOf(realPath) + ".xlscheck-";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string sibling = stem + std::to_string(random() % 1000000);
-    fd.fd = ::open(sibling.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd.fd >= 0) return sibling;
-    if (errno != EEXIST) FailWrite(path, std::strerror(errno));
-  }
-  FailWrite(path, "no free name for a file beside it");
-}
-
-void WriteAll(int fd, const std::string& bytes, const std::string& path) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) FailWrite(path, std::strerror(wrote < 0 ? errno : EIO));
-    done += static_cast<std::size_t>(wrote);
-  }
-}
-
-// Writes `bytes` to the new sibling, with the original's owner and
-// permissions, and syncs it.
-void FillSibling(Fd& fd, const struct stat& original, const std::string& bytes,
-                 const std::string& path) {
-  // Giving a file to another owner needs privileges; without them the new
-  // file belongs to the caller, as any file the caller writes.
-  [[maybe_unused]] const int owned = ::fchown(fd.fd, original.st_uid, original.st_gid);
-  // After fchown, which clears set-id bits; the mode given to open() was
-  // narrowed by the umask.
-  if (::fchmod(fd.fd, original.st_mode & 07777) != 0) FailWrite(path, std::strerror(errno));
-  WriteAll(fd.fd, bytes, path);
-  if (::fsync(fd.fd) != 0) FailWrite(path, std::strerror(errno));
-  const int closed = ::close(fd.fd);
-  fd.fd = -1;
-  if (closed != 0) FailWrite(path, std::strerror(errno));
-}
-
-void SyncFolder(const std::string& folder, const std::string& path) {
-  Fd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (dir.fd < 0 || ::fsync(dir.fd) != 0) FailWrite(path, std::strerror(errno));
+bool FitsItsKind(std::string_view bytes, std::size_t pos) {
+  return bytes.size() - pos < kRecordHeaderSize ||
+         Word(bytes, pos + 2) <= LongestBodyOf(Word(bytes, pos));
 }
 
 }  // namespace
@@ -127,10 +35,12 @@ TCompletionPlan PlanCompletion(const excels::TSheet& sheet) {
       return {TEnding::kComplete, sheet.wholeLength, 0, ""};
     case excels::TSheetState::kUnterminated:
       return {TEnding::kUnterminated, sheet.wholeLength, 0, sheet.problem};
+    case excels::TSheetState::kForeign:
+      return {TEnding::kForeign, 0, 0, sheet.problem};
     case excels::TSheetState::kDamaged:
       break;
   }
-  const std::string& bytes = *sheet.bytes;
+  const std::string_view bytes = sheet.bytes;
   const std::size_t pos = sheet.wholeLength;
   // Reading stops on the damaged record, so it starts where the whole
   // records end; without a whole BOF record there is no sheet to keep.
@@ -144,51 +54,12 @@ TCompletionPlan PlanCompletion(const excels::TSheet& sheet) {
   return {TEnding::kTorn, pos, bytes.size() - pos, sheet.problem};
 }
 
-std::string CompletedBytes(const std::string& bytes, std::size_t keep) {
-  std::string completed = bytes.substr(0, keep);
-  completed.append("\x0A\x00\x00\x00", 4);  // EOF: id 0x000A, empty body
+std::string CompletedBytes(std::string_view bytes, std::size_t keep) {
+  std::uint8_t eof[excels::record::kEofSize];
+  excels::record::EncodeEof(eof);
+  std::string completed(bytes.substr(0, keep));
+  completed.append(reinterpret_cast<const char*>(eof), sizeof eof);
   return completed;
-}
-
-void ReplaceFile(const std::string& path, const std::string& bytes,
-                 std::size_t expectedSize) {
-  char* resolved = ::realpath(path.c_str(), nullptr);
-  if (resolved == nullptr) {
-    throw platform::EFOpenError("Cannot open file " + path + ": " + std::strerror(errno));
-  }
-  const std::string realPath = resolved;
-  std::free(resolved);
-
-  // The lock that the writer holds while its file is open: a file still
-  // being written is left alone.
-  Fd original{::open(realPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-  struct stat info {};
-  if (original.fd < 0 || ::fstat(original.fd, &info) != 0) {
-    throw platform::EFOpenError("Cannot open file " + path + ": " + std::strerror(errno));
-  }
-  if (!S_ISREG(info.st_mode)) {
-    throw platform::EFOpenError("Cannot open file " + path + ": Not a regular file");
-  }
-  if (::flock(original.fd, LOCK_EX | LOCK_NB) != 0) {
-    FailWrite(path, errno == EWOULDBLOCK ? "another program has it open for writing"
-                                         : std::strerror(errno));
-  }
-  if (static_cast<std::size_t>(info.st_size) != expectedSize) {
-    FailWrite(path, "it changed while it was being read");
-  }
-
-  Fd sibling;
-  const std::string siblingPath = CreateSibling(realPath, info.st_mode & 0777, sibling, path);
-  try {
-    FillSibling(sibling, info, bytes, path);
-    if (::rename(siblingPath.c_str(), realPath.c_str()) != 0) {
-      FailWrite(path, std::strerror(errno));
-    }
-  } catch (...) {
-    ::unlink(siblingPath.c_str());
-    throw;
-  }
-  SyncFolder(FolderOf(realPath), path);
 }
 
 }  // namespace xlscheck

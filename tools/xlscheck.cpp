@@ -8,6 +8,7 @@
 
 #include "CellText.h"
 #include "Completion.h"
+#include "ReplaceFile.h"
 #include "excels/XlsReader.h"
 #include "platform/Errors.h"
 
@@ -49,7 +50,8 @@ of the excels writer library).
 
 Exit status:
   0  the file is complete (--complete: it is now, or already was)
-  1  the file is unterminated, torn or damaged (--complete: it was refused)
+  1  the file is unterminated, torn or damaged, or not a worksheet in this
+     layout (--complete: it was refused)
   2  wrong arguments, or the file cannot be read or written
 )";
 
@@ -133,7 +135,7 @@ void PrintFormats(const excels::TSheet& sheet) {
 
 void PrintEnding(const excels::TSheet& sheet, const TCompletionPlan& plan,
                  const std::string& file) {
-  const std::size_t size = sheet.bytes->size();
+  const std::size_t size = sheet.bytes.size();
   switch (plan.ending) {
     case TEnding::kComplete:
       std::printf("end: EOF record: complete\n");
@@ -151,9 +153,12 @@ void PrintEnding(const excels::TSheet& sheet, const TCompletionPlan& plan,
     case TEnding::kDamaged:
       std::printf("end: damaged at byte %zu\n", sheet.problemOffset);
       break;
+    case TEnding::kForeign:
+      std::printf("end: not a worksheet in this layout\n");
+      break;
   }
   std::printf("problem: %s\n", plan.problem.c_str());
-  if (plan.ending != TEnding::kDamaged) {
+  if (plan.ending == TEnding::kUnterminated || plan.ending == TEnding::kTorn) {
     std::printf("mend: xlscheck --complete %s keeps the first %zu bytes and appends the EOF record\n",
                 file.c_str(), plan.keep);
   }
@@ -163,7 +168,7 @@ int Check(const std::string& file) {
   const excels::TSheet sheet = excels::InspectXlsFile(file);
   const TCompletionPlan plan = xlscheck::PlanCompletion(sheet);
   std::printf("file: %s\n", file.c_str());
-  std::printf("bytes: %zu\n", sheet.bytes->size());
+  std::printf("bytes: %zu\n", sheet.bytes.size());
   std::printf("records: %zu whole, up to byte %zu\n", sheet.records, sheet.wholeLength);
   PrintCells(sheet);
   PrintColumnWidths(sheet);
@@ -198,23 +203,34 @@ int ListCells(const std::string& file) {
 // ---- xlscheck --complete FILE ----
 
 int Complete(const std::string& file) {
-  const excels::TSheet sheet = excels::InspectXlsFile(file);
-  const TCompletionPlan plan = xlscheck::PlanCompletion(sheet);
-  switch (plan.ending) {
-    case TEnding::kComplete:
-      std::printf("%s is complete; left unchanged\n", file.c_str());
-      return kComplete;
-    case TEnding::kDamaged:
-      PrintError("Cannot complete file " + file + ": " + plan.problem);
-      return kIncomplete;
-    case TEnding::kUnterminated:
-    case TEnding::kTorn:
-      break;
+  TCompletionPlan plan;
+  std::string completed;
+  std::size_t size = 0, records = 0, cells = 0;
+  {
+    // The sheet holds the file (see platform/FileBytes.h): it goes before
+    // the file is replaced.
+    const excels::TSheet sheet = excels::InspectXlsFile(file);
+    plan = xlscheck::PlanCompletion(sheet);
+    switch (plan.ending) {
+      case TEnding::kComplete:
+        std::printf("%s is complete; left unchanged\n", file.c_str());
+        return kComplete;
+      case TEnding::kDamaged:
+      case TEnding::kForeign:
+        PrintError("Cannot complete file " + file + ": " + plan.problem);
+        return kIncomplete;
+      case TEnding::kUnterminated:
+      case TEnding::kTorn:
+        break;
+    }
+    completed = xlscheck::CompletedBytes(sheet.bytes, plan.keep);
+    size = sheet.bytes.size();
+    records = sheet.records;
+    cells = sheet.cells.size();
   }
-  const std::string& bytes = *sheet.bytes;
-  xlscheck::ReplaceFile(file, xlscheck::CompletedBytes(bytes, plan.keep), bytes.size());
+  xlscheck::ReplaceFile(file, completed, size);
   std::printf("%s completed: kept %zu bytes (%zu records, %zu cells)%s, appended the EOF record\n",
-              file.c_str(), plan.keep, sheet.records, sheet.cells.size(),
+              file.c_str(), plan.keep, records, cells,
               plan.ending == TEnding::kTorn
                   ? (", dropped the last " + std::to_string(plan.tornBytes) + " bytes").c_str()
                   : "");

@@ -24,7 +24,7 @@ void CheckSheet(const TSheet& sheet, std::size_t size) {
     FUZZ_CHECK(sheet.wholeLength == size && sheet.records > 0, "unterminated at %zu of %zu",
                sheet.wholeLength, size);
   }
-  const char* const begin = sheet.bytes->data();
+  const char* const begin = sheet.bytes.data();
   for (const excels::TCell& cell : sheet.cells) {
     FUZZ_CHECK(cell.row >= 1 && cell.row <= 65536 && cell.column >= 1 && cell.column <= 65536,
                "cell at %d, %d", cell.row, cell.column);
