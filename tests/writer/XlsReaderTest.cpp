@@ -341,22 +341,15 @@ TEST_F(ReaderFile, RefusesWhatCannotBeRead) {
   }
 }
 
-// While a writer holds the file, the reader copies what is written so far;
-// while a sheet maps the file, no writer of ours can cut it.
-TEST_F(ReaderFile, AFileIsNeverMappedWhileAWriterHoldsIt) {
+// A file still being written reads as far as it is written.
+TEST_F(ReaderFile, ReadsAFileThatAWriterHolds) {
   const std::string path = Path("a.xls");
-  {
-    excels::TXlsFile xls;
-    xls.Open(path);
-    xls.WriteInteger(1, 1, 7);
-    const TSheet sheet = excels::InspectXlsFile(path);
-    EXPECT_EQ(sheet.state, TSheetState::kUnterminated);
-    ASSERT_EQ(sheet.cells.size(), 1u);
-    EXPECT_EQ(sheet.cells[0].value, 7);
-  }
-  const TSheet sheet = excels::ReadXlsFile(path);
   excels::TXlsFile xls;
-  EXPECT_THROW(xls.Open(path), platform::EFCreateError);
+  xls.Open(path);
+  xls.WriteInteger(1, 1, 7);
+  const TSheet sheet = excels::InspectXlsFile(path);
+  EXPECT_EQ(sheet.state, TSheetState::kUnterminated);
+  ASSERT_EQ(sheet.cells.size(), 1u);
   EXPECT_EQ(sheet.cells[0].value, 7);
 }
 

@@ -7,6 +7,7 @@
 #include "excels/RecordFormat.h"
 #include "platform/Errors.h"
 #include "platform/FileBytes.h"
+#include "platform/LargeBuffer.h"
 
 namespace excels {
 
@@ -157,7 +158,8 @@ class TSheetReader {
     // At most one cell per kLabelSize bytes; room left untouched costs
     // address space only.
     const std::size_t capacity = bytes.size() / record::kLabelSize + 1;
-    cells_ = std::make_shared_for_overwrite<std::uint32_t[]>(capacity);
+    const std::shared_ptr<void> block = platform::AllocateLarge(capacity * sizeof(std::uint32_t));
+    cells_ = std::shared_ptr<std::uint32_t[]>(block, static_cast<std::uint32_t*>(block.get()));
     std::uint32_t* const cells = cells_.get();
     const auto* const begin = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const std::size_t size = bytes.size();

@@ -1,13 +1,10 @@
-// The bytes of a file, read-only, for as long as a TFileBytes lives.
+// The bytes of a file, read-only, for as long as a TFileBytes lives: what
+// the file held when it was opened.
 //
-// The file is mapped into memory (mmap; MapViewOfFile on Windows), so
-// reading it costs neither a copy nor memory beyond the system's page
-// cache. While it is mapped the file is held against TFileStream, which
-// cannot create (truncate) it then: on Linux by a shared lock, beside which
-// no writer's exclusive lock is granted; on Windows by the sharing mode. A file that a
-// writer holds open at the moment is copied into memory instead, up to
-// where it is written (Linux; Windows refuses it, as the writer shares it
-// with no one).
+// Each system gets them the cheapest way it offers. Linux reads them into a
+// large buffer (platform/LargeBuffer.h); the file is not held afterwards.
+// Windows maps the file (MapViewOfFile) and shares it with readers only
+// while it is mapped, so no writer can open it until the TFileBytes is gone.
 #pragma once
 
 #include <memory>
@@ -18,7 +15,7 @@ namespace platform {
 
 class TFileBytes {
  public:
-  // Maps (or copies) the regular file `path`. Throws EFOpenError "Cannot
+  // Reads or maps the regular file `path`. Throws EFOpenError "Cannot
   // open file <path>: <system reason>" when it is missing, cannot be read
   // or is not a regular file (a FIFO or device is refused without
   // blocking).
@@ -27,7 +24,7 @@ class TFileBytes {
   TFileBytes(const TFileBytes&) = delete;
   TFileBytes& operator=(const TFileBytes&) = delete;
 
-  // Unmaps the file and releases it.
+  // Frees the bytes (Windows: unmaps the file and releases it).
   ~TFileBytes();
 
   // The file's bytes as they were when it was opened.

@@ -7,8 +7,8 @@
 // length, as spreadsheet programs do, so files of other programs read too.
 //
 // Whatever the bytes, reading never reads outside them and never crashes;
-// its memory is the file's bytes (a file is mapped, not copied) and one
-// offset for each cell. Before it trusts a record's length it looks at what
+// its memory is the file's bytes (see platform/FileBytes.h) and one offset
+// for each cell. Before it trusts a record's length it looks at what
 // the file is: another format (a compound document, a zip archive, text)
 // or another version of the record layout (BIFF3 and later) is foreign,
 // named in the problem. Otherwise a file is damaged when its first record
@@ -148,8 +148,8 @@ struct TSheet {
   std::string problem;
   std::size_t problemOffset = 0;
   // The file's bytes, which the cells and `formats` view; `storage` keeps
-  // them (a copy of the bytes given, or the mapped file), shared so that
-  // copies of a sheet stay valid.
+  // them (the bytes given, or those of the file), shared so that copies of
+  // a sheet stay valid.
   std::string_view bytes;
   std::shared_ptr<const void> storage;
 
@@ -166,11 +166,11 @@ struct TSheet {
 // the bytes' account.
 TSheet InspectSheet(std::string bytes);
 
-// Reads the file `fileName` as InspectSheet does, mapped (see
-// platform/FileBytes.h: while the sheet or a copy of it lives, the file is
-// held against writers of this library). Throws EFOpenError "Cannot open
-// file <name>: <reason>" when it cannot be read (missing, no access, not a
-// regular file).
+// Reads the file `fileName` as InspectSheet does (on Windows the file is
+// mapped and held against writers while the sheet or a copy of it lives;
+// see platform/FileBytes.h). Throws EFOpenError "Cannot open file <name>:
+// <reason>" when it cannot be read (missing, no access, not a regular
+// file).
 TSheet InspectXlsFile(const std::string& fileName);
 
 // As InspectSheet, but a foreign, damaged or unterminated file is refused
