@@ -38,7 +38,7 @@ Bytes WriteThrough(int cells) {
 
 const Bytes kNumberCell = Hex("03 00 0F 00 00 00 00 00 00 04 03 00 00 00 00 00 00 F0 3F");
 // NUMBER records (19 bytes) that fit in the buffer: 3449, 65531 bytes.
-constexpr std::size_t kNumbersPerChunk = excels::kBulkBufferSize / 19;
+constexpr std::size_t kNumbersPerChunk = excels::kBulkBufferSize / excels::record::kNumberSize;
 
 void WriteNumbers(TXlsFile& xls, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) xls.WriteNumber(1, 1, 1.0L);
