@@ -20,6 +20,9 @@ void CheckSheet(const TSheet& sheet, std::size_t size) {
     FUZZ_CHECK(sheet.problemOffset == sheet.wholeLength, "problem at %zu, whole up to %zu",
                sheet.problemOffset, sheet.wholeLength);
   }
+  // Another format is told from the first bytes, before any record is read.
+  FUZZ_CHECK(sheet.state != TSheetState::kForeign || (sheet.records == 0 && sheet.cells.empty()),
+             "foreign after %zu records", sheet.records);
   if (sheet.state == TSheetState::kUnterminated) {
     FUZZ_CHECK(sheet.wholeLength == size && sheet.records > 0, "unterminated at %zu of %zu",
                sheet.wholeLength, size);
