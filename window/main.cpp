@@ -5,9 +5,6 @@
 int main(int argc, char** argv) {
   platform::TApplication application(argc, argv);
   TTopForm form;
-  TopForm = &form;
   form.show();
-  const int exitCode = application.Run();
-  TopForm = nullptr;
-  return exitCode;
+  return application.Run();
 }
