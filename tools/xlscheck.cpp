@@ -107,10 +107,11 @@ void PrintError(const std::string& message) {
 // ---- xlscheck FILE ----
 
 void PrintCells(const excels::TSheet& sheet) {
-  std::size_t counts[3] = {};
-  for (const excels::TCell& cell : sheet.cells) ++counts[static_cast<int>(cell.kind)];
+  const auto& counts = sheet.cellsOfKind;
   std::printf("cells: %zu (%zu text, %zu integer, %zu number)\n", sheet.cells.size(),
-              counts[0], counts[1], counts[2]);
+              counts[static_cast<int>(excels::TCellKind::kText)],
+              counts[static_cast<int>(excels::TCellKind::kInteger)],
+              counts[static_cast<int>(excels::TCellKind::kNumber)]);
 }
 
 void PrintColumnWidths(const excels::TSheet& sheet) {

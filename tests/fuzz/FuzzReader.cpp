@@ -28,7 +28,9 @@ void CheckSheet(const TSheet& sheet, std::size_t size) {
                sheet.wholeLength, size);
   }
   const char* const begin = sheet.bytes.data();
+  std::size_t kinds[3] = {};
   for (const excels::TCell& cell : sheet.cells) {
+    ++kinds[static_cast<int>(cell.kind)];
     FUZZ_CHECK(cell.row >= 1 && cell.row <= 65536 && cell.column >= 1 && cell.column <= 65536,
                "cell at %d, %d", cell.row, cell.column);
     FUZZ_CHECK(cell.alignment < 8 && cell.format < 64, "attributes %u %u", cell.alignment,
@@ -36,6 +38,10 @@ void CheckSheet(const TSheet& sheet, std::size_t size) {
     FUZZ_CHECK(cell.text.empty() || (cell.text.data() >= begin &&
                                      cell.text.data() + cell.text.size() <= begin + sheet.wholeLength),
                "a text outside the whole records");
+  }
+  for (int kind = 0; kind < 3; ++kind) {
+    FUZZ_CHECK(kinds[kind] == sheet.cellsOfKind[kind], "%zu cells of kind %d, counted %zu",
+               kinds[kind], kind, sheet.cellsOfKind[kind]);
   }
 }
 

@@ -164,6 +164,8 @@ class TSheetReader {
     const auto* const begin = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const std::size_t size = bytes.size();
     std::size_t pos = 0, count = 0, records = 0;
+    // Cells of each kind, by id - kInteger: INTEGER, NUMBER, LABEL.
+    std::size_t kinds[3] = {};
     for (; size - pos >= record::kRecordHeaderSize; ++records) {
       const std::uint16_t id = DecodeWord(begin + pos);
       const std::size_t length = DecodeWord(begin + pos + 2);
@@ -177,6 +179,7 @@ class TSheetReader {
       static_assert(record::kInteger + 1 == record::kNumber && record::kNumber + 1 == record::kLabel);
       if (id >= record::kInteger && id <= record::kLabel) {
         cells[count++] = static_cast<std::uint32_t>(pos);
+        ++kinds[id - record::kInteger];
       } else if (id == record::kColWidth) {
         sheet_.colWidths.push_back({body[0] + 1, body[1] + 1, DecodeWord(body + 2)});
       } else if (id == record::kFormat) {
@@ -192,6 +195,9 @@ class TSheetReader {
     pos_ = pos;
     count_ = count;
     records_ = records;
+    sheet_.cellsOfKind[static_cast<int>(TCellKind::kInteger)] = kinds[0];
+    sheet_.cellsOfKind[static_cast<int>(TCellKind::kNumber)] = kinds[1];
+    sheet_.cellsOfKind[static_cast<int>(TCellKind::kText)] = kinds[2];
   }
 
   // The first record must be a worksheet's BOF record.

@@ -25,6 +25,7 @@
 //                                  platform::EReadError.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -138,6 +139,8 @@ enum class TSheetState : std::uint8_t {
 
 struct TSheet {
   TCells cells;                          // in file order
+  // How many of the cells are of each kind, indexed by TCellKind.
+  std::array<std::size_t, 3> cellsOfKind{};
   std::vector<TColWidth> colWidths;      // in file order
   std::vector<std::string_view> formats; // FORMAT strings; a format's index is its position
   std::size_t records = 0;      // whole records read, BOF and EOF included
