@@ -3,6 +3,7 @@
 // python3-xlrd on the same file.
 //
 //   reader_bench [--dir=DIR] [--cells=N] [--runs=R] [--xlrd-runs=X]
+//                [--xlscheck=PATH]
 //
 // Writes one file of N cells (default 1,000,000: texts, integers, numbers
 // and dates in turn) to DIR (default /dev/shm, the page cache with no disk
@@ -11,6 +12,14 @@
 // inside Python so that its start-up is left out. Prints medians, the
 // ratios and a verdict on each target:
 //   the reader within 2x of the limit; at least 100x faster than xlrd.
+//
+// With --xlscheck, also the reader as a whole program: `xlscheck FILE`
+// beside `cat FILE` on a file of 16,384 rows x 61 columns of NUMBER cells,
+// R runs of each interleaved, CPU time (user + system) from the kernel's
+// accounting of each child (wait4). Target: xlscheck within 2x of cat.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -25,7 +34,6 @@
 #include "PeakMemory.h"
 #include "excels/Excels.h"
 #include "excels/XlsReader.h"
-#include "platform/FileStream.h"
 
 namespace {
 
@@ -34,6 +42,7 @@ struct Options {
   long cells = 1'000'000;
   int runs = 15;
   int xlrdRuns = 3;
+  std::string xlscheck;  // empty: no whole-program comparison
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -47,8 +56,10 @@ Options ParseOptions(int argc, char** argv) {
     else if (const char* v = value("--cells=")) options.cells = std::atol(v);
     else if (const char* v = value("--runs=")) options.runs = std::atoi(v);
     else if (const char* v = value("--xlrd-runs=")) options.xlrdRuns = std::atoi(v);
+    else if (const char* v = value("--xlscheck=")) options.xlscheck = v;
     else {
-      std::fprintf(stderr, "usage: reader_bench [--dir=DIR] [--cells=N] [--runs=R] [--xlrd-runs=X]\n");
+      std::fprintf(stderr, "usage: reader_bench [--dir=DIR] [--cells=N] [--runs=R] [--xlrd-runs=X]"
+                           " [--xlscheck=PATH]\n");
       std::exit(2);
     }
   }
@@ -70,6 +81,24 @@ void WriteFile(const std::string& path, long cells) {
     }
   }
   xls.Close();
+}
+
+// The limit: the whole file read into a freshly allocated buffer.
+std::string ReadIntoMemory(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string bytes;
+  if (fd < 0) return bytes;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) bytes.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  bytes.resize(done);
+  return bytes;
 }
 
 double Seconds(clockid_t clock) {
@@ -122,6 +151,63 @@ std::vector<double> TimeXlrd(const std::string& path, int runs) {
 
 const char* Verdict(bool met) { return met ? "met" : "NOT met"; }
 
+// CPU time (user + system) of one run of `program file`, its output to
+// /dev/null, in ms as the kernel accounts it; negative when it fails.
+double ChildCpuMs(const std::string& program, const std::string& file) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    ::execlp(program.c_str(), program.c_str(), file.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) == 127) {
+    return -1;
+  }
+  auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// `xlscheck FILE` beside `cat FILE` on 16,384 x 61 NUMBER cells.
+void CompareWholePrograms(const Options& options) {
+  const std::string path =
+      options.dir + "/reader-bench-numbers-" + std::to_string(::getpid()) + ".xls";
+  {
+    excels::TXlsFile xls;
+    xls.SetBulkMode(true);
+    xls.Open(path);
+    for (int row = 1; row <= 16384; ++row) {
+      for (int column = 1; column <= 61; ++column) xls.WriteNumber(row, column, row * 0.5L + column);
+    }
+    xls.Close();
+  }
+  const std::size_t bytes = ReadIntoMemory(path).size();
+  std::vector<double> cat, xlscheck;
+  for (int run = 0; run < options.runs; ++run) {
+    auto timeCat = [&] { cat.push_back(ChildCpuMs("cat", path)); };
+    auto timeXlscheck = [&] { xlscheck.push_back(ChildCpuMs(options.xlscheck, path)); };
+    if (run % 2) { timeCat(); timeXlscheck(); } else { timeXlscheck(); timeCat(); }
+  }
+  std::remove(path.c_str());
+  if (std::min(*std::min_element(cat.begin(), cat.end()),
+               *std::min_element(xlscheck.begin(), xlscheck.end())) < 0) {
+    std::printf("whole programs: not run (cat or %s failed)\n", options.xlscheck.c_str());
+    return;
+  }
+  const double catCpu = Median(cat), xlscheckCpu = Median(xlscheck);
+  std::printf("\nwhole programs: %d NUMBER cells (16,384 rows x 61 columns), %.1f MB, in %s;\n"
+              "CPU time (user + system) of each process, medians of %d interleaved runs\n",
+              16384 * 61, static_cast<double>(bytes) / 1e6, options.dir.c_str(), options.runs);
+  std::printf("%-28s %12.2f\n", "cat FILE > /dev/null", catCpu);
+  std::printf("%-28s %12.2f\n", "xlscheck FILE > /dev/null", xlscheckCpu);
+  std::printf("xlscheck / cat: %.2fx CPU\n", xlscheckCpu / catCpu);
+  std::printf("verdict: xlscheck within 2x of cat (CPU): %s\n",
+              Verdict(xlscheckCpu <= 2 * catCpu));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,7 +221,7 @@ int main(int argc, char** argv) {
     // Alternate which goes first, so that neither always finds a warmer cache.
     auto timeLimit = [&] {
       Time(limit, [&] {
-        const std::string bytes = platform::ReadWholeFile(path);
+        const std::string bytes = ReadIntoMemory(path);
         fileBytes = bytes.size();
         sink += static_cast<unsigned char>(bytes[bytes.size() / 2]);
       });
@@ -164,13 +250,14 @@ int main(int argc, char** argv) {
               Verdict(readerWall <= 2 * limitWall));
   if (xlrd.empty()) {
     std::printf("xlrd: not run (python3-xlrd missing?)\n");
-    return 0;
+  } else {
+    const double xlrdWall = Median(xlrd);
+    std::printf("%-28s %12s %12.2f  (median of %d, start-up of Python excluded)\n",
+                "python3-xlrd open_workbook", "", xlrdWall, options.xlrdRuns);
+    std::printf("xlrd / reader: %.0fx wall\n", xlrdWall / readerWall);
+    std::printf("verdict: reader at least 100x faster than xlrd: %s\n",
+                Verdict(xlrdWall >= 100 * readerWall));
   }
-  const double xlrdWall = Median(xlrd);
-  std::printf("%-28s %12s %12.2f  (median of %d, start-up of Python excluded)\n",
-              "python3-xlrd open_workbook", "", xlrdWall, options.xlrdRuns);
-  std::printf("xlrd / reader: %.0fx wall\n", xlrdWall / readerWall);
-  std::printf("verdict: reader at least 100x faster than xlrd: %s\n",
-              Verdict(xlrdWall >= 100 * readerWall));
+  if (!options.xlscheck.empty()) CompareWholePrograms(options);
   return sink == 42 ? 1 : 0;  // keeps the reads
 }

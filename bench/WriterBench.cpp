@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "MemoryDisk.h"
 #include "PeakMemory.h"
 #include "excels/Excels.h"
 
@@ -66,7 +67,7 @@ void operator delete[](void* p, std::size_t) noexcept { TrackedFree(p); }
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testing_support::Bytes;
 
 std::string gDir = "/dev/shm";
 long gCells = 1'000'000;
@@ -180,32 +181,22 @@ void BM_Writer(benchmark::State& state, Kind kind, bool bulk) {
 
 // ---- the floors: the same bytes, encoded beforehand ----
 
-class MemorySink : public excels::TRecordSink {
- public:
-  explicit MemorySink(Bytes& out) : out_(out) {}
-  void Append(std::span<const std::uint8_t> bytes) override {
-    out_.insert(out_.end(), bytes.begin(), bytes.end());
-  }
-
- private:
-  Bytes& out_;
-};
-
 Bytes EncodedFile(Kind kind, long count) {
-  Bytes file;
-  excels::TXlsFile xls([&](const std::string&) { return std::make_unique<MemorySink>(file); });
+  testing_support::MemoryDisk disk;
+  excels::TXlsFile xls(disk.Factory());
   xls.SetBulkMode(true);
   xls.Open("memory");
   WriteCells(kind, xls, count);
   xls.Close();
-  return file;
+  return disk.File("memory");
 }
 
 // Where each write of `file` ends: every 64 KiB, or after every record.
 std::vector<std::size_t> ChunkEnds(const Bytes& file, bool perRecord) {
   std::vector<std::size_t> ends;
   for (std::size_t pos = 0; pos < file.size();) {
-    const std::size_t record = 4 + (file[pos + 2] | file[pos + 3] << 8);
+    const std::size_t record =
+        excels::record::kRecordHeaderSize + excels::record::DecodeWord(&file[pos + 2]);
     pos = perRecord ? pos + record : std::min(pos + excels::kBulkBufferSize, file.size());
     ends.push_back(pos);
   }

@@ -3,7 +3,9 @@
 #  1. the writer's cells per second in both modes beside the limit of the
 #     system (the same bytes, encoded beforehand, in 64 KiB writes) and
 #     beside libxlsxwriter; its memory for 10^5 and 10^6 cells;
-#  2. the reader beside reading the bytes into memory and beside xlrd;
+#  2. the reader beside reading the bytes into memory and beside xlrd, and
+#     `xlscheck FILE` as a whole process beside `cat FILE` (CPU time of
+#     each process, medians of interleaved runs);
 #  3. the Linux hand-off of a sheet of 65,536 rows up to the start of
 #     LibreOffice;
 #  4. the program's start-up time and peak memory beside a minimal Qt
@@ -36,8 +38,8 @@ cmake --build "$BUILD" -j"$JOBS" --target writer_bench > /dev/null
 
 echo
 echo "=== the reader"
-cmake --build "$BUILD" -j"$JOBS" --target reader_bench > /dev/null
-"$BUILD/bench/reader_bench"
+cmake --build "$BUILD" -j"$JOBS" --target reader_bench xlscheck > /dev/null
+"$BUILD/bench/reader_bench" --xlscheck="$(cd "$BUILD" && pwd)/tools/xlscheck"
 
 echo
 echo "=== the Linux hand-off: 65,536 rows up to the start of LibreOffice"

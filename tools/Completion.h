@@ -5,7 +5,8 @@
 // whole records and the first part of one more (a torn tail). Both are
 // mended by keeping the whole records and appending the EOF record.
 //
-// Anything else is damage that cutting would not mend, and is refused:
+// Anything else is damage that cutting would not mend, or a file of another
+// format, and is refused:
 // a file that does not start with a whole worksheet BOF record, and a
 // record that is whole by its length but too short for what it must hold
 // (everything after it would be lost). A record that runs past the end of
@@ -16,6 +17,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "excels/XlsReader.h"
 
@@ -26,6 +28,7 @@ enum class TEnding {
   kUnterminated,  // whole records, no EOF record
   kTorn,          // whole records, then part of one
   kDamaged,       // damage that completing would not mend
+  kForeign,       // not a worksheet in this record layout
 };
 
 struct TCompletionPlan {
@@ -44,5 +47,6 @@ TCompletionPlan PlanCompletion(const excels::TSheet& sheet);
 
 // The file's first `keep` bytes followed by the EOF record.
 // REQUIRES: keep <= bytes.size().
-std::string CompletedBytes(const std::string& bytes, std::size_t keep);
+std::string CompletedBytes(std::string_view bytes, std::size_t keep);
+
 }  // namespace xlscheck

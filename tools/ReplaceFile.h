@@ -1,6 +1,6 @@
 // Replacing a file by new contents so that a machine that stops at any
 // moment leaves either the old file or the new one. One implementation a
-// system: ReplaceFile.cpp (POSIX), ReplaceFile_win.cpp (Windows).
+// system: ReplaceFile_posix.cpp (POSIX), ReplaceFile_win.cpp (Windows).
 #pragma once
 
 #include <cstddef>

@@ -50,7 +50,8 @@ of the excels writer library).
 
 Exit status:
   0  the file is complete (--complete: it is now, or already was)
-  1  the file is unterminated, torn or damaged (--complete: it was refused)
+  1  the file is unterminated, torn or damaged, or not a worksheet in this
+     layout (--complete: it was refused)
   2  wrong arguments, or the file cannot be read or written
 )";
 
@@ -106,10 +107,11 @@ void PrintError(const std::string& message) {
 // ---- xlscheck FILE ----
 
 void PrintCells(const excels::TSheet& sheet) {
-  std::size_t counts[3] = {};
-  for (const excels::TCell& cell : sheet.cells) ++counts[static_cast<int>(cell.kind)];
+  const auto& counts = sheet.cellsOfKind;
   std::printf("cells: %zu (%zu text, %zu integer, %zu number)\n", sheet.cells.size(),
-              counts[0], counts[1], counts[2]);
+              counts[static_cast<int>(excels::TCellKind::kText)],
+              counts[static_cast<int>(excels::TCellKind::kInteger)],
+              counts[static_cast<int>(excels::TCellKind::kNumber)]);
 }
 
 void PrintColumnWidths(const excels::TSheet& sheet) {
@@ -134,7 +136,7 @@ void PrintFormats(const excels::TSheet& sheet) {
 
 void PrintEnding(const excels::TSheet& sheet, const TCompletionPlan& plan,
                  const std::string& file) {
-  const std::size_t size = sheet.bytes->size();
+  const std::size_t size = sheet.bytes.size();
   switch (plan.ending) {
     case TEnding::kComplete:
       std::printf("end: EOF record: complete\n");
@@ -152,9 +154,12 @@ void PrintEnding(const excels::TSheet& sheet, const TCompletionPlan& plan,
     case TEnding::kDamaged:
       std::printf("end: damaged at byte %zu\n", sheet.problemOffset);
       break;
+    case TEnding::kForeign:
+      std::printf("end: not a worksheet in this layout\n");
+      break;
   }
   std::printf("problem: %s\n", plan.problem.c_str());
-  if (plan.ending != TEnding::kDamaged) {
+  if (plan.ending == TEnding::kUnterminated || plan.ending == TEnding::kTorn) {
     std::printf("mend: xlscheck --complete %s keeps the first %zu bytes and appends the EOF record\n",
                 file.c_str(), plan.keep);
   }
@@ -164,7 +169,7 @@ int Check(const std::string& file) {
   const excels::TSheet sheet = excels::InspectXlsFile(file);
   const TCompletionPlan plan = xlscheck::PlanCompletion(sheet);
   std::printf("file: %s\n", file.c_str());
-  std::printf("bytes: %zu\n", sheet.bytes->size());
+  std::printf("bytes: %zu\n", sheet.bytes.size());
   std::printf("records: %zu whole, up to byte %zu\n", sheet.records, sheet.wholeLength);
   PrintCells(sheet);
   PrintColumnWidths(sheet);
@@ -199,23 +204,34 @@ int ListCells(const std::string& file) {
 // ---- xlscheck --complete FILE ----
 
 int Complete(const std::string& file) {
-  const excels::TSheet sheet = excels::InspectXlsFile(file);
-  const TCompletionPlan plan = xlscheck::PlanCompletion(sheet);
-  switch (plan.ending) {
-    case TEnding::kComplete:
-      std::printf("%s is complete; left unchanged\n", file.c_str());
-      return kComplete;
-    case TEnding::kDamaged:
-      PrintError("Cannot complete file " + file + ": " + plan.problem);
-      return kIncomplete;
-    case TEnding::kUnterminated:
-    case TEnding::kTorn:
-      break;
+  TCompletionPlan plan;
+  std::string completed;
+  std::size_t size = 0, records = 0, cells = 0;
+  {
+    // The sheet holds the file (see platform/FileBytes.h): it goes before
+    // the file is replaced.
+    const excels::TSheet sheet = excels::InspectXlsFile(file);
+    plan = xlscheck::PlanCompletion(sheet);
+    switch (plan.ending) {
+      case TEnding::kComplete:
+        std::printf("%s is complete; left unchanged\n", file.c_str());
+        return kComplete;
+      case TEnding::kDamaged:
+      case TEnding::kForeign:
+        PrintError("Cannot complete file " + file + ": " + plan.problem);
+        return kIncomplete;
+      case TEnding::kUnterminated:
+      case TEnding::kTorn:
+        break;
+    }
+    completed = xlscheck::CompletedBytes(sheet.bytes, plan.keep);
+    size = sheet.bytes.size();
+    records = sheet.records;
+    cells = sheet.cells.size();
   }
-  const std::string& bytes = *sheet.bytes;
-  xlscheck::ReplaceFile(file, xlscheck::CompletedBytes(bytes, plan.keep), bytes.size());
+  xlscheck::ReplaceFile(file, completed, size);
   std::printf("%s completed: kept %zu bytes (%zu records, %zu cells)%s, appended the EOF record\n",
-              file.c_str(), plan.keep, sheet.records, sheet.cells.size(),
+              file.c_str(), plan.keep, records, cells,
               plan.ending == TEnding::kTorn
                   ? (", dropped the last " + std::to_string(plan.tornBytes) + " bytes").c_str()
                   : "");

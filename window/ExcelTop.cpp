@@ -22,8 +22,6 @@
 #include "platform/Errors.h"
 #include "ui_ExcelTop.h"
 
-TTopForm* TopForm = nullptr;
-
 // Resources of a static library are linked in only when referenced.
 static void InitResources() { Q_INIT_RESOURCE(ExcelTop); }
 

@@ -124,6 +124,3 @@ class TTopForm : public QWidget {
   platform::TAcceleratorRouter* FAccelerators = nullptr;
   std::unique_ptr<excels::TXlsFile> XlsFile;
 };
-
-// The one window of the program, while it exists.
-extern TTopForm* TopForm;

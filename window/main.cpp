@@ -34,9 +34,6 @@ int main(int argc, char** argv) {
   if (AnsweredOption(argc, argv)) return 0;
   platform::TApplication application(argc, argv);
   TTopForm form;
-  TopForm = &form;
   form.show();
-  const int exitCode = application.Run();
-  TopForm = nullptr;
-  return exitCode;
+  return application.Run();
 }

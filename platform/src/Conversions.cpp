@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <utility>
@@ -272,17 +271,6 @@ TDateTime EncodeDate(int year, int month, int day) {
     throw EConvertError("Invalid argument to date encode");
   return static_cast<TDateTime>(DaysFromCivil(year, month, day) -
                                 DaysFromCivil(1899, 12, 30));
-}
-
-TCalendarDate Today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
 }  // namespace platform

@@ -20,12 +20,17 @@ void CheckSheet(const TSheet& sheet, std::size_t size) {
     FUZZ_CHECK(sheet.problemOffset == sheet.wholeLength, "problem at %zu, whole up to %zu",
                sheet.problemOffset, sheet.wholeLength);
   }
+  // Another format is told from the first bytes, before any record is read.
+  FUZZ_CHECK(sheet.state != TSheetState::kForeign || (sheet.records == 0 && sheet.cells.empty()),
+             "foreign after %zu records", sheet.records);
   if (sheet.state == TSheetState::kUnterminated) {
     FUZZ_CHECK(sheet.wholeLength == size && sheet.records > 0, "unterminated at %zu of %zu",
                sheet.wholeLength, size);
   }
-  const char* const begin = sheet.bytes->data();
+  const char* const begin = sheet.bytes.data();
+  std::size_t kinds[3] = {};
   for (const excels::TCell& cell : sheet.cells) {
+    ++kinds[static_cast<int>(cell.kind)];
     FUZZ_CHECK(cell.row >= 1 && cell.row <= 65536 && cell.column >= 1 && cell.column <= 65536,
                "cell at %d, %d", cell.row, cell.column);
     FUZZ_CHECK(cell.alignment < 8 && cell.format < 64, "attributes %u %u", cell.alignment,
@@ -33,6 +38,10 @@ void CheckSheet(const TSheet& sheet, std::size_t size) {
     FUZZ_CHECK(cell.text.empty() || (cell.text.data() >= begin &&
                                      cell.text.data() + cell.text.size() <= begin + sheet.wholeLength),
                "a text outside the whole records");
+  }
+  for (int kind = 0; kind < 3; ++kind) {
+    FUZZ_CHECK(kinds[kind] == sheet.cellsOfKind[kind], "%zu cells of kind %d, counted %zu",
+               kinds[kind], kind, sheet.cellsOfKind[kind]);
   }
 }
 

@@ -14,42 +14,19 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "MemoryDisk.h"
 #include "excels/Excels.h"
 #include "excels/XlsReader.h"
 #include "platform/Errors.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using excels::TXlsFile;
+using testing_support::Bytes;
+using testing_support::MemoryDisk;
 
-// One file; appends fail, storing nothing, while `full` is set.
-struct Disk {
-  Bytes file;
-  std::vector<std::size_t> appendEnds;  // where each append ended: whole records
-  bool full = false;
-
-  class Sink : public excels::TRecordSink {
-   public:
-    explicit Sink(Disk& disk) : disk_(disk) {}
-    void Append(std::span<const std::uint8_t> bytes) override {
-      if (disk_.full) throw platform::EWriteError("Cannot write file f: No space left on device");
-      disk_.file.insert(disk_.file.end(), bytes.begin(), bytes.end());
-      disk_.appendEnds.push_back(disk_.file.size());
-    }
-
-   private:
-    Disk& disk_;
-  };
-
-  excels::TSinkFactory Factory() {
-    return [this](const std::string&) {
-      file.clear();
-      appendEnds.clear();
-      return std::make_unique<Sink>(*this);
-    };
-  }
-};
+// The one file the calls open.
+constexpr const char* kFile = "f";
 
 // What a call left: no error, or the error's kind and message.
 struct Outcome {
@@ -77,14 +54,15 @@ Outcome Run(Call call) {
 // reference's appends ended (the reference writes whole records).
 class FileFollower {
  public:
-  void Check(const Bytes& file, const Disk& reference, int step) {
+  void Check(const Bytes& file, MemoryDisk& reference, int step) {
+    const Bytes& expected = reference.File(kFile);
+    const std::vector<std::size_t>& ends = reference.AppendEnds(kFile);
     if (file.size() < seen_) seen_ = 0;  // made anew by Open
-    FUZZ_CHECK(file.size() <= reference.file.size() &&
+    FUZZ_CHECK(file.size() <= expected.size() &&
                    std::equal(file.begin() + static_cast<std::ptrdiff_t>(seen_), file.end(),
-                              reference.file.begin() + static_cast<std::ptrdiff_t>(seen_)),
+                              expected.begin() + static_cast<std::ptrdiff_t>(seen_)),
                "the file departs from the reference at step %d", step);
-    FUZZ_CHECK(file.empty() || std::binary_search(reference.appendEnds.begin(),
-                                                  reference.appendEnds.end(), file.size()),
+    FUZZ_CHECK(file.empty() || std::binary_search(ends.begin(), ends.end(), file.size()),
                "a record cut short at step %d (%zu bytes)", step, file.size());
     seen_ = file.size();
   }
@@ -183,7 +161,7 @@ struct Call {
 // A writer call read from the input, for op 0 to 9.
 Call ReadCall(fuzz::Input& in, std::uint8_t op) {
   using excels::TCellKind;
-  if (op == 8) return {[](TXlsFile& x) { x.Open("f"); }, [](Model& m) { m = {}; }};
+  if (op == 8) return {[](TXlsFile& x) { x.Open(kFile); }, [](Model& m) { m = {}; }};
   if (op == 9) return {[](TXlsFile& x) { x.Close(); }, [](Model&) {}};
   if (op == 7) {
     const auto column = Address(in, excels::kMaxColumn);
@@ -249,7 +227,7 @@ Call ReadCall(fuzz::Input& in, std::uint8_t op) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);
-  Disk disk, perfect;
+  MemoryDisk disk, perfect;
   TXlsFile xls(disk.Factory());           // under test
   TXlsFile reference(perfect.Factory());  // write-through, never fails
   xls.SetBulkMode(in.Byte() % 2);
@@ -267,8 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(disk.full, "a write error with room on the disk: %s", got.message.c_str());
       if (opens && !xls.IsOpen()) {  // the earlier file was completed and released
         reference.Close();
-        perfect.file.clear();
-        perfect.appendEnds.clear();
+        perfect.Erase(kFile);
         model = {};
       }
     } else {
@@ -279,7 +256,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(xls.IsOpen() == reference.IsOpen(), "open %d, reference open %d", xls.IsOpen(),
                reference.IsOpen());
-    follower.Check(disk.file, perfect, step);
+    follower.Check(disk.File(kFile), perfect, step);
   };
 
   Call last{[](TXlsFile&) {}, [](Model&) {}};
@@ -312,8 +289,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool opened = xls.IsOpen();
   xls.Close();
   reference.Close();
-  FUZZ_CHECK(disk.file == perfect.file, "the files differ at the end (%zu and %zu bytes)",
-             disk.file.size(), perfect.file.size());
-  if (opened || !disk.file.empty()) CheckReadBack(disk.file, model);
+  const Bytes& file = disk.File(kFile);
+  FUZZ_CHECK(file == perfect.File(kFile), "the files differ at the end (%zu and %zu bytes)",
+             file.size(), perfect.File(kFile).size());
+  if (opened || !file.empty()) CheckReadBack(file, model);
   return 0;
 }

@@ -92,6 +92,24 @@ FILES = {
     "a chart's BOF record": (bof(0x0020) + EOF, 1, [
         "problem: the BOF record at byte 0 is not a worksheet's (type 0x0020)"], None),
 }
+# Files of other formats, the commonest wrong inputs: name, first bytes, what it is.
+FOREIGN = [
+    ("an Excel 97-2003 workbook", b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1" + bytes(26104),
+     "a compound document, the format of Excel 97-2003 workbooks"),
+    ("an .xlsx workbook", b"PK\x03\x04\x14\x00\x06\x00" + bytes(600),
+     "a zip archive, the format of Excel 2007 and later workbooks"),
+    ("a CSV text", b"row;value\n1;2.5\n", "text (CSV or the like)"),
+    ("a BIFF3 worksheet", record(0x0209, struct.pack("<HHH", 0, 0x0010, 0)) + EOF,
+     "in the BIFF3 record layout of Excel 3.0"),
+    ("a BIFF4 worksheet", record(0x0409, struct.pack("<HHH", 0, 0x0010, 0)) + EOF,
+     "in the BIFF4 record layout of Excel 4.0"),
+    ("a BIFF8 stream", record(0x0809, struct.pack("<HHHHII", 0x0600, 0x0005, 0, 0, 0, 0)) + EOF,
+     "in the BIFF8 record layout of Excel 97-2003"),
+]
+for name, data, what in FOREIGN:
+    FILES[name] = (data, 1, ["end: not a worksheet in this layout",
+                             "problem: the file is %s, which this reader does not read" % what],
+                   None)
 
 
 def run(*args):

@@ -1,8 +1,8 @@
 // A window under test: its own program folder in a temporary directory,
 // fixed locale settings and date, the error report recorded instead of
 // shown, the save dialog answered by script; plus the expected bytes of the
-// worksheet records, written out from the file format rather than taken
-// from the writer.
+// worksheet records, encoded by the file format's encoders
+// (excels/RecordFormat.h), whose bytes the writer's tests check.
 #pragma once
 
 #include <QApplication>
@@ -22,10 +22,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ExcelTop.h"
 #include "excels/Excels.h"
+#include "excels/RecordFormat.h"
 #include "platform/Errors.h"
 #include "controls/Labsel.h"
 #include "platform/Controls.h"
@@ -204,74 +206,66 @@ class TWindowHarness {
   std::unique_ptr<TTopForm> Form;
 };
 
-// Worksheet records, byte by byte.
+// Worksheet records, encoded by the record layout's own encoders.
 namespace xls {
 
-inline QByteArray Word(std::uint16_t value) {
-  QByteArray bytes;
-  bytes.append(static_cast<char>(value & 0xFF));
-  bytes.append(static_cast<char>(value >> 8));
-  return bytes;
-}
+namespace record = excels::record;
 
-inline QByteArray Byte(std::uint8_t value) {
-  return QByteArray(1, static_cast<char>(value));
+// What `encode` stores into a buffer of `room` bytes.
+template <typename Encode>
+QByteArray Encoded(std::size_t room, Encode encode) {
+  std::vector<std::uint8_t> buffer(room);
+  const std::uint8_t* const end = encode(buffer.data());
+  return QByteArray(reinterpret_cast<const char*>(buffer.data()),
+                    static_cast<qsizetype>(end - buffer.data()));
 }
 
 // BOF, DIMENSIONS and the six FORMAT records.
-inline QByteArray Header() {
-  return QByteArray::fromHex(
-      "09080600" "00001000" "0000"                    // BOF
-      "00000800" "0000" "FF7F" "0000" "7E00"          // DIMENSIONS
-      "1E000800" "07" "47656E6572616C"                // "General"
-      "1E000200" "01" "30"                            // "0"
-      "1E000500" "04" "302E3030"                      // "0.00"
-      "1E000A00" "09" "232023232320232330"            // "# ### ##0"
-      "1E000D00" "0C" "232023232320232330" "2E3030"   // "# ### ##0.00"
-      "1E000B00" "0A" "797979792F6D6D2F6464");        // "yyyy/mm/dd"
-}
+inline QByteArray Header() { return Encoded(record::kHeaderSize, record::EncodeHeader); }
 
-inline QByteArray Eof() { return QByteArray::fromHex("0A000000"); }
+inline QByteArray Eof() { return Encoded(record::kEofSize, record::EncodeEof); }
 
 // Alignment codes of the file.
-enum TCode : std::uint8_t { General = 0, Left = 1, Centre = 2, Right = 3 };
+enum TCode : std::uint8_t {
+  General = record::kAlignGeneral,
+  Left = record::kAlignLeft,
+  Centre = record::kAlignCentre,
+  Right = record::kAlignRight,
+};
 
-inline QByteArray CellStart(std::uint16_t id, std::uint16_t length, int row,
-                            int column, std::uint16_t attributes, TCode code) {
-  return Word(id) + Word(length) + Word(static_cast<std::uint16_t>(row - 1)) +
-         Word(static_cast<std::uint16_t>(column - 1)) + Word(attributes) +
-         Byte(code);
-}
-
-// `text` in Windows-1252 bytes.
+// `text` in Windows-1252 bytes, at most 255 of them.
 inline QByteArray Label(int row, int column, TCode code,
                         const QByteArray& text) {
-  const auto n = static_cast<std::uint8_t>(text.size());
-  return CellStart(0x0004, 8 + n, row, column, 0x0000, code) + Byte(n) + text;
+  return Encoded(record::kLabelSize + static_cast<std::size_t>(text.size()),
+                 [&](std::uint8_t* out) {
+                   return record::EncodeLabel(
+                       out, row, column, code,
+                       std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+                 });
 }
 
 inline QByteArray Integer(int row, int column, std::uint16_t value) {
-  return CellStart(0x0002, 9, row, column, 0x0000, Right) + Word(value);
-}
-
-inline QByteArray Double(double value) {
-  char bytes[8];
-  std::memcpy(bytes, &value, 8);  // little-endian hosts only, like the file
-  return QByteArray(bytes, 8);
+  return Encoded(record::kIntegerSize, [&](std::uint8_t* out) {
+    return record::EncodeInteger(out, row, column, Right, value);
+  });
 }
 
 inline QByteArray Number(int row, int column, double value) {
-  return CellStart(0x0003, 15, row, column, 0x0400, Right) + Double(value);
+  return Encoded(record::kNumberSize, [&](std::uint8_t* out) {
+    return record::EncodeNumber(out, row, column, record::kNumberFormat, Right, value);
+  });
 }
 
 inline QByteArray Date(int row, int column, double days) {
-  return CellStart(0x0003, 15, row, column, 0x0500, Left) + Double(days);
+  return Encoded(record::kNumberSize, [&](std::uint8_t* out) {
+    return record::EncodeNumber(out, row, column, record::kDateFormat, Left, days);
+  });
 }
 
 inline QByteArray ColWidth(int column, int width) {
-  return Word(0x0024) + Word(4) + Byte(static_cast<std::uint8_t>(column - 1)) +
-         Byte(static_cast<std::uint8_t>(column - 1)) +
-         Word(static_cast<std::uint16_t>(width * 255 + 225));
+  return Encoded(record::kColWidthSize, [&](std::uint8_t* out) {
+    return record::EncodeColWidth(out, column, static_cast<std::uint8_t>(width));
+  });
 }
 
 // The cell that "&Add to cell" adds at start: "edInp" in row 1, column 1.

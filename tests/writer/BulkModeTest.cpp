@@ -23,33 +23,6 @@ using testing_support::Hex;
 using testing_support::MemoryDisk;
 using testing_support::WholeRecords;
 
-// Records every write; refuses them (storing nothing) while `full` is set.
-struct Disk {
-  Bytes file;
-  std::vector<std::size_t> writes;  // sizes of the writes stored
-  bool full = false;
-
-  excels::TSinkFactory Factory() {
-    return [this](const std::string&) {
-      file.clear();
-      return std::make_unique<Sink>(*this);
-    };
-  }
-
-  class Sink : public excels::TRecordSink {
-   public:
-    explicit Sink(Disk& disk) : disk_(disk) {}
-    void Append(std::span<const std::uint8_t> bytes) override {
-      if (disk_.full) throw platform::EWriteError("Cannot write file f.xls: No space left on device");
-      disk_.file.insert(disk_.file.end(), bytes.begin(), bytes.end());
-      disk_.writes.push_back(bytes.size());
-    }
-
-   private:
-    Disk& disk_;
-  };
-};
-
 void WriteMixedCells(TXlsFile& xls, int count) {
   for (int i = 0; i < count; ++i) testing_support::WriteMixedCell(xls, i);
 }
@@ -65,7 +38,7 @@ Bytes WriteThrough(int cells) {
 
 const Bytes kNumberCell = Hex("03 00 0F 00 00 00 00 00 00 04 03 00 00 00 00 00 00 F0 3F");
 // NUMBER records (19 bytes) that fit in the buffer: 3449, 65531 bytes.
-constexpr std::size_t kNumbersPerChunk = excels::kBulkBufferSize / 19;
+constexpr std::size_t kNumbersPerChunk = excels::kBulkBufferSize / excels::record::kNumberSize;
 
 void WriteNumbers(TXlsFile& xls, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) xls.WriteNumber(1, 1, 1.0L);
@@ -80,83 +53,83 @@ Bytes Numbers(std::size_t count) {
 class SameBytes : public ::testing::TestWithParam<int> {};
 
 TEST_P(SameBytes, AsWriteThrough) {
-  Disk disk;
+  MemoryDisk disk;
   TXlsFile xls(disk.Factory());
   xls.SetBulkMode(true);
   xls.Open("a.xls");
   WriteMixedCells(xls, GetParam());
   xls.Close();
-  EXPECT_EQ(disk.file, WriteThrough(GetParam()));
-  for (std::size_t size : disk.writes) EXPECT_LE(size, excels::kBulkBufferSize);
+  EXPECT_EQ(disk.File("a.xls"), WriteThrough(GetParam()));
+  for (std::size_t size : disk.Appends("a.xls")) EXPECT_LE(size, excels::kBulkBufferSize);
 }
 
 // No cells, a few (one write at Close), many (several full buffers).
 INSTANTIATE_TEST_SUITE_P(CellCounts, SameBytes, ::testing::Values(0, 7, 20000));
 
 TEST(BulkMode, WritesWhenTheNextRecordWouldNotFit) {
-  Disk disk;
+  MemoryDisk disk;
   TXlsFile xls(disk.Factory());
   xls.SetBulkMode(true);
   xls.Open("a.xls");
-  EXPECT_EQ(disk.writes, (std::vector<std::size_t>{95}));  // the header at once
+  EXPECT_EQ(disk.Appends("a.xls"), (std::vector<std::size_t>{95}));  // the header at once
 
   WriteNumbers(xls, kNumbersPerChunk);
-  EXPECT_EQ(disk.writes.size(), 1u) << "a full buffer waits for the next record";
+  EXPECT_EQ(disk.Appends("a.xls").size(), 1u) << "a full buffer waits for the next record";
   WriteNumbers(xls, 1);
-  EXPECT_EQ(disk.writes, (std::vector<std::size_t>{95, kNumbersPerChunk * 19}));
-  EXPECT_EQ(disk.file, Concat({Header(), Numbers(kNumbersPerChunk)}));
+  EXPECT_EQ(disk.Appends("a.xls"), (std::vector<std::size_t>{95, kNumbersPerChunk * 19}));
+  EXPECT_EQ(disk.File("a.xls"), Concat({Header(), Numbers(kNumbersPerChunk)}));
 
   xls.Close();
-  EXPECT_EQ(disk.writes, (std::vector<std::size_t>{95, kNumbersPerChunk * 19, 19 + 4}));
-  EXPECT_EQ(disk.file, Concat({Header(), Numbers(kNumbersPerChunk + 1), Eof()}));
+  EXPECT_EQ(disk.Appends("a.xls"), (std::vector<std::size_t>{95, kNumbersPerChunk * 19, 19 + 4}));
+  EXPECT_EQ(disk.File("a.xls"), Concat({Header(), Numbers(kNumbersPerChunk + 1), Eof()}));
 }
 
 TEST(BulkMode, FlushWritesWhatIsBuffered) {
-  Disk disk;
+  MemoryDisk disk;
   TXlsFile xls(disk.Factory());
   xls.SetBulkMode(true);
   xls.Open("a.xls");
   WriteNumbers(xls, 3);
-  EXPECT_EQ(disk.file, Header());
+  EXPECT_EQ(disk.File("a.xls"), Header());
   xls.Flush();
-  EXPECT_EQ(disk.file, Concat({Header(), Numbers(3)}));
+  EXPECT_EQ(disk.File("a.xls"), Concat({Header(), Numbers(3)}));
   xls.Flush();  // nothing buffered: no write
-  EXPECT_EQ(disk.writes, (std::vector<std::size_t>{95, 3 * 19}));
+  EXPECT_EQ(disk.Appends("a.xls"), (std::vector<std::size_t>{95, 3 * 19}));
 }
 
 TEST(BulkMode, SwitchingOffWritesTheBufferThenEachRecord) {
-  Disk disk;
+  MemoryDisk disk;
   TXlsFile xls(disk.Factory());
   xls.Open("a.xls");
   xls.SetBulkMode(true);
   WriteNumbers(xls, 2);
   xls.SetBulkMode(false);
-  EXPECT_EQ(disk.writes, (std::vector<std::size_t>{95, 2 * 19}));
+  EXPECT_EQ(disk.Appends("a.xls"), (std::vector<std::size_t>{95, 2 * 19}));
   WriteNumbers(xls, 1);
-  EXPECT_EQ(disk.writes, (std::vector<std::size_t>{95, 2 * 19, 19}));
+  EXPECT_EQ(disk.Appends("a.xls"), (std::vector<std::size_t>{95, 2 * 19, 19}));
   EXPECT_FALSE(xls.BulkMode());
 }
 
 TEST(WriteThroughMode, OneWritePerRecordAndFlushDoesNothing) {
-  Disk disk;
+  MemoryDisk disk;
   TXlsFile xls(disk.Factory());
   xls.Open("a.xls");
   WriteNumbers(xls, 2);
   xls.Flush();
   xls.SetColWidth(1, 9);
   xls.Close();
-  EXPECT_EQ(disk.writes, (std::vector<std::size_t>{95, 19, 19, 8, 4}));
+  EXPECT_EQ(disk.Appends("a.xls"), (std::vector<std::size_t>{95, 19, 19, 8, 4}));
 }
 
 TEST(BulkMode, DestroyingTheWriterWritesTheBufferAndEof) {
-  Disk disk;
+  MemoryDisk disk;
   {
     TXlsFile xls(disk.Factory());
     xls.SetBulkMode(true);
     xls.Open("a.xls");
     WriteNumbers(xls, 2);
   }
-  EXPECT_EQ(disk.file, Concat({Header(), Numbers(2), Eof()}));
+  EXPECT_EQ(disk.File("a.xls"), Concat({Header(), Numbers(2), Eof()}));
 }
 
 TEST(BulkMode, OpenAgainCompletesTheFirstFile) {
@@ -182,10 +155,10 @@ void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 class FailedWrite : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(FailedWrite, IsReportedKeepsTheRecordsAndCanBeRetried) {
-  Disk disk;
+  MemoryDisk disk;
   TXlsFile xls(disk.Factory());
   xls.SetBulkMode(true);
-  xls.Open("a.xls");
+  xls.Open("f.xls");
   WriteNumbers(xls, kNumbersPerChunk);
 
   disk.full = true;
@@ -195,16 +168,16 @@ TEST_P(FailedWrite, IsReportedKeepsTheRecordsAndCanBeRetried) {
   } catch (const platform::EWriteError& e) {
     EXPECT_STREQ(e.what(), "Cannot write file f.xls: No space left on device");
   }
-  EXPECT_EQ(disk.file, Header()) << "nothing of the failed write is stored";
+  EXPECT_EQ(disk.File("f.xls"), Header()) << "nothing of the failed write is stored";
   EXPECT_TRUE(xls.IsOpen());
   EXPECT_TRUE(xls.BulkMode());
 
   disk.full = false;
   xls.Flush();
-  EXPECT_EQ(disk.file, Concat({Header(), Numbers(kNumbersPerChunk)}));
+  EXPECT_EQ(disk.File("f.xls"), Concat({Header(), Numbers(kNumbersPerChunk)}));
   xls.Close();
-  EXPECT_EQ(disk.file, Concat({Header(), Numbers(kNumbersPerChunk), Eof()}));
-  EXPECT_TRUE(WholeRecords(disk.file));
+  EXPECT_EQ(disk.File("f.xls"), Concat({Header(), Numbers(kNumbersPerChunk), Eof()}));
+  EXPECT_TRUE(WholeRecords(disk.File("f.xls")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -220,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BulkMode, FailedCloseCanBeRepeatedWithOneEof) {
-  Disk disk;
+  MemoryDisk disk;
   TXlsFile xls(disk.Factory());
   xls.SetBulkMode(true);
   xls.Open("a.xls");
@@ -231,7 +204,7 @@ TEST(BulkMode, FailedCloseCanBeRepeatedWithOneEof) {
   disk.full = false;
   xls.Close();
   EXPECT_FALSE(xls.IsOpen());
-  EXPECT_EQ(disk.file, Concat({Header(), Numbers(2), Eof()}));
+  EXPECT_EQ(disk.File("a.xls"), Concat({Header(), Numbers(2), Eof()}));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// In-memory sinks for the writer: files kept as byte vectors by name.
+// The bytes tests expect, written out as data (the worked examples of the
+// file format), and the in-memory disk the writer writes them to.
 #pragma once
 
 #include <cstdint>
@@ -7,36 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "excels/Excels.h"
+#include "MemoryDisk.h"
 
 namespace testing_support {
-
-using Bytes = std::vector<std::uint8_t>;
-
-// A set of in-memory files; TXlsFile writes into it through Factory().
-class MemoryDisk {
- public:
-  excels::TSinkFactory Factory() {
-    return [this](const std::string& name) {
-      files_[name].clear();  // created or truncated
-      return std::make_unique<Sink>(files_[name]);
-    };
-  }
-  const Bytes& File(const std::string& name) { return files_[name]; }
-
- private:
-  class Sink : public excels::TRecordSink {
-   public:
-    explicit Sink(Bytes& file) : file_(file) {}
-    void Append(std::span<const std::uint8_t> bytes) override {
-      file_.insert(file_.end(), bytes.begin(), bytes.end());
-    }
-
-   private:
-    Bytes& file_;
-  };
-  std::map<std::string, Bytes> files_;
-};
 
 // "09 08 06 00" -> bytes
 inline Bytes Hex(const std::string& text) {

@@ -35,7 +35,7 @@ Bytes Appended(const std::function<void(TXlsFile&)>& call) {
   xls.Open("t.xls");
   call(xls);
   const Bytes& file = disk.File("t.xls");
-  return Bytes(file.begin() + 95, file.end());
+  return Bytes(file.begin() + excels::record::kHeaderSize, file.end());
 }
 
 TEST_P(RecordTest, AppendsExactBytes) {

@@ -13,8 +13,9 @@ namespace testing_support {
 // all whole, ending on its EOF record or not.
 inline bool WholeRecords(const std::vector<std::uint8_t>& file) {
   if (file.empty()) return true;
-  return excels::InspectSheet(std::string(file.begin(), file.end())).state !=
-         excels::TSheetState::kDamaged;
+  const excels::TSheetState state =
+      excels::InspectSheet(std::string(file.begin(), file.end())).state;
+  return state == excels::TSheetState::kComplete || state == excels::TSheetState::kUnterminated;
 }
 
 }  // namespace testing_support

@@ -133,39 +133,24 @@ TEST(LifeCycle, FailedOpenLeavesNoFileOpen) {
   EXPECT_FALSE(xls.IsOpen());
 }
 
-// A sink that refuses appends while `full` is set, as a full disk does.
-class FlakySink : public excels::TRecordSink {
- public:
-  FlakySink(Bytes& file, const bool& full) : file_(file), full_(full) {}
-  void Append(std::span<const std::uint8_t> bytes) override {
-    if (full_) throw platform::EWriteError("Cannot write file f: No space left on device");
-    file_.insert(file_.end(), bytes.begin(), bytes.end());
-  }
-
- private:
-  Bytes& file_;
-  const bool& full_;
-};
-
 TEST(WriteFailure, ReachesTheCallerAndTheCallCanBeRepeated) {
-  Bytes file;
-  bool full = false;
-  TXlsFile xls([&](const std::string&) { return std::make_unique<FlakySink>(file, full); });
+  MemoryDisk disk;
+  TXlsFile xls(disk.Factory());
   xls.Open("f");
-  full = true;
+  disk.full = true;
   EXPECT_THROW(xls.WriteInteger(1, 1, 5), platform::EWriteError);
   EXPECT_THROW(xls.Close(), platform::EWriteError);
   EXPECT_TRUE(xls.IsOpen());  // still open: nothing is lost yet
-  full = false;
+  disk.full = false;
   xls.WriteInteger(1, 1, 5);
   xls.Close();
-  EXPECT_EQ(file, Concat({Header(), Hex("02 00 09 00 00 00 00 00 00 00 03 05 00"), Eof()}));
+  EXPECT_EQ(disk.File("f"), Concat({Header(), Hex("02 00 09 00 00 00 00 00 00 00 03 05 00"), Eof()}));
 }
 
 TEST(WriteFailure, FailedHeaderLeavesNoFileOpen) {
-  Bytes file;
-  bool full = true;
-  TXlsFile xls([&](const std::string&) { return std::make_unique<FlakySink>(file, full); });
+  MemoryDisk disk;
+  disk.full = true;
+  TXlsFile xls(disk.Factory());
   EXPECT_THROW(xls.Open("f"), platform::EWriteError);
   EXPECT_FALSE(xls.IsOpen());
 }

@@ -9,7 +9,6 @@
 
 #include "MemorySink.h"
 #include "MixedCells.h"
-#include "platform/FileStream.h"
 #include "excels/Excels.h"
 #include "excels/XlsReader.h"
 #include "platform/Errors.h"
@@ -71,6 +70,7 @@ TEST(Reader, ReadsBackWhatTheWriterWrote) {
       {1, 1, TCellKind::kText, 0, excels::kAlignGeneral, 0, ""},
   };
   ASSERT_EQ(sheet.cells.size(), std::size(expected));
+  EXPECT_EQ(sheet.cellsOfKind, (std::array<std::size_t, 3>{2, 1, 3}));  // text, integer, number
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     SCOPED_TRACE(i);
     const excels::TCell cell = sheet.cells[i];
@@ -216,6 +216,64 @@ INSTANTIATE_TEST_SUITE_P(
                    "the FORMAT record at byte 95 is too short: its body has 2 bytes, it needs 6", 0}),
     [](const testing::TestParamInfo<DamageCase>& info) { return info.param.name; });
 
+// Files of other formats and other versions of the record layout: named
+// from their first bytes, whatever lengths those would claim.
+struct ForeignCase {
+  const char* name;
+  Bytes file;
+  std::string is;  // what the problem says the file is
+};
+
+class Foreign : public testing::TestWithParam<ForeignCase> {};
+
+TEST_P(Foreign, NamesWhatTheFileIs) {
+  const ForeignCase& c = GetParam();
+  const std::string problem = "the file is " + c.is + ", which this reader does not read";
+  const TSheet sheet = excels::InspectSheet(Str(c.file));
+  EXPECT_EQ(sheet.state, TSheetState::kForeign);
+  EXPECT_EQ(sheet.problem, problem);
+  EXPECT_EQ(sheet.problemOffset, 0u);
+  EXPECT_EQ(sheet.records, 0u);
+  EXPECT_TRUE(sheet.cells.empty());
+  try {
+    excels::ReadSheet(Str(c.file), "a.xls");
+    FAIL() << "not refused";
+  } catch (const platform::EReadError& e) {
+    EXPECT_EQ(e.what(), "a.xls: " + problem);
+  }
+}
+
+Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+// A BOF record of id 0x0809 with `version`, as the later layouts begin.
+Bytes BofOfVersion(const char* version) {
+  return Concat({Hex("09 08 10 00"), Hex(version), Hex("05 00 00 00 00 00 00 00 00 00 00 00")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, Foreign,
+    testing::Values(
+        ForeignCase{"Excel97Workbook", Concat({Hex("D0 CF 11 E0 A1 B1 1A E1"), Bytes(504, 0)}),
+                    "a compound document, the format of Excel 97-2003 workbooks"},
+        ForeignCase{"CutCompoundDocument", Hex("D0 CF 11 E0"),
+                    "a compound document, the format of Excel 97-2003 workbooks"},
+        ForeignCase{"Xlsx", Concat({Text("PK"), Hex("03 04 14 00 06 00"), Bytes(30, 0)}),
+                    "a zip archive, the format of Excel 2007 and later workbooks"},
+        ForeignCase{"EmptyZip", Concat({Text("PK"), Hex("05 06"), Bytes(18, 0)}),
+                    "a zip archive, the format of Excel 2007 and later workbooks"},
+        ForeignCase{"Csv", Text("Name;Amount\r\n\"Gr\xFC\xDF" "e\";12,5\r\n"),
+                    "text (CSV or the like)"},
+        ForeignCase{"OneLetter", Text("a"), "text (CSV or the like)"},
+        ForeignCase{"Biff3", Hex("09 02 06 00 00 00 10 00 00 00 0A 00 00 00"),
+                    "in the BIFF3 record layout of Excel 3.0"},
+        ForeignCase{"Biff4", Hex("09 04 06 00 00 00 10 00 00 00 0A 00 00 00"),
+                    "in the BIFF4 record layout of Excel 4.0"},
+        ForeignCase{"Biff5", BofOfVersion("00 05"), "in the BIFF5 record layout of Excel 5.0/95"},
+        ForeignCase{"Biff8", BofOfVersion("00 06"), "in the BIFF8 record layout of Excel 97-2003"},
+        ForeignCase{"OtherBofVersion", BofOfVersion("00 02"),
+                    "in a record layout of BOF version 0x0200"}),
+    [](const testing::TestParamInfo<ForeignCase>& info) { return info.param.name; });
+
 class ReaderFile : public testing::Test {
  protected:
   void SetUp() override {
@@ -240,8 +298,8 @@ TEST_F(ReaderFile, ReadsAFileFromDisk) {
   EXPECT_EQ(sheet.cells[0].text, "edInp");
 }
 
-// Read in parts: records straddle the parts' borders.
-TEST_F(ReaderFile, ReadsAFileOfManyPartsAsInMemory) {
+// A file of many pages, mapped, reads as the same bytes in memory.
+TEST_F(ReaderFile, ReadsALargeFileAsInMemory) {
   const std::string path = Path("big.xls");
   excels::TXlsFile xls;
   xls.SetBulkMode(true);
@@ -249,8 +307,8 @@ TEST_F(ReaderFile, ReadsAFileOfManyPartsAsInMemory) {
   for (int i = 0; i < 60000; ++i) testing_support::WriteMixedCell(xls, i);
   xls.Close();
   const TSheet fromFile = excels::ReadXlsFile(path);
-  const TSheet inMemory = excels::ReadSheet(Str(Bytes(fromFile.bytes->begin(), fromFile.bytes->end())), path);
-  ASSERT_GT(fromFile.bytes->size(), 4 * platform::kReadPartSize);
+  const TSheet inMemory = excels::ReadSheet(std::string(fromFile.bytes), path);
+  ASSERT_GT(fromFile.bytes.size(), 4 * 256 * 1024u);
   EXPECT_EQ(fromFile.records, inMemory.records);
   EXPECT_EQ(fromFile.colWidths.size(), 10000u);
   EXPECT_EQ(fromFile.formats, inMemory.formats);
@@ -282,6 +340,18 @@ TEST_F(ReaderFile, RefusesWhatCannotBeRead) {
       EXPECT_EQ(e.what(), c.message);
     }
   }
+}
+
+// A file still being written reads as far as it is written.
+TEST_F(ReaderFile, ReadsAFileThatAWriterHolds) {
+  const std::string path = Path("a.xls");
+  excels::TXlsFile xls;
+  xls.Open(path);
+  xls.WriteInteger(1, 1, 7);
+  const TSheet sheet = excels::InspectXlsFile(path);
+  EXPECT_EQ(sheet.state, TSheetState::kUnterminated);
+  ASSERT_EQ(sheet.cells.size(), 1u);
+  EXPECT_EQ(sheet.cells[0].value, 7);
 }
 
 TEST_F(ReaderFile, RefusesAnUnterminatedFileByName) {

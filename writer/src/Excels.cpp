@@ -9,20 +9,6 @@ namespace excels {
 
 namespace {
 
-using detail::WriteByte;
-using detail::WriteWord;
-
-// Record ids of the header and the end (the cells' are in the header file).
-constexpr std::uint16_t kDimensions = 0x0000;
-constexpr std::uint16_t kEof = 0x000A;
-constexpr std::uint16_t kFormat = 0x001E;
-constexpr std::uint16_t kBof = 0x0809;
-
-// Formats 0 to 5, in file order.
-constexpr std::string_view kFormats[] = {
-    "General", "0", "0.00", "# ### ##0", "# ### ##0.00", "yyyy/mm/dd",
-};
-
 class FileSink final : public TRecordSink {
  public:
   explicit FileSink(const std::string& fileName)
@@ -62,15 +48,6 @@ double NarrowToDouble(long double value) {
   return narrowed;
 }
 
-// FORMAT: id, 1+n, n, n characters
-std::uint8_t* WriteFormat(std::uint8_t* out, std::string_view format) {
-  out = WriteWord(out, kFormat);
-  out = WriteWord(out, static_cast<std::uint16_t>(1 + format.size()));
-  out = WriteByte(out, static_cast<std::uint8_t>(format.size()));
-  std::memcpy(out, format.data(), format.size());
-  return out + format.size();
-}
-
 }  // namespace
 
 TXlsFile::TXlsFile()
@@ -78,8 +55,8 @@ TXlsFile::TXlsFile()
         return std::make_unique<FileSink>(fileName);
       }) {}
 
-TXlsFile::TXlsFile(TSinkFactory createStream)
-    : FCreateStream(std::move(createStream)) {}
+TXlsFile::TXlsFile(TSinkFactory createSink)
+    : FCreateSink(std::move(createSink)) {}
 
 TXlsFile::~TXlsFile() {
   try {
@@ -91,42 +68,28 @@ TXlsFile::~TXlsFile() {
 
 void TXlsFile::Open(const std::string& fileName) {
   Close();  // an earlier file is completed first: readers refuse one without EOF
-  auto stream = FCreateStream(fileName);
+  auto stream = FCreateSink(fileName);
 
   // One write for the whole header, in either mode: eight whole records.
-  std::uint8_t* out = FRecord;
-  for (std::uint16_t word : {kBof, std::uint16_t{6}, std::uint16_t{0},
-                             std::uint16_t{0x0010}, std::uint16_t{0}}) {
-    out = WriteWord(out, word);  // BOF: version 0, type 0x0010 worksheet, zero
-  }
-  for (std::uint16_t word : {kDimensions, std::uint16_t{8}, std::uint16_t{0},
-                             std::uint16_t{0x7FFF}, std::uint16_t{0},
-                             std::uint16_t{0x007E}}) {
-    out = WriteWord(out, word);  // DIMENSIONS: rows 0..32767, columns 0..126
-  }
-  for (std::string_view format : kFormats) out = WriteFormat(out, format);
-
-  stream->Append({FRecord, static_cast<std::size_t>(out - FRecord)});
-  FStream = std::move(stream);
+  const std::uint8_t* const end = record::EncodeHeader(FRecord);
+  stream->Append({FRecord, static_cast<std::size_t>(end - FRecord)});
+  FSink = std::move(stream);
   ResetRoom();
 }
 
 void TXlsFile::Close() {
-  if (!FStream) return;
-  constexpr std::size_t kEofSize = 4;
-  std::uint8_t* out = StartRecord(kEofSize);
-  out = WriteWord(out, kEof);  // EOF: no body
-  EmitRecord(WriteWord(out, 0));
+  if (!FSink) return;
+  EmitRecord(record::EncodeEof(StartRecord(record::kEofSize)));
   if (FBulk) {
     try {
       Flush();
     } catch (...) {
-      FTail -= kEofSize;  // a repeated Close appends it again
-      FRoom += kEofSize;
+      FTail -= record::kEofSize;  // a repeated Close appends it again
+      FRoom += record::kEofSize;
       throw;
     }
   }
-  FStream.reset();
+  FSink.reset();
   ResetRoom();
 }
 
@@ -145,8 +108,8 @@ void TXlsFile::SetBulkMode(bool bulk) {
 }
 
 void TXlsFile::Flush() {
-  if (!FBulk || !FStream || Buffered() == 0) return;
-  FStream->Append({FBuffer.get(), Buffered()});  // all or nothing
+  if (!FBulk || !FSink || Buffered() == 0) return;
+  FSink->Append({FBuffer.get(), Buffered()});  // all or nothing
   FTail = FBuffer.get();
   FRoom = kBulkBufferSize;
 }
@@ -157,8 +120,8 @@ void TXlsFile::WriteStringChecked(std::int32_t row, std::int32_t column,
     throw platform::ERangeError("The text has " + std::to_string(text.size()) +
                                 " characters; a cell holds at most 255");
   }
-  std::uint8_t* out = BeginRecord(row, column, detail::kLabelSize + text.size());
-  EmitRecord(detail::PutLabel(out, row, column, alignment, text));
+  std::uint8_t* out = BeginRecord(row, column, record::kLabelSize + text.size());
+  EmitRecord(record::EncodeLabel(out, row, column, detail::AlignmentCode(alignment), text));
 }
 
 // INTEGER record for 0..65535, else a NUMBER record.
@@ -168,36 +131,36 @@ void TXlsFile::WriteIntegerChecked(std::int32_t row, std::int32_t column,
     WriteNumber(row, column, alignment, static_cast<long double>(value));
     return;
   }
-  std::uint8_t* out = BeginRecord(row, column, detail::kIntegerSize);
-  EmitRecord(detail::WriteWordCell(out, row, column, alignment,
-                                static_cast<std::uint16_t>(value)));
+  std::uint8_t* out = BeginRecord(row, column, record::kIntegerSize);
+  EmitRecord(record::EncodeInteger(out, row, column, detail::AlignmentCode(alignment),
+                                   static_cast<std::uint16_t>(value)));
 }
 
 void TXlsFile::WriteNumberChecked(std::int32_t row, std::int32_t column,
                                   TAlignment alignment, long double value) {
-  std::uint8_t* out = BeginRecord(row, column, detail::kNumberSize);
+  std::uint8_t* out = BeginRecord(row, column, record::kNumberSize);
   const double narrowed = NarrowToDouble(value);  // before any byte is kept
-  EmitRecord(detail::PutNumber(out, row, column, detail::kNumberFormat,
-                               alignment, narrowed));
+  EmitRecord(record::EncodeNumber(out, row, column, record::kNumberFormat,
+                                  detail::AlignmentCode(alignment), narrowed));
 }
 
 void TXlsFile::WriteDateChecked(std::int32_t row, std::int32_t column,
                                 TAlignment alignment, TDateTime date) {
-  std::uint8_t* out = BeginRecord(row, column, detail::kNumberSize);
-  EmitRecord(detail::PutNumber(out, row, column, detail::kDateFormat,
-                               alignment, date));
+  std::uint8_t* out = BeginRecord(row, column, record::kNumberSize);
+  EmitRecord(record::EncodeNumber(out, row, column, record::kDateFormat,
+                                  detail::AlignmentCode(alignment), date));
 }
 
 void TXlsFile::SetColWidthChecked(std::int32_t column, std::uint8_t width) {
-  std::uint8_t* out = BeginRecord(1, column, detail::kColWidthSize);
-  EmitRecord(detail::PutColWidth(out, column, width));
+  std::uint8_t* out = BeginRecord(1, column, record::kColWidthSize);
+  EmitRecord(record::EncodeColWidth(out, column, width));
 }
 
 // The checks are one branch on the path every checked call takes.
 std::uint8_t* TXlsFile::BeginRecord(std::int32_t row, std::int32_t column,
                                     std::size_t size) {
-  if (!FStream || !detail::ValidCell(row, column)) [[unlikely]] {
-    RefuseRecord(FStream != nullptr, row, column);
+  if (!FSink || !detail::ValidCell(row, column)) [[unlikely]] {
+    RefuseRecord(FSink != nullptr, row, column);
   }
   return StartRecord(size);
 }
@@ -214,7 +177,7 @@ void TXlsFile::EmitRecord(std::uint8_t* end) {
   if (FBulk) {
     TakeBulk(static_cast<std::size_t>(end - FTail));
   } else {
-    FStream->Append({FRecord, static_cast<std::size_t>(end - FRecord)});
+    FSink->Append({FRecord, static_cast<std::size_t>(end - FRecord)});
   }
 }
 
@@ -223,7 +186,7 @@ std::size_t TXlsFile::Buffered() const {
 }
 
 void TXlsFile::ResetRoom() {
-  FRoom = FBulk && FStream ? kBulkBufferSize - Buffered() : 0;
+  FRoom = FBulk && FSink ? kBulkBufferSize - Buffered() : 0;
 }
 
 }  // namespace excels

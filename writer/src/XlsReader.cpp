@@ -1,168 +1,208 @@
 #include "excels/XlsReader.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
+#include <array>
+#include <cstdio>
 
-#include "excels/Excels.h"
+#include "excels/RecordFormat.h"
 #include "platform/Errors.h"
-#include "platform/FileStream.h"
+#include "platform/FileBytes.h"
+#include "platform/LargeBuffer.h"
 
 namespace excels {
 
 namespace {
 
-// Record ids this reader understands. Every record starts with
-// id (word), body length (word); the layouts below are of the body.
-constexpr std::uint16_t kDimensions = 0x0000;  // first row, last row+1, first col, last col+1
-constexpr std::uint16_t kInteger = detail::kIntegerId;  // cell header (7), value (word)
-constexpr std::uint16_t kNumber = detail::kNumberId;    // cell header (7), value (double)
-constexpr std::uint16_t kLabel = detail::kLabelId;      // cell header (7), n (byte), n characters
-constexpr std::uint16_t kBof2 = 0x0009;        // version (word), type (word)
-constexpr std::uint16_t kEof = 0x000A;         // no body
-constexpr std::uint16_t kFormat = 0x001E;      // n (byte), n characters
-constexpr std::uint16_t kColWidth = detail::kColWidthId;  // first col, last col (bytes), width (word)
-constexpr std::uint16_t kBof = 0x0809;         // version (word), type (word), ...
-// The cell header: row (word), column (word), three attribute bytes.
-constexpr std::size_t kCellHeaderSize = 7;
-constexpr std::uint16_t kWorksheet = 0x0010;  // BOF document type
+using record::DecodeWord;
 
-std::uint16_t Word(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-
-double Double(const std::uint8_t* p) {
-  std::uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = bits << 8 | p[i];
-  return std::bit_cast<double>(bits);
-}
-
-std::string Hex(std::uint16_t id) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text = "0x0000";
-  for (int i = 0; i < 4; ++i) text[5 - i] = kDigits[(id >> (4 * i)) & 0xF];
+std::string Hex(std::uint16_t value) {
+  char text[7];
+  std::snprintf(text, sizeof text, "0x%04X", unsigned{value});
   return text;
 }
 
+// The name of a record kind that has a least length.
 const char* RecordName(std::uint16_t id) {
   switch (id) {
-    case kInteger: return "INTEGER";
-    case kNumber: return "NUMBER";
-    case kLabel: return "LABEL";
-    case kFormat: return "FORMAT";
-    case kColWidth: return "COLWIDTH";
-    default: return "BOF";
+    case record::kInteger: return "INTEGER";
+    case record::kNumber: return "NUMBER";
+    case record::kLabel: return "LABEL";
+    case record::kFormat: return "FORMAT";
+    case record::kColWidth: return "COLWIDTH";
+    case record::kBof:
+    case record::kBiff2Bof: return "BOF";
+    default: return "unknown";
   }
+}
+
+// The least body length a record of kind `id` needs for what it holds
+// (for texts: once their length byte is there); 0 for other records.
+std::size_t LeastLength(std::uint16_t id, const std::uint8_t* body, std::size_t length) {
+  switch (id) {
+    case record::kLabel:
+      return length < record::kLabelBodySize ? record::kLabelBodySize
+                                             : record::kLabelBodySize + body[record::kCellHeaderSize];
+    case record::kInteger: return record::kIntegerBodySize;
+    case record::kNumber: return record::kNumberBodySize;
+    case record::kColWidth: return record::kColWidthBodySize;
+    case record::kFormat: return length < record::kFormatBodySize ? record::kFormatBodySize
+                                                                  : record::kFormatBodySize + body[0];
+    case record::kBof:
+    case record::kBiff2Bof: return record::kBiff2BofBodySize;
+    case record::kDimensions:  // fixed by the writer: cells are not checked against it
+    case record::kEof:
+    default: return 0;  // and the records of other programs
+  }
+}
+
+constexpr std::string_view kNotRead = ", which this reader does not read";
+
+// Whether the first bytes are those of text: no control characters but
+// tabs and line breaks. Every record of this layout has a control byte
+// among its first four (its length's high byte, mostly zero).
+bool LooksLikeText(std::string_view bytes) {
+  const std::string_view start = bytes.substr(0, 512);
+  return std::none_of(start.begin(), start.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7F;
+  });
+}
+
+// What the file is, when its first bytes show that it is not a worksheet
+// of this record layout; empty when they may be one.
+std::string ForeignFormat(std::string_view bytes) {
+  constexpr std::string_view kCompoundDocument = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+  if (bytes.size() >= 4 && kCompoundDocument.starts_with(bytes.substr(0, 8))) {
+    return "the file is a compound document, the format of Excel 97-2003 workbooks" +
+           std::string(kNotRead);
+  }
+  for (std::string_view zip : {"PK\x03\x04", "PK\x05\x06"}) {
+    if (bytes.starts_with(zip)) {
+      return "the file is a zip archive, the format of Excel 2007 and later workbooks" +
+             std::string(kNotRead);
+    }
+  }
+  if (LooksLikeText(bytes)) return "the file is text (CSV or the like)" + std::string(kNotRead);
+  if (bytes.size() < 2) return {};
+  const auto* const begin = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  std::string layout;
+  switch (DecodeWord(begin)) {
+    case record::kBiff3Bof: layout = "the BIFF3 record layout of Excel 3.0"; break;
+    case record::kBiff4Bof: layout = "the BIFF4 record layout of Excel 4.0"; break;
+    case record::kBof: {
+      if (bytes.size() < record::kRecordHeaderSize + 2) return {};
+      const std::uint16_t version = DecodeWord(begin + record::kRecordHeaderSize);
+      if (version == record::kBofVersion) return {};
+      layout = version == record::kBiff5Version   ? "the BIFF5 record layout of Excel 5.0/95"
+               : version == record::kBiff8Version ? "the BIFF8 record layout of Excel 97-2003"
+                                                  : "a record layout of BOF version " + Hex(version);
+      break;
+    }
+    default: return {};
+  }
+  return "the file is in " + layout + std::string(kNotRead);
 }
 
 }  // namespace
 
 // Walks the records of one sheet, filling it, until the EOF record or the
-// first problem. The bytes may come in parts: each Walk takes the whole
-// records among what has arrived, while those bytes are still in the
-// processor's cache.
+// first problem.
 class TSheetReader {
  public:
   explicit TSheetReader(TSheet& sheet) : sheet_(sheet) {}
 
-  // Walks the whole records of `bytes` (everything read so far; the same
-  // bytes as last time and maybe more) that it has not walked yet.
-  // `expectedSize` is what the file's size is thought to be.
-  void Walk(std::string_view bytes, std::size_t expectedSize) {
-    if (done_) return;
-    // At most one cell per 12 bytes; room left untouched costs address
-    // space only.
-    if (capacity_ == 0) Reserve(expectedSize / 12 + 1);
+  void Read(std::string_view bytes) {
+    if (bytes.empty()) return Fail(0, "the file is empty");
+    if (std::string foreign = ForeignFormat(bytes); !foreign.empty()) {
+      Fail(0, std::move(foreign));
+      sheet_.state = TSheetState::kForeign;
+      return;
+    }
     if (bytes.size() > kMaxFileSize) {
-      return Fail(pos_, "the file is too large (" + std::to_string(bytes.size()) +
+      return Fail(0, "the file is too large (" + std::to_string(bytes.size()) +
                          " bytes; at most " + std::to_string(kMaxFileSize) + ")");
     }
+    Walk(bytes);
+    if (sheet_.state == TSheetState::kComplete || !sheet_.problem.empty()) return;
+    if (pos_ < bytes.size()) {
+      const std::size_t left = bytes.size() - pos_;
+      Fail(pos_, "the record at byte " + std::to_string(pos_) +
+                     " runs past the end of the file (" + std::to_string(left) +
+                     (left == 1 ? " byte left)" : " bytes left)"));
+    } else {
+      sheet_.state = TSheetState::kUnterminated;
+      sheet_.problem = "the file ends at byte " + std::to_string(pos_) + " without an EOF record";
+      sheet_.problemOffset = pos_;
+    }
+  }
+
+  // Hands the sheet the bytes that it views.
+  void Finish(std::string_view bytes, std::shared_ptr<const void> storage) {
+    sheet_.records = records_;
+    sheet_.wholeLength = pos_;
+    for (const std::size_t offset : formats_) {
+      sheet_.formats.push_back(
+          record::DecodeText(reinterpret_cast<const std::uint8_t*>(bytes.data()) + offset));
+    }
+    sheet_.cells.bytes_ = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    sheet_.cells.offsets_ = std::move(cells_);
+    sheet_.cells.size_ = count_;
+    sheet_.bytes = bytes;
+    sheet_.storage = std::move(storage);
+  }
+
+ private:
+  // The loop runs once for every record of the file: its state is in
+  // locals, stored back when it stops.
+  void Walk(std::string_view bytes) {
+    // At most one cell per kLabelSize bytes; room left untouched costs
+    // address space only.
+    const std::size_t capacity = bytes.size() / record::kLabelSize + 1;
+    const std::shared_ptr<void> block = platform::AllocateLarge(capacity * sizeof(std::uint32_t));
+    cells_ = std::shared_ptr<std::uint32_t[]>(block, static_cast<std::uint32_t*>(block.get()));
+    std::uint32_t* const cells = cells_.get();
     const auto* const begin = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const std::size_t size = bytes.size();
-    // The loop runs once for every record of the file: its state is in
-    // locals, stored back when it stops.
-    std::size_t pos = pos_, count = count_;
-    for (; size - pos >= 4; ++records_) {
-      const std::uint16_t id = Word(begin + pos);
-      const std::size_t length = Word(begin + pos + 2);
-      if (size - pos - 4 < length) break;  // the rest is still to come
-      const std::uint8_t* const body = begin + pos + 4;
+    std::size_t pos = 0, count = 0, records = 0;
+    // Cells of each kind, by id - kInteger: INTEGER, NUMBER, LABEL.
+    std::size_t kinds[3] = {};
+    for (; size - pos >= record::kRecordHeaderSize; ++records) {
+      const std::uint16_t id = DecodeWord(begin + pos);
+      const std::size_t length = DecodeWord(begin + pos + 2);
+      if (size - pos - record::kRecordHeaderSize < length) break;  // runs past the end
+      const std::uint8_t* const body = begin + pos + record::kRecordHeaderSize;
       if (pos == 0 && !WorksheetBof(id, body, length)) break;
       if (const std::size_t needed = LeastLength(id, body, length); length < needed) {
         TooShort(id, pos, length, needed);
         break;
       }
-      if (id >= kInteger && id <= kLabel) {
-        if (count == capacity_) [[unlikely]] Reserve(2 * capacity_);  // the file grew
-        cells_[count++] = static_cast<std::uint32_t>(pos);
-      } else if (id == kColWidth) {
-        sheet_.colWidths.push_back({body[0] + 1, body[1] + 1, Word(body + 2)});
-      } else if (id == kFormat) {
-        formats_.push_back({pos + 5, body[0]});
+      static_assert(record::kInteger + 1 == record::kNumber && record::kNumber + 1 == record::kLabel);
+      if (id >= record::kInteger && id <= record::kLabel) {
+        cells[count++] = static_cast<std::uint32_t>(pos);
+        ++kinds[id - record::kInteger];
+      } else if (id == record::kColWidth) {
+        sheet_.colWidths.push_back({body[0] + 1, body[1] + 1, DecodeWord(body + 2)});
+      } else if (id == record::kFormat) {
+        formats_.push_back(pos + record::kRecordHeaderSize);
       }
-      pos += 4 + length;
-      if (id == kEof) {
-        ++records_;
+      pos += record::kRecordHeaderSize + length;
+      if (id == record::kEof) {
+        ++records;
         sheet_.state = TSheetState::kComplete;
-        done_ = true;
         break;
       }
     }
     pos_ = pos;
     count_ = count;
-  }
-
-  // Ends the reading: `bytes` holds the whole file, walked.
-  void Finish(std::shared_ptr<const std::string> bytes) {
-    if (!done_) {
-      if (bytes->empty()) {
-        Fail(0, "the file is empty");
-      } else if (pos_ < bytes->size()) {
-        const std::size_t left = bytes->size() - pos_;
-        Fail(pos_, "the record at byte " + std::to_string(pos_) +
-                       " runs past the end of the file (" + std::to_string(left) +
-                       (left == 1 ? " byte left)" : " bytes left)"));
-      } else {
-        sheet_.state = TSheetState::kUnterminated;
-        sheet_.problem =
-            "the file ends at byte " + std::to_string(pos_) + " without an EOF record";
-        sheet_.problemOffset = pos_;
-      }
-    }
-    sheet_.records = records_;
-    sheet_.wholeLength = pos_;
-    for (const auto& [offset, length] : formats_) {
-      sheet_.formats.emplace_back(bytes->data() + offset, length);
-    }
-    sheet_.cells.bytes_ = reinterpret_cast<const std::uint8_t*>(bytes->data());
-    sheet_.cells.offsets_ = std::move(cells_);
-    sheet_.cells.size_ = count_;
-    sheet_.bytes = std::move(bytes);
-  }
-
- private:
-  // The least body length a record of kind `id` needs for what it holds
-  // (for texts: once their length byte is there); 0 for other records.
-  static std::size_t LeastLength(std::uint16_t id, const std::uint8_t* body, std::size_t length) {
-    switch (id) {
-      case kLabel:
-        return length < kCellHeaderSize + 1 ? kCellHeaderSize + 1
-                                            : kCellHeaderSize + 1 + body[kCellHeaderSize];
-      case kInteger: return kCellHeaderSize + 2;
-      case kNumber: return kCellHeaderSize + 8;
-      case kColWidth: return 4;
-      case kFormat: return length < 1 ? 1 : 1 + body[0];
-      case kBof:
-      case kBof2: return 4;
-      case kDimensions:  // fixed by the writer: cells are not checked against it
-      case kEof:
-      default: return 0;  // and the records of other programs
-    }
+    records_ = records;
+    sheet_.cellsOfKind[static_cast<int>(TCellKind::kInteger)] = kinds[0];
+    sheet_.cellsOfKind[static_cast<int>(TCellKind::kNumber)] = kinds[1];
+    sheet_.cellsOfKind[static_cast<int>(TCellKind::kText)] = kinds[2];
   }
 
   // The first record must be a worksheet's BOF record.
   bool WorksheetBof(std::uint16_t id, const std::uint8_t* body, std::size_t length) {
-    if (id != kBof && id != kBof2) {
+    if (id != record::kBof && id != record::kBiff2Bof) {
       Fail(0, "the file does not start with a BOF record (the record at byte 0 has id " +
                   Hex(id) + ")");
       return false;
@@ -171,8 +211,8 @@ class TSheetReader {
       TooShort(id, 0, length, needed);
       return false;
     }
-    const std::uint16_t type = Word(body + 2);
-    if (type != kWorksheet) {
+    const std::uint16_t type = DecodeWord(body + 2);
+    if (type != record::kWorksheet) {
       Fail(0, "the BOF record at byte 0 is not a worksheet's (type " + Hex(type) + ")");
       return false;
     }
@@ -185,32 +225,29 @@ class TSheetReader {
                   " bytes, it needs " + std::to_string(needed));
   }
 
-  void Reserve(std::size_t capacity) {
-    auto cells = std::make_shared_for_overwrite<std::uint32_t[]>(capacity);
-    std::copy_n(cells_.get(), count_, cells.get());
-    cells_ = std::move(cells);
-    capacity_ = capacity;
-  }
-
   void Fail(std::size_t pos, std::string problem) {
     sheet_.state = TSheetState::kDamaged;
     sheet_.problem = std::move(problem);
     sheet_.problemOffset = pos;
-    done_ = true;
   }
 
   TSheet& sheet_;
-  bool done_ = false;      // at the EOF record or the first problem
-  std::size_t pos_ = 0;    // end of the last whole record walked
+  std::size_t pos_ = 0;  // end of the last whole record walked
   std::size_t records_ = 0;
   std::shared_ptr<std::uint32_t[]> cells_;  // offsets of the cell records
-  std::size_t count_ = 0, capacity_ = 0;
-  // Offset and length of each format string: the bytes may move while
-  // the file is read.
-  std::vector<std::pair<std::size_t, std::size_t>> formats_;
+  std::size_t count_ = 0;
+  std::vector<std::size_t> formats_;  // offsets of the format strings
 };
 
 namespace {
+
+TSheet Inspect(std::string_view bytes, std::shared_ptr<const void> storage) {
+  TSheet sheet;
+  TSheetReader reader(sheet);
+  reader.Read(bytes);
+  reader.Finish(bytes, std::move(storage));
+  return sheet;
+}
 
 TSheet Refuse(TSheet sheet, std::string_view name) {
   if (sheet.state != TSheetState::kComplete) {
@@ -224,25 +261,26 @@ TSheet Refuse(TSheet sheet, std::string_view name) {
 // Only whole cell records of their kind's least length get an offset.
 TCell TCells::Decode(std::uint32_t offset) const {
   const std::uint8_t* const record = bytes_ + offset;
-  const std::uint8_t* const body = record + 4;
+  const std::uint8_t* const body = record + record::kRecordHeaderSize;
+  const std::uint8_t* const value = body + record::kCellHeaderSize;
+  const record::TCellHeader header = record::DecodeCellHeader(body);
   TCell cell;
-  cell.row = Word(body) + 1;
-  cell.column = Word(body + 2) + 1;
-  cell.format = body[5] & 0x3F;
-  cell.alignment = body[6] & 0x07;
-  switch (Word(record)) {
-    case kLabel:
+  cell.row = header.row;
+  cell.column = header.column;
+  cell.format = header.format;
+  cell.alignment = header.alignment;
+  switch (DecodeWord(record)) {
+    case record::kLabel:
       cell.kind = TCellKind::kText;
-      cell.text = std::string_view(reinterpret_cast<const char*>(body) + kCellHeaderSize + 1,
-                                   body[kCellHeaderSize]);
+      cell.text = record::DecodeText(value);
       break;
-    case kInteger:
+    case record::kInteger:
       cell.kind = TCellKind::kInteger;
-      cell.value = Word(body + kCellHeaderSize);
+      cell.value = DecodeWord(value);
       break;
     default:
       cell.kind = TCellKind::kNumber;
-      cell.value = Double(body + kCellHeaderSize);
+      cell.value = record::DecodeDouble(value);
       break;
   }
   return cell;
@@ -262,23 +300,15 @@ std::optional<std::string_view> TSheet::FormatOf(const TCell& cell) const {
 }
 
 TSheet InspectSheet(std::string bytes) {
-  TSheet sheet;
-  TSheetReader reader(sheet);
-  reader.Walk(bytes, bytes.size());
-  reader.Finish(std::make_shared<const std::string>(std::move(bytes)));
-  return sheet;
+  auto storage = std::make_shared<const std::string>(std::move(bytes));
+  const std::string_view view = *storage;
+  return Inspect(view, std::move(storage));
 }
 
 TSheet InspectXlsFile(const std::string& fileName) {
-  TSheet sheet;
-  TSheetReader reader(sheet);
-  std::string bytes = platform::ReadWholeFile(
-      fileName, [&](std::string_view readSoFar, std::size_t expectedSize) {
-        reader.Walk(readSoFar, expectedSize);
-      });
-  reader.Walk(bytes, bytes.size());  // an empty file calls back never
-  reader.Finish(std::make_shared<const std::string>(std::move(bytes)));
-  return sheet;
+  std::shared_ptr<const platform::TFileBytes> file = platform::TFileBytes::Open(fileName);
+  const std::string_view view = file->Bytes();
+  return Inspect(view, std::move(file));
 }
 
 TSheet ReadSheet(std::string bytes, std::string_view name) {

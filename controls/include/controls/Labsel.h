@@ -22,9 +22,8 @@ class TLabsel : public platform::TLabel {
   // the focus (platform::CanFocus); otherwise does nothing, silently.
   void LabelClick(QObject* Sender);
 
-  // The click handler, run with this label as the sender. A form's own
-  // handler replaces LabelClick; an empty one makes clicks do nothing.
-  const TClickHandler& OnClick() const { return FOnClick; }
+  // Sets the click handler, run with this label as the sender. A form's
+  // own handler replaces LabelClick; an empty one makes clicks do nothing.
   void SetOnClick(TClickHandler handler) { FOnClick = std::move(handler); }
 
  private:

@@ -32,8 +32,8 @@ THResult ExceptionCode(const EXCEPINFO& info) {
   return static_cast<THResult>(0x800A0000u | info.wCode);
 }
 
-std::string BstrToAnsi(BSTR text) {
-  return text ? WideToAnsi(text, SysStringLen(text)) : std::string();
+std::string BstrToSystemCodePage(BSTR text) {
+  return text ? WideToSystemCodePage(text, SysStringLen(text)) : std::string();
 }
 
 void FreeException(EXCEPINFO& info) {
@@ -45,7 +45,7 @@ void FreeException(EXCEPINFO& info) {
 // Reads and frees the exception information Invoke filled in.
 TExcepInfo TakeException(EXCEPINFO& info) {
   if (info.pfnDeferredFillIn != nullptr) info.pfnDeferredFillIn(&info);
-  TExcepInfo exception{BstrToAnsi(info.bstrDescription), ExceptionCode(info)};
+  TExcepInfo exception{BstrToSystemCodePage(info.bstrDescription), ExceptionCode(info)};
   FreeException(info);
   return exception;
 }
@@ -55,7 +55,7 @@ class TComDispatch final : public TDispatch {
   explicit TComDispatch(IDispatch* dispatch) : dispatch_(dispatch) {}
 
   THResult GetIDOfName(const std::string& name, TDispId& id) override {
-    std::wstring wide = AnsiToWide(name);
+    std::wstring wide = SystemCodePageToWide(name);
     LPOLESTR names[1] = {wide.data()};
     DISPID dispId = 0;
     const HRESULT code = dispatch_->GetIDsOfNames(IID_NULL, names, 1,
@@ -105,7 +105,7 @@ class TComDispatch final : public TDispatch {
 
   static HRESULT ToVariant(const TArgument& arg, VARIANT& item) {
     if (const auto* text = std::get_if<std::string>(&arg)) {
-      const std::wstring wide = AnsiToWide(*text);
+      const std::wstring wide = SystemCodePageToWide(*text);
       item.bstrVal = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
       if (item.bstrVal == nullptr) return E_OUTOFMEMORY;
       item.vt = VT_BSTR;
@@ -135,7 +135,7 @@ class TComDispatch final : public TDispatch {
         value.vt = VT_EMPTY;
         return object;
       }
-      case VT_BSTR: return TVariant(BstrToAnsi(value.bstrVal));
+      case VT_BSTR: return TVariant(BstrToSystemCodePage(value.bstrVal));
       case VT_I4: return TVariant(std::int32_t{value.lVal});
       case VT_I2: return TVariant(std::int32_t{value.iVal});
       case VT_BOOL: return TVariant(value.boolVal != VARIANT_FALSE);
@@ -148,7 +148,7 @@ class TComDispatch final : public TDispatch {
 
 CLSID ClassOf(const std::string& progId) {
   CLSID clsid;
-  const HRESULT code = CLSIDFromProgID(AnsiToWide(progId).c_str(), &clsid);
+  const HRESULT code = CLSIDFromProgID(SystemCodePageToWide(progId).c_str(), &clsid);
   if (FAILED(code)) throw EOleSysError(code);
   return clsid;
 }
@@ -190,7 +190,7 @@ TAutoRef AdoptDispatch(IDispatch* dispatch) {
   }
 }
 
-std::wstring AnsiToWide(const std::string& text) {
+std::wstring SystemCodePageToWide(const std::string& text) {
   if (text.empty()) return std::wstring();
   const int size = static_cast<int>(text.size());
   const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
@@ -199,13 +199,13 @@ std::wstring AnsiToWide(const std::string& text) {
   return wide;
 }
 
-std::string WideToAnsi(const wchar_t* text, std::size_t length) {
+std::string WideToSystemCodePage(const wchar_t* text, std::size_t length) {
   if (length == 0) return std::string();
   const int size = static_cast<int>(length);
   const int bytes = WideCharToMultiByte(CP_ACP, 0, text, size, nullptr, 0, nullptr, nullptr);
-  std::string ansi(static_cast<std::size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text, size, ansi.data(), bytes, nullptr, nullptr);
-  return ansi;
+  std::string narrow(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text, size, narrow.data(), bytes, nullptr, nullptr);
+  return narrow;
 }
 
 std::string SystemErrorText(THResult code) {

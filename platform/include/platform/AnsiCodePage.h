@@ -1,4 +1,5 @@
-// The ANSI code page of the worksheet file: Windows-1252.
+// The worksheet file's code page, "ANSI" in its readers' words: always
+// Windows-1252, whatever the system's own code page.
 //
 // The file carries no code-page record, so its readers assume Windows-1252;
 // text reaches the writer already converted to it.

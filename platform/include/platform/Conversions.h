@@ -8,10 +8,9 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+#include "platform/DateTime.h"
 
-// Days since 30 December 1899 (day 0), the time of day as the fraction.
-using TDateTime = double;
+namespace platform {
 
 enum class TDateOrder { MDY, DMY, YMD };
 

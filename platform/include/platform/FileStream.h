@@ -9,11 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
-#include <string_view>
 
 namespace platform {
 
@@ -38,8 +36,6 @@ class TFileStream {
   // <system reason>" is thrown; the stream stays usable.
   void Write(std::span<const std::uint8_t> bytes);
 
-  const std::string& FileName() const { return path_; }
-
  private:
   struct Handle;
   TFileStream(std::string path, std::unique_ptr<Handle> handle);
@@ -47,18 +43,5 @@ class TFileStream {
   std::string path_;
   std::unique_ptr<Handle> handle_;
 };
-
-// Called after each part of a file is read with all bytes read so far and
-// the size the file is expected to have.
-using TReadProgress =
-    std::function<void(std::string_view readSoFar, std::size_t expectedSize)>;
-
-// Reads the whole of the regular file `path`, in parts of kReadPartSize
-// bytes when `progress` is given (so that it can look at each part while
-// it is in the processor's cache). Throws EFOpenError "Cannot open file
-// <path>: <system reason>" when it is missing, cannot be read or is not a
-// regular file (a FIFO or device is refused without blocking).
-inline constexpr std::size_t kReadPartSize = 256 * 1024;
-std::string ReadWholeFile(const std::string& path, const TReadProgress& progress = {});
 
 }  // namespace platform

@@ -33,17 +33,17 @@
 // Not thread-safe: use one writer from one thread.
 #pragma once
 
-#include <bit>
-#include <cmath>
-#include <concepts>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "excels/RecordFormat.h"
+#include "platform/DateTime.h"
 
 namespace excels {
 
@@ -55,8 +55,7 @@ enum TAlignment : std::uint8_t {
   taCenter = 2,
 };
 
-// Days since 30 December 1899, the time of day as the fraction.
-using TDateTime = double;
+using platform::TDateTime;  // days since 30 December 1899
 
 // Where the records go. Append stores all of `bytes` or throws and stores
 // none of them. `bytes` are whole records: the header, one record, or in
@@ -75,7 +74,7 @@ using TSinkFactory =
 inline constexpr std::int32_t kMaxRow = 65536;
 inline constexpr std::int32_t kMaxColumn = 256;
 // Longest text a LABEL record holds.
-inline constexpr std::size_t kMaxTextLength = 255;
+inline constexpr std::size_t kMaxTextLength = record::kMaxTextLength;
 // Bytes the bulk mode gathers before it writes.
 inline constexpr std::size_t kBulkBufferSize = 64 * 1024;
 
@@ -106,7 +105,7 @@ class TXlsFile {
   // repeated.
   void Close();
 
-  bool IsOpen() const { return FStream != nullptr; }
+  bool IsOpen() const { return FSink != nullptr; }
 
   // Switches between bulk (true) and write-through (false) mode.
   // REQUIRES: nothing; any time, with or without a file open.
@@ -182,8 +181,8 @@ class TXlsFile {
   // Sets FRoom from the mode, the file and what the buffer holds.
   void ResetRoom();
 
-  TSinkFactory FCreateStream;
-  std::unique_ptr<TRecordSink> FStream;  // set exactly while a file is open
+  TSinkFactory FCreateSink;
+  std::unique_ptr<TRecordSink> FSink;  // set exactly while a file is open
   bool FBulk = false;
   // Bulk mode: whole records not yet written, from the start of the
   // kBulkBufferSize bytes up to FTail; allocated while the mode is on.
@@ -193,228 +192,11 @@ class TXlsFile {
   // then no record fits and every call takes the checked path.
   std::size_t FRoom = 0;
   // Write-through: each record is encoded here and handed to the sink in
-  // one write. Holds the 95-byte header and the longest LABEL record.
-  std::uint8_t FRecord[272] = {};
+  // one write. Holds the header and the longest LABEL record.
+  std::uint8_t FRecord[std::max(record::kHeaderSize, record::kLongestLabelSize)] = {};
 };
 
-
-// ---- Inline definitions ----
-//
-// Bulk mode's fast path. Its records are 8 to 267 bytes, mostly under 20:
-// beside them a call, its checks and the buffer's bookkeeping would cost as
-// much as writing the bytes. So each Write* tests, in the caller's code,
-// the one condition of the common case (valid cell, bulk mode with a file
-// open and room in the buffer) and encodes the record straight into the
-// buffer; anything else takes the checked path, out of line. Both paths
-// encode with the same functions, so they produce the same bytes.
-
-namespace detail {
-
-// Record ids and sizes (4-byte record header included).
-inline constexpr std::uint16_t kIntegerId = 0x0002;
-inline constexpr std::uint16_t kNumberId = 0x0003;
-inline constexpr std::uint16_t kLabelId = 0x0004;
-inline constexpr std::uint16_t kColWidthId = 0x0024;
-inline constexpr std::size_t kIntegerSize = 13;
-inline constexpr std::size_t kNumberSize = 19;
-inline constexpr std::size_t kLabelSize = 12;  // plus the text
-inline constexpr std::size_t kColWidthSize = 8;
-
-// Cell attribute words: byte 0 always 0, byte 1 the number format index.
-inline constexpr std::uint16_t kGeneralFormat = 0x0000;  // "General"
-inline constexpr std::uint16_t kNumberFormat = 0x0400;   // "# ### ##0.00"
-inline constexpr std::uint16_t kDateFormat = 0x0500;     // "yyyy/mm/dd"
-
-// Stores `value` little-endian at `out`; returns the end of what it stored.
-template <std::unsigned_integral T>
-inline std::uint8_t* Put(std::uint8_t* out, T value) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(out, &value, sizeof value);  // one move
-    return out + sizeof value;
-  } else {
-    for (std::size_t i = 0; i < sizeof value; ++i) {
-      *out++ = static_cast<std::uint8_t>(value >> (8 * i));
-    }
-    return out;
-  }
-}
-
-// The primitives: each stores its value little-endian at `out` and returns
-// the end of what it stored.
-inline std::uint8_t* WriteByte(std::uint8_t* out, std::uint8_t value) {
-  return Put(out, value);
-}
-inline std::uint8_t* WriteWord(std::uint8_t* out, std::uint16_t value) {
-  return Put(out, value);
-}
-inline std::uint8_t* WriteLong(std::uint8_t* out, std::uint32_t value) {
-  return Put(out, value);
-}
-// IEEE 754 double, little-endian whatever the host's byte order.
-inline std::uint8_t* WriteDouble(std::uint8_t* out, double value) {
-  return Put(out, std::bit_cast<std::uint64_t>(value));
-}
-
-// 1 left, 3 right, 2 centre, 0 general for any other byte.
-constexpr std::uint8_t AlignmentCode(TAlignment alignment) {
-  return alignment < 3 ? static_cast<std::uint8_t>(0x020301u >> (8 * alignment))
-                       : std::uint8_t{0};
-}
-
-// Both 1-based and in range, in one test: row-1 below 2^16, column-1
-// below 2^8 (wrapping makes a value below 1 huge).
-constexpr bool ValidCell(std::int32_t row, std::int32_t column) {
-  static_assert(kMaxRow == 1 << 16 && kMaxColumn == 1 << 8);
-  const std::uint32_t rowIndex = static_cast<std::uint32_t>(row) - 1u;
-  const std::uint32_t columnIndex = static_cast<std::uint32_t>(column) - 1u;
-  return ((rowIndex >> 16) | (columnIndex >> 8)) == 0;
-}
-
-// Record id and body length: the 4 bytes every record starts with.
-inline std::uint8_t* WriteRecordStart(std::uint8_t* out, std::uint16_t id,
-                                      std::size_t size) {
-  out = WriteWord(out, id);
-  return WriteWord(out, static_cast<std::uint16_t>(size - 4));
-}
-
-// 7 bytes: row-1, column-1 (words), attribute word, alignment code.
-inline std::uint8_t* WriteCellHeader(std::uint8_t* out, std::int32_t row,
-                                     std::int32_t column,
-                                     std::uint16_t attributes,
-                                     std::uint8_t code) {
-  out = WriteWord(out, static_cast<std::uint16_t>(row - 1));
-  out = WriteWord(out, static_cast<std::uint16_t>(column - 1));
-  out = WriteWord(out, attributes);
-  return WriteByte(out, code);
-}
-
-// The cell header with the alignment mapped to its code.
-inline std::uint8_t* WriteCellStart(std::uint8_t* out, std::int32_t row,
-                                    std::int32_t column,
-                                    std::uint16_t attributes,
-                                    TAlignment alignment) {
-  return WriteCellHeader(out, row, column, attributes,
-                         AlignmentCode(alignment));
-}
-
-// LABEL: id, 8+n, cell start, n, n characters
-inline std::uint8_t* PutLabel(std::uint8_t* out, std::int32_t row,
-                              std::int32_t column, TAlignment alignment,
-                              std::string_view text) {
-  out = WriteRecordStart(out, kLabelId, kLabelSize + text.size());
-  out = WriteCellStart(out, row, column, kGeneralFormat, alignment);
-  out = WriteByte(out, static_cast<std::uint8_t>(text.size()));
-  std::memcpy(out, text.data(), text.size());
-  return out + text.size();
-}
-
-// INTEGER: id, 9, cell start, value 0..65535
-inline std::uint8_t* WriteWordCell(std::uint8_t* out, std::int32_t row,
-                                   std::int32_t column, TAlignment alignment,
-                                   std::uint16_t value) {
-  out = WriteRecordStart(out, kIntegerId, kIntegerSize);
-  out = WriteCellStart(out, row, column, kGeneralFormat, alignment);
-  return WriteWord(out, value);
-}
-
-// NUMBER: id, 15, cell start (attributes give the format), double
-inline std::uint8_t* PutNumber(std::uint8_t* out, std::int32_t row,
-                               std::int32_t column, std::uint16_t attributes,
-                               TAlignment alignment, double value) {
-  out = WriteRecordStart(out, kNumberId, kNumberSize);
-  out = WriteCellStart(out, row, column, attributes, alignment);
-  return WriteDouble(out, value);
-}
-
-// COLWIDTH: id, 4, first column, last column, width*255+225
-inline std::uint8_t* PutColWidth(std::uint8_t* out, std::int32_t column,
-                                 std::uint8_t width) {
-  const auto index = static_cast<std::uint8_t>(column - 1);
-  out = WriteRecordStart(out, kColWidthId, kColWidthSize);
-  out = WriteByte(out, index);
-  out = WriteByte(out, index);
-  return WriteWord(out, static_cast<std::uint16_t>(width * 255 + 225));
-}
-
-}  // namespace detail
-
-inline bool TXlsFile::FitsBulk(std::int32_t row, std::int32_t column,
-                               std::size_t size) const {
-  return detail::ValidCell(row, column) && size <= FRoom;
-}
-
-inline std::uint8_t* TXlsFile::TakeBulk(std::size_t size) {
-  std::uint8_t* const out = FTail;
-  FTail = out + size;
-  FRoom -= size;
-  return out;
-}
-
-inline void TXlsFile::WriteString(std::int32_t row, std::int32_t column,
-                                  TAlignment alignment, std::string_view text) {
-  const std::size_t size = detail::kLabelSize + text.size();
-  if (text.size() <= kMaxTextLength && FitsBulk(row, column, size)) [[likely]] {
-    detail::PutLabel(TakeBulk(size), row, column, alignment, text);
-  } else {
-    WriteStringChecked(row, column, alignment, text);
-  }
-}
-
-inline void TXlsFile::WriteInteger(std::int32_t row, std::int32_t column,
-                                   TAlignment alignment, std::int32_t value) {
-  if (static_cast<std::uint32_t>(value) <= 0xFFFF &&
-      FitsBulk(row, column, detail::kIntegerSize)) [[likely]] {
-    detail::WriteWordCell(TakeBulk(detail::kIntegerSize), row, column, alignment,
-                       static_cast<std::uint16_t>(value));
-  } else {
-    WriteIntegerChecked(row, column, alignment, value);
-  }
-}
-
-inline void TXlsFile::WriteInteger(std::int32_t row, std::int32_t column,
-                                   std::int32_t value) {
-  WriteInteger(row, column, taRightJustify, value);
-}
-
-inline void TXlsFile::WriteNumber(std::int32_t row, std::int32_t column,
-                                  TAlignment alignment, long double value) {
-  if (FitsBulk(row, column, detail::kNumberSize)) [[likely]] {
-    const double narrowed = static_cast<double>(value);
-    if (std::isfinite(narrowed)) [[likely]] {
-      detail::PutNumber(TakeBulk(detail::kNumberSize), row, column,
-                        detail::kNumberFormat, alignment, narrowed);
-      return;
-    }
-  }
-  WriteNumberChecked(row, column, alignment, value);
-}
-
-inline void TXlsFile::WriteNumber(std::int32_t row, std::int32_t column,
-                                  long double value) {
-  WriteNumber(row, column, taRightJustify, value);
-}
-
-inline void TXlsFile::WriteDate(std::int32_t row, std::int32_t column,
-                                TAlignment alignment, TDateTime date) {
-  if (FitsBulk(row, column, detail::kNumberSize)) [[likely]] {
-    detail::PutNumber(TakeBulk(detail::kNumberSize), row, column,
-                      detail::kDateFormat, alignment, date);
-  } else {
-    WriteDateChecked(row, column, alignment, date);
-  }
-}
-
-inline void TXlsFile::WriteDate(std::int32_t row, std::int32_t column,
-                                TDateTime date) {
-  WriteDate(row, column, taLeftJustify, date);
-}
-
-inline void TXlsFile::SetColWidth(std::int32_t column, std::uint8_t width) {
-  if (FitsBulk(1, column, detail::kColWidthSize)) [[likely]] {
-    detail::PutColWidth(TakeBulk(detail::kColWidthSize), column, width);
-  } else {
-    SetColWidthChecked(column, width);
-  }
-}
-
 }  // namespace excels
+
+// The bulk mode's fast path, inline in the caller.
+#include "excels/detail/XlsFileInline.h"

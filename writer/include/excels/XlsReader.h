@@ -6,20 +6,26 @@
 // INTEGER, NUMBER, COLWIDTH, EOF) and skips every other record by its
 // length, as spreadsheet programs do, so files of other programs read too.
 //
-// Whatever the bytes, reading never reads outside them, never crashes and
-// keeps memory within a small multiple of the file's size. A file is
-// damaged when its first record is not a worksheet's BOF record, a record
-// runs past the end of the file or a record is too short for what it must
-// hold, or it is larger than kMaxFileSize; it is unterminated when it ends on a whole record that is not its
-// EOF record (a writer that died with its file open).
+// Whatever the bytes, reading never reads outside them and never crashes;
+// its memory is the file's bytes (see platform/FileBytes.h) and one offset
+// for each cell. Before it trusts a record's length it looks at what
+// the file is: another format (a compound document, a zip archive, text)
+// or another version of the record layout (BIFF3 and later) is foreign,
+// named in the problem. Otherwise a file is damaged when its first record
+// is not a worksheet's BOF record, a record runs past the end of the file
+// or is too short for what it must hold, or the file is larger than
+// kMaxFileSize; it is unterminated when it ends on a whole record that is
+// not its EOF record (a writer that died with its file open).
 //
 // Two ways to read:
 //   InspectSheet / InspectXlsFile  give everything up to the first problem
 //                                  and the problem itself (checking tools);
-//   ReadSheet / ReadXlsFile        refuse a damaged or unterminated file
-//                                  with platform::EReadError.
+//   ReadSheet / ReadXlsFile        refuse a foreign, damaged or
+//                                  unterminated file with
+//                                  platform::EReadError.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -28,6 +34,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "excels/RecordFormat.h"
 
 namespace excels {
 
@@ -41,12 +49,11 @@ enum class TCellKind : std::uint8_t {
   kNumber,   // NUMBER record: any double (dates are numbers with a date format)
 };
 
-// Horizontal alignment codes of the file (the low 3 bits of a cell's third
-// attribute byte); 4 to 7 are the other BIFF2 alignments (fill, ...).
-inline constexpr std::uint8_t kAlignGeneral = 0;
-inline constexpr std::uint8_t kAlignLeft = 1;
-inline constexpr std::uint8_t kAlignCentre = 2;
-inline constexpr std::uint8_t kAlignRight = 3;
+// Horizontal alignment codes of the file (TCell::alignment).
+using record::kAlignCentre;
+using record::kAlignGeneral;
+using record::kAlignLeft;
+using record::kAlignRight;
 
 struct TCell {
   std::int32_t row = 0;     // 1-based: the stored row + 1
@@ -61,9 +68,9 @@ struct TCell {
 
 // The cells of a sheet in file order. Each is decoded from the file's bytes
 // when asked for, so a sheet costs the file's bytes and one offset a cell.
-// Cells come as values: keep a TCell, or its index, never its address
-// (`for (const TCell& cell : sheet.cells)` binds to a value that is gone
-// at the next step).
+// Cells come as values, made afresh at each step: `for (const TCell& cell :
+// sheet.cells)` is fine, but keep a TCell or its index beyond the step,
+// never a pointer to one.
 class TCells {
  public:
   using iterator = class TCellIterator;
@@ -72,14 +79,12 @@ class TCells {
   bool empty() const { return size_ == 0; }
   // REQUIRES: i < size()
   TCell operator[](std::size_t i) const { return Decode(offsets_[i]); }
-  // REQUIRES: !empty()
-  TCell back() const { return Decode(offsets_[size_ - 1]); }
   TCellIterator begin() const;
   TCellIterator end() const;
 
  private:
-  friend class TSheetReader;
   friend class TCellIterator;
+  friend class TSheetReader;
   TCell Decode(std::uint32_t offset) const;
 
   const std::uint8_t* bytes_ = nullptr;  // the sheet's bytes
@@ -129,10 +134,13 @@ enum class TSheetState : std::uint8_t {
   kComplete,      // on the EOF record
   kUnterminated,  // whole records up to the end of the file, but no EOF record
   kDamaged,       // on a record that is not what it must be (see `problem`)
+  kForeign,       // not a worksheet in this record layout (`problem` says what it is)
 };
 
 struct TSheet {
   TCells cells;                          // in file order
+  // How many of the cells are of each kind, indexed by TCellKind.
+  std::array<std::size_t, 3> cellsOfKind{};
   std::vector<TColWidth> colWidths;      // in file order
   std::vector<std::string_view> formats; // FORMAT strings; a format's index is its position
   std::size_t records = 0;      // whole records read, BOF and EOF included
@@ -142,9 +150,11 @@ struct TSheet {
   // and the byte where it lies. Reading stops there.
   std::string problem;
   std::size_t problemOffset = 0;
-  // The file's bytes, which the cells and `formats` view; shared, so
-  // copies of a sheet stay valid.
-  std::shared_ptr<const std::string> bytes;
+  // The file's bytes, which the cells and `formats` view; `storage` keeps
+  // them (the bytes given, or those of the file), shared so that copies of
+  // a sheet stay valid.
+  std::string_view bytes;
+  std::shared_ptr<const void> storage;
 
   // The cell last written at `row`, `column` (1-based), if any. Looks
   // through the cells from the last: O(cells).
@@ -159,14 +169,18 @@ struct TSheet {
 // the bytes' account.
 TSheet InspectSheet(std::string bytes);
 
-// Reads the file `fileName` as InspectSheet does. Throws EFOpenError
-// "Cannot open file <name>: <reason>" when it cannot be read (missing, no
-// access, not a regular file).
+// Reads the file `fileName` as InspectSheet does (on Windows the file is
+// mapped and held against writers while the sheet or a copy of it lives;
+// see platform/FileBytes.h). Throws EFOpenError "Cannot open file <name>:
+// <reason>" when it cannot be read (missing, no access, not a regular
+// file).
 TSheet InspectXlsFile(const std::string& fileName);
 
-// As InspectSheet, but a damaged or unterminated file is refused with
-// EReadError "<name>: <problem>", for example "Demo.XLS: the record at byte
-// 112 runs past the end of the file (24 bytes left)".
+// As InspectSheet, but a foreign, damaged or unterminated file is refused
+// with EReadError "<name>: <problem>", for example "Demo.XLS: the record at
+// byte 112 runs past the end of the file (24 bytes left)" or "a.xlsx: the
+// file is a zip archive, the format of Excel 2007 and later workbooks,
+// which this reader does not read".
 TSheet ReadSheet(std::string bytes, std::string_view name);
 TSheet ReadXlsFile(const std::string& fileName);
 

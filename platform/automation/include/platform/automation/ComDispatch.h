@@ -12,13 +12,14 @@ namespace platform::automation {
 // Takes over one reference to `dispatch` (may be null). The calls made
 // through the result look names up with the thread's locale, invoke with
 // locale 0, name the argument of a property put DISPID_PROPERTYPUT, pass
-// strings as BSTRs converted from the ANSI code page (freed after the
+// strings as BSTRs converted from the system's code page (freed after the
 // call) and objects as VT_DISPATCH.
 TAutoRef AdoptDispatch(IDispatch* dispatch);
 
-// The text in the ANSI code page, as UTF-16.
-std::wstring AnsiToWide(const std::string& text);
-// UTF-16 text in the ANSI code page.
-std::string WideToAnsi(const wchar_t* text, std::size_t length);
+// Text in the system's code page (CP_ACP: Windows-1252 or another, as the
+// system is set up), as UTF-16.
+std::wstring SystemCodePageToWide(const std::string& text);
+// UTF-16 text in the system's code page.
+std::string WideToSystemCodePage(const wchar_t* text, std::size_t length);
 
 }  // namespace platform::automation

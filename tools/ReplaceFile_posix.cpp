@@ -1,3 +1,4 @@
+// Replacing a file on Linux and other POSIX systems.
 #include "ReplaceFile.h"
 
 #include <fcntl.h>
@@ -6,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <random>

@@ -1,7 +1,11 @@
-// The output file stream on Windows. Included by FileStream.cpp.
+// The output file stream on Windows.
+#include "platform/FileStream.h"
+
 #include <windows.h>
 
 #include <cstdint>
+
+#include "platform/Errors.h"
 
 namespace platform {
 namespace {

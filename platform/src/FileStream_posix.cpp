@@ -1,10 +1,5 @@
+// The output file stream on Linux and other POSIX systems.
 #include "platform/FileStream.h"
-
-#include "platform/Errors.h"
-
-#ifdef _WIN32
-#include "FileStream_win.inc"
-#else
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/Errors.h"
 
 namespace platform {
 
@@ -69,5 +66,3 @@ void TFileStream::Write(std::span<const std::uint8_t> bytes) {
 }
 
 }  // namespace platform
-
-#endif

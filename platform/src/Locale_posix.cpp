@@ -1,44 +1,15 @@
 // The user's number and date settings, read without touching the process's
-// own locale (which other code may rely on).
+// own locale (which other code may rely on), and today's date.
+#include <langinfo.h>
+#include <locale.h>
+
+#include <ctime>
 #include <string>
 #include <string_view>
 
 #include "platform/Conversions.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <langinfo.h>
-#include <locale.h>
-#endif
-
 namespace platform {
-
-#ifdef _WIN32
-
-namespace {
-
-std::string UserLocaleInfo(LCTYPE type) {
-  char buffer[128];
-  const int length =
-      GetLocaleInfoA(LOCALE_USER_DEFAULT, type, buffer, sizeof buffer);
-  return length > 1 ? std::string(buffer, length - 1) : std::string();
-}
-
-}  // namespace
-
-TFormatSettings FormatSettingsFromLocale() {
-  TFormatSettings settings;
-  const std::string decimal = UserLocaleInfo(LOCALE_SDECIMAL);
-  const std::string date = UserLocaleInfo(LOCALE_SDATE);
-  const std::string shortDate = UserLocaleInfo(LOCALE_SSHORTDATE);
-  if (!decimal.empty()) settings.DecimalSeparator = decimal[0];
-  if (!date.empty()) settings.DateSeparator = date[0];
-  if (!shortDate.empty()) settings.ShortDateFormat = shortDate;
-  return settings;
-}
-
-#else
 
 namespace {
 
@@ -136,6 +107,11 @@ TFormatSettings FormatSettingsFromLocale() {
   return settings;
 }
 
-#endif
+TCalendarDate Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
 
 }  // namespace platform

@@ -1,0 +1,37 @@
+// Large buffers on Linux and other POSIX systems: huge pages where granted.
+#include "platform/LargeBuffer.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <new>
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+}  // namespace
+
+std::shared_ptr<void> AllocateLarge(std::size_t size) {
+  if (size < 2 * kHugePage) return std::shared_ptr<std::uint8_t[]>(new std::uint8_t[size]);
+  // Huge pages need an aligned range: take one page more and trim.
+  const std::size_t length = (size + kHugePage - 1) / kHugePage * kHugePage;
+  void* const raw = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  if (aligned > start) ::munmap(raw, aligned - start);
+  if (const std::size_t tail = kHugePage - (aligned - start); tail > 0) {
+    ::munmap(reinterpret_cast<void*>(aligned + length), tail);
+  }
+  void* const memory = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+  (void)::madvise(memory, length, MADV_HUGEPAGE);  // a hint: without it, 4 KiB pages
+#endif
+  return std::shared_ptr<void>(memory, [length](void* p) { ::munmap(p, length); });
+}
+
+}  // namespace platform
