@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# Tier: full
 # The Debian packages, made by CPack from the install rules of the Release
 # build (build-release/, or RELEASE_BUILD_DIR): xlsdemo (the program, its
 # desktop entry and icon) and xlsdemo-dev (the writer's libraries, headers,
