@@ -23,6 +23,18 @@ need_packages() {
 BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
                 pkg-config libxlsxwriter-dev)
 # What the tests need besides (locales-all: the locale tests read real
-# German, British and Swedish settings instead of skipping them).
-TEST_PACKAGES=(libgtest-dev libgmock-dev python3 python3-xlrd libreoffice-calc
+# German, British and Swedish settings instead of skipping them; xclip: the
+# end-to-end test reads the fields back through the clipboard).
+TEST_PACKAGES=(libgtest-dev libgmock-dev python3 python3-xlrd libreoffice-calc xclip
                xvfb xauth xdotool locales-all)
+
+# What the scripts build once and keep for every clone and build folder
+# (Qt and GoogleTest for Windows, the throwaway Debian root).
+XLS_CACHE=${XLS_QT_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/xls-demo}
+
+# The Release build's configuration, shared by the Release build stage and
+# the Debian packages made from that build.
+release_options() {
+  echo -DCMAKE_BUILD_TYPE=Release -DXLS_WARNINGS_AS_ERRORS=ON \
+    -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DCMAKE_INSTALL_PREFIX=/usr
+}

@@ -23,7 +23,7 @@ need_packages cmake ninja-build perl dpkg-dev g++-mingw-w64-x86-64-posix \
   qt6-base-dev qt6-base-dev-tools
 
 ROOT=$PWD
-CACHE=${XLS_QT_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/xls-demo}
+CACHE=$XLS_CACHE
 QT_DEB_VERSION=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools)
 QT_VERSION=${QT_DEB_VERSION%%+*}
 COMPILER=mingw-gcc$(x86_64-w64-mingw32-g++-posix -dumpversion)

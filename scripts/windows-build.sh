@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the program for 64-bit Windows, xlsdemo.exe, on the static
 # Qt that scripts/qt-windows.sh builds once (built first when missing),
-# with GoogleTest for Windows for the tests, in build-windows-qt/.
+# with GoogleTest for Windows (scripts/windows-gtest.sh) for the tests, in
+# build-windows-qt/.
 #
 #   bash scripts/windows-build.sh [TARGET...]
 #
@@ -23,16 +24,7 @@ JOBS=$(nproc)
 QT_PREFIX=$(bash scripts/qt-windows.sh | tail -1)
 echo "--- Qt for Windows: $QT_PREFIX"
 
-# The tests' GoogleTest, for Windows from Debian's sources, once.
-GTEST_PREFIX=$BUILD/third_party/googletest
-if [ ! -f "$GTEST_PREFIX/lib/cmake/GTest/GTestConfig.cmake" ]; then
-  echo "--- GoogleTest for Windows"
-  GTEST_BUILD=$BUILD/third_party/googletest-build
-  cmake -S /usr/src/googletest -B "$GTEST_BUILD" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$GTEST_PREFIX" >/dev/null
-  cmake --build "$GTEST_BUILD" -j"$JOBS" >/dev/null
-  cmake --install "$GTEST_BUILD" >/dev/null
-fi
+GTEST_DIR=$(bash scripts/windows-gtest.sh | tail -1)
 
 echo "--- xlsdemo.exe"
 # Qt's toolchain file finds Qt's packages inside the MinGW root and loads
@@ -40,7 +32,7 @@ echo "--- xlsdemo.exe"
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$QT_PREFIX/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$TOOLCHAIN" \
-  -DGTest_DIR="$GTEST_PREFIX/lib/cmake/GTest" >/dev/null
+  -DGTest_DIR="$GTEST_DIR" >/dev/null
 cmake --build "$BUILD" -j"$JOBS" --target xlsdemo "$@"
 
 # Self-contained: every DLL it imports is one Windows itself provides (as

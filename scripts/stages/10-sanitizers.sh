@@ -2,22 +2,23 @@
 # Sanitizers: builds the tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer (any finding fails the test) in build-asan/
 # (or ASAN_BUILD_DIR) and runs them with ctest.
-#   CI unset: the tests without Qt (XLS_BUILD_WINDOW=OFF), leaving out the
-#             ones that only drive LibreOffice, which the main run covers.
-#   CI=true:  the whole suite, Qt tests included.
+#   everyday tier: the tests without Qt (XLS_BUILD_WINDOW=OFF), leaving out
+#                  the ones that only drive LibreOffice, which the main run
+#                  covers.
+#   full tier:     the whole suite, Qt tests included.
 # Leaks are reported for everything except allocations made inside Qt and
 # the desktop libraries under it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/deps.sh
+. scripts/sanitizers.sh
 need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
 BUILD=${ASAN_BUILD_DIR:-build-asan}
-SANITIZE="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 # With AddressSanitizer, g++ 12 warns of uninitialised reads that are not
 # there (std::variant, std::string); -Werror would stop the build on them.
 NO_FALSE_ALARMS="-Wno-maybe-uninitialized"
-if [ "${CI:-}" = true ]; then
+if [ "${XLS_TIER:-everyday}" = full ]; then
   window=ON; exclude='^$'
 else
   window=OFF; exclude='[Ll]ibre[Oo]ffice'

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# Tier: full
 # The program for Windows: xlsdemo.exe and the Qt tests of the window and
 # its platform layer, cross-built on a static Qt for Windows (built once,
 # see scripts/qt-windows.sh), run under wine64 on Xvfb in a fresh prefix of
@@ -16,15 +17,8 @@ PLATFORM_QT_TESTS=(ErrorReportTest LabelTest SpinEditTest RadioGroupTest
 bash scripts/windows-build.sh window_tests fake_excel_local "${PLATFORM_QT_TESTS[@]}"
 
 echo "--- Qt tests and the program under wine64"
-WINESERVER=/usr/lib/wine/wineserver64
-export WINEPREFIX=$PWD/$BUILD/wineprefix WINEDEBUG=-all
-rm -rf "$WINEPREFIX"
-stop_wine() { "$WINESERVER" -k 2>/dev/null || true; }
-trap stop_wine EXIT
-# The prefix is made (about ten seconds) and its services ended before the
-# first test, as in the other Windows stage.
-/usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
-"$WINESERVER" -w
+. scripts/wine.sh
+fresh_wine_prefix "$PWD/$BUILD/wineprefix"
 # One at a time: they share the prefix and its wineserver. The Qt tests
 # show their windows through wine on a virtual display; the end-to-end test
 # starts one of its own.

@@ -2,24 +2,25 @@
 # Fuzzing: builds the fuzz targets of tests/fuzz with clang, libFuzzer,
 # AddressSanitizer and UndefinedBehaviorSanitizer (in build-fuzz/, or
 # FUZZ_BUILD_DIR) and runs each for FUZZ_SECONDS seconds, starting from its
-# seed corpus: 10 when CI=true, 2 otherwise. Exits non-zero on any finding;
+# seed corpus: 10 in the full tier, 2 in the everyday one. Exits non-zero on any finding;
 # the input that found it is kept in <build>/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/deps.sh
+. scripts/sanitizers.sh
 need_packages cmake make clang-14 libclang-rt-14-dev
 
 BUILD=${FUZZ_BUILD_DIR:-build-fuzz}
-if [ "${CI:-}" = true ]; then SECONDS_EACH=${FUZZ_SECONDS:-10}; else SECONDS_EACH=${FUZZ_SECONDS:-2}; fi
-TARGETS=(fuzz_str_to_int fuzz_str_to_float fuzz_str_to_date fuzz_writer fuzz_reader)
-SANITIZE="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+if [ "${XLS_TIER:-everyday}" = full ]; then SECONDS_EACH=${FUZZ_SECONDS:-10}; else SECONDS_EACH=${FUZZ_SECONDS:-2}; fi
 
 # The fuzz folder configures on its own, with only the libraries it needs.
 mkdir -p "$BUILD"
 CC=clang-14 CXX=clang++-14 cmake -S tests/fuzz -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DXLS_FUZZ=ON -DXLS_WARNINGS_AS_ERRORS=ON -DCMAKE_CXX_FLAGS="$SANITIZE -fsanitize=fuzzer-no-link" > "$BUILD/configure.log" 2>&1 \
   || { cat "$BUILD/configure.log"; exit 1; }
-cmake --build "$BUILD" -j"$(nproc)" --target "${TARGETS[@]}" > /dev/null
+cmake --build "$BUILD" -j"$(nproc)" --target fuzz_targets > /dev/null
+# The targets' names, as tests/fuzz/CMakeLists.txt lists them.
+mapfile -t TARGETS < "$BUILD/fuzz-targets.txt"
 
 failed=0
 mkdir -p "$BUILD/findings"

@@ -15,19 +15,9 @@ need_packages "${BUILD_PACKAGES[@]}" dpkg-dev lintian appstream desktop-file-uti
 BUILD=${RELEASE_BUILD_DIR:-build-release}
 mkdir -p "$BUILD"
 BUILD=$(cd "$BUILD" && pwd)
-PACKAGES=$BUILD/checked-packages
 
 echo "--- packages"
-# Prefix /usr, as the packages install: the libraries and xlsdemo.pc go to
-# the multiarch folder (/usr/lib/x86_64-linux-gnu).
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DXLS_WARNINGS_AS_ERRORS=ON \
-  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DCMAKE_INSTALL_PREFIX=/usr > "$BUILD/configure.log" 2>&1 \
-  || { cat "$BUILD/configure.log"; exit 1; }
-cmake --build "$BUILD" -j"$(nproc)" --target xlsdemo xlscheck excels platform_core \
-  > "$BUILD/build.log" 2>&1 || { tail -50 "$BUILD/build.log"; exit 1; }
-rm -rf "$PACKAGES"
-(cd "$BUILD" && cpack -G DEB -B "$PACKAGES") > "$BUILD/cpack.log" 2>&1 \
-  || { cat "$BUILD/cpack.log"; exit 1; }
+PACKAGES=$(bash scripts/debian-packages.sh | tail -1)
 program_deb=$(ls "$PACKAGES"/xlsdemo_*.deb)
 dev_deb=$(ls "$PACKAGES"/xlsdemo-dev_*.deb)
 

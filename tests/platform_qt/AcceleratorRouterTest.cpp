@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -101,6 +103,14 @@ struct TFixture {
 
   void Press(int key, Qt::KeyboardModifiers modifiers) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+  }
+
+  // True while a button is held down by Qt's own mnemonic, which clicks it
+  // a moment later; the router clicks at once.
+  bool ClickPending() const {
+    const auto buttons = window.findChildren<QAbstractButton*>();
+    return std::any_of(buttons.begin(), buttons.end(),
+                       [](const QAbstractButton* button) { return button->isDown(); });
   }
 };
 
@@ -208,7 +218,7 @@ void AcceleratorRouterTest::altLetter() {
   TClicks spies(fixture);
 
   fixture.Press(key, Qt::AltModifier);
-  QTest::qWait(250);  // Qt's mnemonic clicks after a delay
+  QTRY_VERIFY(!fixture.ClickPending());
 
   QCOMPARE(spies.Summary(), clicks);
   QCOMPARE(QApplication::focusWidget(), fixture.Named(focus));
@@ -254,7 +264,7 @@ void AcceleratorRouterTest::letterOnButtonOrRadioItem() {
   TClicks spies(fixture);
 
   fixture.Press(key, Qt::KeyboardModifiers(modifiers));
-  QTest::qWait(50);
+  QTRY_VERIFY(!fixture.ClickPending());
 
   QCOMPARE(spies.Summary(), clicks);
   QCOMPARE(QApplication::focusWidget(), fixture.Named(focus));

@@ -31,6 +31,7 @@ file must be complete by then.
 import argparse
 import ctypes
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -47,6 +48,8 @@ from xlstest.xlsx import Xlsx, excel_pixels  # noqa: E402
 TITLE = "XLS file demo"
 ERROR_TITLE = "xlsdemo"  # the error report's caption: the program's name
 STEP_TIMEOUT = 20  # seconds for any one wait; a healthy run needs far less
+# The text typed with characters beyond ASCII, on keys of their own.
+GREETING = "Grüße €"
 # The fake spreadsheet program as a local server (tests/handoff).
 FAKE_EXCEL_CLSID = "{6B0C2B5E-0D2F-4C5A-9B7E-3D1A2F4E5C61}"
 
@@ -97,7 +100,19 @@ class Window:
         xdo("key", "--delay", 30, *keys)
 
     def type(self, text):
+        # Every character is on the display's keyboard map (see
+        # load_keymap), so xdotool presses a key that is there for good
+        # instead of remapping a spare one for a moment.
         xdo("type", "--delay", 30, text)
+
+    def field_text(self):
+        """The text of the field that has the focus, copied through the
+        clipboard. The clipboard is emptied first, so the first text to
+        appear there is this copy, made after every key sent before."""
+        clear_clipboard()
+        self.keys("ctrl+a", "ctrl+c")
+        return wait_for("the field's text on the clipboard",
+                        lambda: clipboard_text().replace("\r\n", "\n"))
 
     def click(self, x, y):
         """Left click at a point of the client area (pixels)."""
@@ -110,8 +125,22 @@ class Window:
         self.last_click = ((x, y), time.monotonic())
 
     def replace_text(self, text):
+        """Types `text` over the focused field's and checks that the field
+        holds it."""
         self.keys("ctrl+a")
         self.type(text)
+        read = self.field_text()
+        if read != text:
+            raise AssertionError("the field reads %r, typed %r" % (read, text))
+
+    def press_and_wait_for_file(self, keys, path):
+        """Presses `keys` (a button's mnemonic clicks it a moment later)
+        and waits until the file at `path` changes, so that no later key
+        reaches the program before the click."""
+        before = file_bytes(path)
+        self.keys(keys)
+        wait_for("%s to change %s" % (keys, path),
+                 lambda: file_bytes(path) != before)
 
 
 # Points inside the controls, from the window's layout.
@@ -159,13 +188,17 @@ def close_window(wid):
         x11.XCloseDisplay(display)
 
 
+def file_bytes(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError:
+        return None
+
+
 def wait_for_file(path, expected):
     def complete():
-        try:
-            with open(path, "rb") as f:
-                return f.read() == expected
-        except OSError:
-            return False
+        return file_bytes(path) == expected
     try:
         wait_for("%d bytes in %s" % (len(expected), path), complete)
     except AssertionError:
@@ -244,6 +277,56 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+def clear_clipboard():
+    """Leaves the clipboard without an owner, hence empty."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                       ctypes.c_ulong, ctypes.c_ulong]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        raise AssertionError("cannot open the display")
+    try:
+        clipboard = x11.XInternAtom(display, b"CLIPBOARD", 0)
+        x11.XSetSelectionOwner(display, clipboard, 0, 0)  # None, CurrentTime
+        x11.XSync(display, 0)
+    finally:
+        x11.XCloseDisplay(display)
+
+
+def load_keymap(texts):
+    """Puts every character of `texts` missing from the display's keyboard
+    map on a key of its own, before any program starts. Without this,
+    xdotool remaps a spare key for each such character and restores the
+    map at once; a program that reads the key after the restore (a slow or
+    busy one) gets nothing. The display must keep its map between clients
+    (Xvfb -noreset)."""
+    display = os.environ["DISPLAY"]
+    keymap = subprocess.run(["xkbcomp", "-w0", "-xkb", display, "-"], check=True,
+                            capture_output=True, text=True,
+                            timeout=STEP_TIMEOUT).stdout
+    bound = set(re.findall(r"key <(\w+)>\s*\{", keymap))
+    spare = [name for name in re.findall(r"<(\w+)> = \d+;", keymap)
+             if name not in bound]
+    missing = sorted({c for c in "".join(texts) if ord(c) > 0x7E})
+    if len(missing) > len(spare):
+        raise AssertionError("no key left for %r" % missing[len(spare):])
+    # A character's keysym: its code below 0x100, else the Unicode keysym.
+    keys = "".join("    key <%s> { [ 0x%x ] };\n"
+                   % (name, ord(c) if ord(c) < 0x100 else 0x1000000 | ord(c))
+                   for name, c in zip(spare, missing))
+    symbols = re.search(r"xkb_symbols[^{]*\{", keymap).end()
+    end = keymap.index("\n};", symbols)
+    subprocess.run(["xkbcomp", "-w0", "-", display], check=True,
+                   input=keymap[:end] + "\n" + keys + keymap[end:], text=True,
+                   capture_output=True, timeout=STEP_TIMEOUT)
+
+
 def clipboard_text():
     return subprocess.run(["xclip", "-selection", "clipboard", "-o"],
                           capture_output=True, text=True,
@@ -307,7 +390,7 @@ def hand_off_under_wine(window, wine, server, output, complete):
     journal = os.path.join(folder, "excel.journal")
     wine.register_excel(server, journal, folder)
     window.focus()
-    window.keys("alt+a")
+    window.press_and_wait_for_file("alt+a", output)
     window.keys("alt+o")
     text = wait_for_journal(journal)
     expect_in_order(text, [
@@ -327,18 +410,18 @@ def hand_off_under_wine(window, wine, server, output, complete):
 def hand_off_to_soffice(window, output):
     """A new file with the widths, a text, a float and a date, handed on
     with Alt+O; returns what the file holds once a cell is added again."""
-    window.keys("alt+a")
+    window.press_and_wait_for_file("alt+a", output)
     wait_for_file(output, HEADER + label(255, 3, b"World", RIGHT))
     window.click(*WIDTH_LABEL)
     window.replace_text("20;12;9;5;")
     window.click(*WIDTH_BUTTON)
     window.click(*INPUT_LABEL)
-    window.replace_text("Grüße €")
+    window.replace_text(GREETING)
     window.keys("alt+r")
     window.replace_text("1")
     window.click(*COL_LABEL)
     window.replace_text("2")
-    window.keys("alt+a")
+    window.press_and_wait_for_file("alt+a", output)
     window.keys("alt+f")
     window.click(*INPUT_LABEL)
     window.replace_text("1234.5")
@@ -346,33 +429,45 @@ def hand_off_to_soffice(window, output):
     window.replace_text("2")
     window.click(*COL_LABEL)
     window.replace_text("1")
-    window.keys("alt+a")
+    window.press_and_wait_for_file("alt+a", output)
     window.keys("alt+d")
     window.click(*INPUT_LABEL)
     window.replace_text("1/15/2024")
     window.keys("alt+r")
     window.replace_text("3")
-    window.keys("alt+a")
+    window.press_and_wait_for_file("alt+a", output)
     window.keys("alt+o")
     wait_for_file(output, HEADER + label(255, 3, b"World", RIGHT)
                   + colwidth(1, 20) + colwidth(2, 12) + colwidth(3, 9)
                   + colwidth(4, 5)
-                  + label(1, 2, "Grüße €".encode("cp1252"), RIGHT)
+                  + label(1, 2, GREETING.encode("cp1252"), RIGHT)
                   + number(2, 1, 1234.5) + date(3, 1, 45306.0) + EOF)
     check_handed_document({
         (255, 3): ("World", "General", "right"),
-        (1, 2): ("Grüße €", "General", "right"),
+        (1, 2): (GREETING, "General", "right"),
         (2, 1): (1234.5, "# ### ##0.00", "right"),
         (3, 1): (45306.0, "yyyy/mm/dd", "left"),
     }, {1: 20, 2: 12, 3: 9, 4: 5})
 
-    window.keys("alt+a")
+    window.press_and_wait_for_file("alt+a", output)
     wait_for_file(output, HEADER + date(3, 1, 45306.0))
     return HEADER + date(3, 1, 45306.0)
 
 
+def painted(screenshot):
+    """Saves the screen; true once it shows text (a bare window or screen
+    has a handful of colours, antialiased text many)."""
+    subprocess.run(["import", "-window", "root", screenshot], check=True,
+                   timeout=STEP_TIMEOUT)
+    colours = subprocess.run(["identify", "-format", "%k", screenshot],
+                             check=True, capture_output=True, text=True,
+                             timeout=STEP_TIMEOUT).stdout
+    return int(colours) > 16
+
+
 def drive(program, output, screenshot, wine=None, excel_server=None):
     folder = os.path.dirname(output)
+    load_keymap([GREETING])
     if wine:
         wine.stop()
         app = subprocess.Popen(wine.command(program), cwd=folder, env=wine.env)
@@ -382,17 +477,15 @@ def drive(program, output, screenshot, wine=None, excel_server=None):
         window = Window(wait_for("the window", find_window))
         window.focus()
         if screenshot:
-            time.sleep(0.5)  # let it paint
-            subprocess.run(["import", "-window", "root", screenshot],
-                           check=True, timeout=STEP_TIMEOUT)
+            wait_for("the window painted", lambda: painted(screenshot))
 
         # The focus starts on "&Add to cell", where A alone clicks it.
-        window.keys("a")
+        window.press_and_wait_for_file("a", output)
 
         # A text cell: the label "Input" puts the focus into the input.
         window.click(*INPUT_LABEL)
         window.replace_text("Hello")
-        window.keys("alt+a")
+        window.press_and_wait_for_file("alt+a", output)
 
         # An integer in row 2, column 3.
         window.keys("alt+i")
@@ -402,17 +495,17 @@ def drive(program, output, screenshot, wine=None, excel_server=None):
         window.replace_text("2")
         window.click(*COL_LABEL)
         window.replace_text("3")
-        window.keys("alt+a")
+        window.press_and_wait_for_file("alt+a", output)
 
         # A float and a date in the same cell (the C locale: "." and M/D/Y).
         window.keys("alt+f")
         window.click(*INPUT_LABEL)
         window.replace_text("1.5")
-        window.keys("alt+a")
+        window.press_and_wait_for_file("alt+a", output)
         window.keys("alt+d")
         window.click(*INPUT_LABEL)
         window.replace_text("1/15/2024")
-        window.keys("alt+a")
+        window.press_and_wait_for_file("alt+a", output)
 
         # Back to text, which keeps the alignment the date chose (right);
         # row 300 is clamped to 255 when the mouse takes the focus away.
@@ -437,12 +530,12 @@ def drive(program, output, screenshot, wine=None, excel_server=None):
                       + EOF)
 
         if wine:
-            window.keys("alt+a")
+            window.press_and_wait_for_file("alt+a", output)
             opened = HEADER + label(255, 3, b"World", RIGHT)
             wait_for_file(output, opened)
             hand_off_under_wine(window, wine, excel_server, output, opened + EOF)
             window.focus()
-            window.keys("alt+a")
+            window.press_and_wait_for_file("alt+a", output)
             wait_for_file(output, opened)
         else:
             opened = hand_off_to_soffice(window, output)
@@ -504,7 +597,9 @@ def run_on_xvfb(options, program, output):
         env.update(standin.install(folder))
         env["XDG_RUNTIME_DIR"] = os.path.join(folder, "runtime")
         os.mkdir(env["XDG_RUNTIME_DIR"], 0o700)
-        command = ["xvfb-run", "-a", "-s", "-screen 0 800x600x24",
+        # -noreset: the display keeps the keyboard map the drive loads
+        # while no client is connected.
+        command = ["xvfb-run", "-a", "-s", "-noreset -screen 0 800x600x24",
                    sys.executable, os.path.abspath(__file__), "--inside",
                    program, "--output", output]
         if options.screenshot:

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the Debian packages, xlsdemo and xlsdemo-dev, with CPack from the
+# Release build (build-release/, or RELEASE_BUILD_DIR) into its packages/
+# folder, and prints that folder as its last line. Prefix /usr, as the
+# packages install: the libraries and xlsdemo.pc go to the multiarch folder
+# (/usr/lib/x86_64-linux-gnu). Used by the package stages; installs nothing
+# of ours.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+need_packages "${BUILD_PACKAGES[@]}" dpkg-dev
+
+BUILD=${RELEASE_BUILD_DIR:-build-release}
+mkdir -p "$BUILD"
+BUILD=$(cd "$BUILD" && pwd)
+PACKAGES=$BUILD/packages
+
+# The Release build stage's configuration; only what is packed is built.
+cmake -S . -B "$BUILD" $(release_options) > "$BUILD/configure.log" 2>&1 \
+  || { cat "$BUILD/configure.log" >&2; exit 1; }
+cmake --build "$BUILD" -j"$(nproc)" --target xlsdemo xlscheck excels platform_core \
+  > "$BUILD/build.log" 2>&1 || { tail -50 "$BUILD/build.log" >&2; exit 1; }
+rm -rf "$PACKAGES"
+(cd "$BUILD" && cpack -G DEB -B "$PACKAGES") > "$BUILD/cpack.log" 2>&1 \
+  || { cat "$BUILD/cpack.log" >&2; exit 1; }
+echo "$PACKAGES"

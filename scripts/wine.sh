@@ -1,0 +1,21 @@
+# The wine the Windows stages run their programs in. Sourced:
+#   . scripts/wine.sh; fresh_wine_prefix FOLDER
+# WINE and WINESERVER name wine64's loader and server.
+WINE=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver64
+
+stop_wine() { "$WINESERVER" -k 2>/dev/null || true; }
+
+# Makes FOLDER a new prefix (about ten seconds), exports it as WINEPREFIX,
+# and ends its server when the calling script exits. The services wine
+# starts while it makes the prefix are let end before any test runs:
+# started before the prefix's registrations were complete, they cannot
+# marshal calls between apartments and processes (attaching to a running
+# object times out).
+fresh_wine_prefix() {
+  export WINEPREFIX=$1 WINEDEBUG=-all
+  rm -rf "$WINEPREFIX"
+  trap stop_wine EXIT
+  "$WINE" wineboot --init >/dev/null 2>&1
+  "$WINESERVER" -w
+}
