@@ -12,9 +12,6 @@ cd "$(dirname "$0")/../.."
 . scripts/deps.sh
 need_packages "${BUILD_PACKAGES[@]}" dpkg-dev lintian appstream desktop-file-utils man-db
 
-BUILD=${RELEASE_BUILD_DIR:-build-release}
-mkdir -p "$BUILD"
-BUILD=$(cd "$BUILD" && pwd)
 
 echo "--- packages"
 PACKAGES=$(bash scripts/debian-packages.sh | tail -1)

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "HandOff.h"
+#include "ScopedEnv.h"
 #include "excels/Excels.h"
 
 namespace {
@@ -45,24 +46,6 @@ unsigned Mode(const fs::path& path) {
   EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
   return st.st_mode & 07777;
 }
-
-// Sets an environment variable for a test's length (unset: nullopt).
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    Set(value);
-  }
-  ~ScopedEnv() { Set(saved_); }
-
- private:
-  void Set(const std::optional<std::string>& value) {
-    if (value) ::setenv(name_, value->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-  const char* name_;
-  std::optional<std::string> saved_;
-};
 
 class LibreOfficeHandOff : public testing::Test {
  protected:

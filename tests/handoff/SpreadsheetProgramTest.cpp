@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "HandOff.h"
+#include "ScopedEnv.h"
 #include "calc/SpreadsheetProgram.h"
 #include "excels/Excels.h"
 #include "platform/automation/Launch.h"
@@ -140,24 +141,6 @@ TEST(ExecLine, FieldCodesExpandForTheFile) {
 }
 
 // ---- the environment ----
-
-// Sets an environment variable for a test's length (unset: nullopt).
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    Set(value);
-  }
-  ~ScopedEnv() { Set(saved_); }
-
- private:
-  void Set(const std::optional<std::string>& value) {
-    if (value) ::setenv(name_, value->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-  const char* name_;
-  std::optional<std::string> saved_;
-};
 
 
 TEST(DesktopPlaces, ComeFromTheXdgVariablesOrTheirDefaults) {
