@@ -141,9 +141,9 @@ THResult CheckArgs(TArgs args) {
   return kindsMatch ? kSOk : kDispETypeMismatch;
 }
 
-class TSheet final : public TObject {
+class TWorksheetObject final : public TObject {
  public:
-  TSheet(TState state, std::shared_ptr<TBook> book)
+  TWorksheetObject(TState state, std::shared_ptr<TBook> book)
       : TObject(std::move(state)), book_(std::move(book)) {}
 
  private:
@@ -158,7 +158,7 @@ class TSheet final : public TObject {
                 TExcepInfo& exception) override {
     if (!Allows(flags, kDispatchMethod)) return kDispEMemberNotFound;
     if (const THResult code = CheckArgs<TDispatch*>(args); code != kSOk) return code;
-    auto* before = dynamic_cast<TSheet*>(std::get<TDispatch*>(args[0]));
+    auto* before = dynamic_cast<TWorksheetObject*>(std::get<TDispatch*>(args[0]));
     if (before == nullptr) return kDispETypeMismatch;
     TBook& target = *before->book_;
     if (!book_->opened || !book_->sheet || target.opened || target.HoldsSheet())
@@ -190,7 +190,7 @@ class TWorkbook final : public TObject {
     if (const THResult code = CheckArgs<std::int32_t>(args); code != kSOk) return code;
     if (std::get<std::int32_t>(args[0]) != 1)
       return Raise(exception, "Subscript out of range");
-    result = Reference(new TSheet(State(), book_));
+    result = Reference(new TWorksheetObject(State(), book_));
     return kSOk;
   }
 
