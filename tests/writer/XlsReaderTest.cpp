@@ -321,6 +321,7 @@ TEST_F(ReaderFile, ReadsALargeFileAsInMemory) {
   }
 }
 
+#ifndef _WIN32  // a FIFO, and the POSIX systems' messages
 TEST_F(ReaderFile, RefusesWhatCannotBeRead) {
   const std::string fifo = Path("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -341,8 +342,10 @@ TEST_F(ReaderFile, RefusesWhatCannotBeRead) {
     }
   }
 }
+#endif
 
 // A file still being written reads as far as it is written.
+#ifndef _WIN32  // on Windows the writer shares its open file with no one
 TEST_F(ReaderFile, ReadsAFileThatAWriterHolds) {
   const std::string path = Path("a.xls");
   excels::TXlsFile xls;
@@ -353,6 +356,7 @@ TEST_F(ReaderFile, ReadsAFileThatAWriterHolds) {
   ASSERT_EQ(sheet.cells.size(), 1u);
   EXPECT_EQ(sheet.cells[0].value, 7);
 }
+#endif
 
 TEST_F(ReaderFile, RefusesAnUnterminatedFileByName) {
   const std::string path = Path("Demo.XLS");
