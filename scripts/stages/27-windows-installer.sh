@@ -17,15 +17,10 @@ version=${msi##*/xlsdemo-}
 version=${version%-x64.msi}
 
 echo "--- $(basename "$msi") under wine64"
-WINESERVER=/usr/lib/wine/wineserver64
-export WINEPREFIX=$PWD/${WINDOWS_QT_BUILD_DIR:-build-windows-qt}/msiprefix WINEDEBUG=-all
-export WINEDLLOVERRIDES="winemenubuilder.exe=d"
-rm -rf "$WINEPREFIX"
-stop_wine() { "$WINESERVER" -k 2>/dev/null || true; }
-trap stop_wine EXIT
-/usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
-"$WINESERVER" -w
-xvfb-run -a -s "-screen 0 1024x768x24" \
-  /usr/bin/python3 tests/installer/check_msi.py /usr/lib/wine/wine64 "$msi" "$version"
+export WINEDLLOVERRIDES="winemenubuilder.exe=d"  # no menu entries on this machine
+. scripts/wine.sh
+fresh_wine_prefix "$PWD/${WINDOWS_QT_BUILD_DIR:-build-windows-qt}/msiprefix"
+xvfb-run -a -s "-noreset -screen 0 1024x768x24" \
+  /usr/bin/python3 tests/installer/check_msi.py "$WINE" "$msi" "$version"
 rm -rf "$WINEPREFIX"
 echo "Windows installer stage passed"

@@ -17,10 +17,12 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "window", "e2e"))
-from drive_xlsdemo import (EOF, HEADER, LEFT, CLOSE_BUTTON, STEP_TIMEOUT,  # noqa: E402
-                           Window, Wine, close_window, find_window, label,
-                           wait_for, wait_for_file, windows_path)
+from xlstest.records import EOF, HEADER, LEFT, label  # noqa: E402
+from drive_xlsdemo import (CLOSE_BUTTON, STEP_TIMEOUT, Window, Wine,  # noqa: E402
+                           close_window, find_window, wait_for, wait_for_file,
+                           windows_path)
 
 PRODUCT = "XLS file demo"
 INSTALLED_FILES = ["xlsdemo.exe", "xlscheck.exe"]
@@ -83,7 +85,7 @@ def use_program(wine, exe, xlscheck_exe, prefix):
         places[1:] = [os.path.join(p, "Demo.XLS") for p in places[1:]]
         output = wait_for("Demo.XLS", lambda: next(
             (p for p in places if os.path.exists(p)), None))
-        opened = HEADER + label(1, 1, LEFT, b"edInp")
+        opened = HEADER + label(1, 1, b"edInp", LEFT)
         wait_for_file(output, opened)
 
         refused = xlscheck(wine, xlscheck_exe, "--complete", windows_path(output))
