@@ -18,8 +18,8 @@
 //
 // On Windows this drives Microsoft Excel through COM; on Linux our own
 // "Excel.Application" (calc/CalcApplication.h) reads the file and shows its
-// sheet, formats, alignments and column widths included, as a new untitled
-// LibreOffice Calc document.
+// sheet, formats, alignments and column widths included, in the user's
+// default spreadsheet program, else in LibreOffice (calc/SpreadsheetProgram.h).
 #pragma once
 
 #include <string>
