@@ -6,19 +6,19 @@ is refused and left as it was.
 """
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 
-EOF = struct.pack("<HH", 0x000A, 0)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from xlstest.records import EOF, RECORD_START  # noqa: E402
 
 
 def record_starts(data):
     starts, at = [], 0
-    while at + 4 <= len(data):
+    while at + RECORD_START.size <= len(data):
         starts.append(at)
-        at += 4 + struct.unpack_from("<H", data, at + 2)[0]
+        at += RECORD_START.size + RECORD_START.unpack_from(data, at)[1]
     return starts
 
 
