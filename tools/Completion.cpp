@@ -1,5 +1,8 @@
 #include "Completion.h"
 
+#include <new>
+
+#include "LockedFile.h"
 #include "excels/RecordFormat.h"
 
 namespace xlscheck {
@@ -54,12 +57,34 @@ TCompletionPlan PlanCompletion(const excels::TSheet& sheet) {
   return {TEnding::kTorn, pos, bytes.size() - pos, sheet.problem};
 }
 
-std::string CompletedBytes(std::string_view bytes, std::size_t keep) {
+TCompletion CompleteFile(const std::string& path, const std::function<void(TStep)>& afterStep) {
+  const auto step = [&](TStep done) {
+    if (afterStep) afterStep(done);
+  };
+  TLockedFile file(path);
+  TCompletion completion;
+  try {
+    const excels::TSheet sheet =
+        excels::InspectSheet(file.ReadFirst(excels::BytesToInspect(file.Size())), file.Size());
+    completion = {PlanCompletion(sheet), sheet.records, sheet.cells.size()};
+  } catch (const std::bad_alloc&) {
+    throw excels::NotEnoughMemoryFor(path);
+  }
+  const TCompletionPlan& plan = completion.plan;
+  if (plan.ending != TEnding::kUnterminated && plan.ending != TEnding::kTorn) return completion;
+  step(TStep::kChecked);
+
   std::uint8_t eof[excels::record::kEofSize];
   excels::record::EncodeEof(eof);
-  std::string completed(bytes.substr(0, keep));
-  completed.append(reinterpret_cast<const char*>(eof), sizeof eof);
-  return completed;
+  file.WriteAt(plan.keep, {reinterpret_cast<const char*>(eof), sizeof eof});
+  step(TStep::kEofWritten);
+  file.Flush();
+  step(TStep::kFlushed);
+  file.Cut(plan.keep + sizeof eof);
+  step(TStep::kCut);
+  file.Flush();
+  step(TStep::kCutFlushed);
+  return completion;
 }
 
 }  // namespace xlscheck

@@ -16,8 +16,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
-#include <string_view>
 
 #include "excels/XlsReader.h"
 
@@ -45,8 +45,33 @@ struct TCompletionPlan {
 // Classifies how `sheet` (read by excels::InspectSheet) ends.
 TCompletionPlan PlanCompletion(const excels::TSheet& sheet);
 
-// The file's first `keep` bytes followed by the EOF record.
-// REQUIRES: keep <= bytes.size().
-std::string CompletedBytes(std::string_view bytes, std::size_t keep);
+// The steps of completing a file in place, in order. A machine that stops
+// after any of them leaves either the old file or a complete one: until
+// the EOF record is written the file is as it was; once it is, the file
+// ends on it, followed until the cut by what is left of a torn record,
+// which readers ignore.
+enum class TStep {
+  kChecked,     // opened, locked, read and found to be completable
+  kEofWritten,  // the EOF record written at the end of the whole records
+  kFlushed,     // on the disk
+  kCut,         // cut just after the EOF record
+  kCutFlushed,  // that on the disk too
+};
+
+struct TCompletion {
+  TCompletionPlan plan;  // completed when kUnterminated or kTorn
+  std::size_t records = 0;  // whole records before the EOF record
+  std::size_t cells = 0;
+};
+
+// Completes the file `path` in place when it is unterminated or torn, and
+// tells what it found; leaves any other file as it was. The file is opened
+// for reading and writing with the user's own rights and locked (see
+// TLockedFile), read and checked through that one descriptor, and mended by
+// the steps of TStep, each followed by a call of `afterStep` (a test stops
+// the work there by throwing). Throws what TLockedFile throws, and
+// NotEnoughMemoryFor(path) when the file does not fit in memory.
+TCompletion CompleteFile(const std::string& path,
+                         const std::function<void(TStep)>& afterStep = {});
 
 }  // namespace xlscheck

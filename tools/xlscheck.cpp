@@ -1,14 +1,16 @@
 // xlscheck: tells what a worksheet file holds, lists its cells for scripts,
 // and completes a file that a killed writer left without its EOF record.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "CellText.h"
 #include "Completion.h"
-#include "ReplaceFile.h"
 #include "excels/XlsReader.h"
 #include "platform/Errors.h"
 
@@ -41,10 +43,10 @@ of the excels writer library).
   xlscheck --complete FILE  completes a file that a writer left without its
                             EOF record: keeps the whole records, drops the
                             first part of a record cut short at the end, and
-                            appends the EOF record. Refuses any other damage
-                            and leaves a refused file unchanged. The file is
-                            replaced safely (a new file beside it, synced,
-                            renamed over it) and keeps its permissions
+                            appends the EOF record, in place: the file keeps
+                            its owner, permissions and links. Refuses any
+                            other damage and a file it may not write, and
+                            leaves a refused file unchanged
   --help                    shows this help
   --version                 shows the version
 
@@ -102,6 +104,17 @@ TArguments ParseArguments(const std::vector<std::string>& args) {
 
 void PrintError(const std::string& message) {
   std::fprintf(stderr, "xlscheck: %s\n", message.c_str());
+}
+
+// Standard output that takes no more (a full disk, a closed pipe) makes
+// the command fail: what it printed is not all there.
+[[noreturn]] void FailOutput() {
+  throw platform::EWriteError(std::string("Cannot write standard output: ") +
+                              std::strerror(errno));
+}
+
+void WriteOut(const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) FailOutput();
 }
 
 // ---- xlscheck FILE ----
@@ -169,7 +182,7 @@ int Check(const std::string& file) {
   const excels::TSheet sheet = excels::InspectXlsFile(file);
   const TCompletionPlan plan = xlscheck::PlanCompletion(sheet);
   std::printf("file: %s\n", file.c_str());
-  std::printf("bytes: %zu\n", sheet.bytes.size());
+  std::printf("bytes: %zu\n", sheet.fileSize);
   std::printf("records: %zu whole, up to byte %zu\n", sheet.records, sheet.wholeLength);
   PrintCells(sheet);
   PrintColumnWidths(sheet);
@@ -190,11 +203,11 @@ int ListCells(const std::string& file) {
            std::to_string(cell.format) + '\t' + (format ? xlscheck::LineText(*format) : "") +
            '\t' + xlscheck::AlignmentName(cell.alignment) + '\n';
     if (out.size() >= 1 << 16) {
-      std::fwrite(out.data(), 1, out.size(), stdout);
+      WriteOut(out);
       out.clear();
     }
   }
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  WriteOut(out);
   if (sheet.state == excels::TSheetState::kComplete) return kComplete;
   std::fflush(stdout);
   PrintError(file + ": " + sheet.problem);
@@ -204,34 +217,22 @@ int ListCells(const std::string& file) {
 // ---- xlscheck --complete FILE ----
 
 int Complete(const std::string& file) {
-  TCompletionPlan plan;
-  std::string completed;
-  std::size_t size = 0, records = 0, cells = 0;
-  {
-    // The sheet holds the file (see platform/FileBytes.h): it goes before
-    // the file is replaced.
-    const excels::TSheet sheet = excels::InspectXlsFile(file);
-    plan = xlscheck::PlanCompletion(sheet);
-    switch (plan.ending) {
-      case TEnding::kComplete:
-        std::printf("%s is complete; left unchanged\n", file.c_str());
-        return kComplete;
-      case TEnding::kDamaged:
-      case TEnding::kForeign:
-        PrintError("Cannot complete file " + file + ": " + plan.problem);
-        return kIncomplete;
-      case TEnding::kUnterminated:
-      case TEnding::kTorn:
-        break;
-    }
-    completed = xlscheck::CompletedBytes(sheet.bytes, plan.keep);
-    size = sheet.bytes.size();
-    records = sheet.records;
-    cells = sheet.cells.size();
+  const xlscheck::TCompletion completion = xlscheck::CompleteFile(file);
+  const TCompletionPlan& plan = completion.plan;
+  switch (plan.ending) {
+    case TEnding::kComplete:
+      std::printf("%s is complete; left unchanged\n", file.c_str());
+      return kComplete;
+    case TEnding::kDamaged:
+    case TEnding::kForeign:
+      PrintError("Cannot complete file " + file + ": " + plan.problem);
+      return kIncomplete;
+    case TEnding::kUnterminated:
+    case TEnding::kTorn:
+      break;
   }
-  xlscheck::ReplaceFile(file, completed, size);
   std::printf("%s completed: kept %zu bytes (%zu records, %zu cells)%s, appended the EOF record\n",
-              file.c_str(), plan.keep, records, cells,
+              file.c_str(), plan.keep, completion.records, completion.cells,
               plan.ending == TEnding::kTorn
                   ? (", dropped the last " + std::to_string(plan.tornBytes) + " bytes").c_str()
                   : "");
@@ -252,14 +253,20 @@ int Run(const TArguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  TArguments arguments;
   try {
-    return Run(ParseArguments(std::vector<std::string>(argv + 1, argv + argc)));
+    arguments = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
+    const int status = Run(arguments);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) FailOutput();
+    return status;
   } catch (const TUsageError& e) {
     PrintError(e.message);
     std::fputs("Try 'xlscheck --help' for more information.\n", stderr);
   } catch (const platform::Exception& e) {
     PrintError(e.what());
-  } catch (const std::exception& e) {  // out of memory and the like
+  } catch (const std::bad_alloc&) {
+    PrintError(excels::NotEnoughMemoryFor(arguments.file).what());
+  } catch (const std::exception& e) {
     PrintError(e.what());
   }
   return kUsageError;

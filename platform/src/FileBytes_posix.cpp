@@ -1,7 +1,4 @@
-// A file's bytes on Linux and other POSIX systems: read into a large
-// buffer. Copying pages of the page cache costs less than mapping them
-// (every mapped 4 KiB page costs a page-table entry and TLB misses), and a
-// copy cannot be cut short under the reader by a writer truncating the file.
+// A file's bytes on Linux and other POSIX systems.
 #include "platform/FileBytes.h"
 
 #include <fcntl.h>
@@ -29,11 +26,7 @@ struct FdCloser {
 
 }  // namespace
 
-struct TFileBytes::Handle {
-  std::shared_ptr<void> buffer;
-};
-
-std::unique_ptr<TFileBytes> TFileBytes::Open(const std::string& path) {
+std::unique_ptr<TFileBytes> TFileBytes::Open(const std::string& path, TBytesToRead bytesToRead) {
   // Non-blocking, so that a FIFO cannot hold the caller.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) RefuseOpen(path, std::strerror(errno));
@@ -42,10 +35,10 @@ std::unique_ptr<TFileBytes> TFileBytes::Open(const std::string& path) {
   if (::fstat(fd, &st) != 0) RefuseOpen(path, std::strerror(errno));
   if (!S_ISREG(st.st_mode)) RefuseOpen(path, "Not a regular file");
 
-  auto handle = std::make_unique<Handle>();
-  const auto size = static_cast<std::size_t>(st.st_size);
-  handle->buffer = AllocateLarge(size);
-  char* const bytes = static_cast<char*>(handle->buffer.get());
+  const auto fileSize = static_cast<std::size_t>(st.st_size);
+  const std::size_t size = bytesToRead(fileSize);
+  std::shared_ptr<void> buffer = AllocateLarge(size);
+  char* const bytes = static_cast<char*>(buffer.get());
   std::size_t done = 0;
   while (done < size) {  // a file cut shorter meanwhile gives what is left
     const ssize_t got = ::read(fd, bytes + done, size - done);
@@ -54,11 +47,11 @@ std::unique_ptr<TFileBytes> TFileBytes::Open(const std::string& path) {
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
   }
-  return std::unique_ptr<TFileBytes>(new TFileBytes(std::move(handle), {bytes, done}));
+  return std::unique_ptr<TFileBytes>(new TFileBytes(std::move(buffer), {bytes, done}, fileSize));
 }
 
-TFileBytes::TFileBytes(std::unique_ptr<Handle> handle, std::string_view bytes)
-    : handle_(std::move(handle)), bytes_(bytes) {}
+TFileBytes::TFileBytes(std::shared_ptr<void> buffer, std::string_view bytes, std::size_t fileSize)
+    : buffer_(std::move(buffer)), bytes_(bytes), fileSize_(fileSize) {}
 
 TFileBytes::~TFileBytes() = default;
 

@@ -1,11 +1,14 @@
-// A file's bytes on Windows: mapped, the file shared with readers only.
+// A file's bytes on Windows: read with ReadFile while the file is shared
+// with readers only.
 #include "platform/FileBytes.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <system_error>
 
 #include "platform/Errors.h"
+#include "platform/LargeBuffer.h"
 
 namespace platform {
 
@@ -19,46 +22,40 @@ namespace {
   RefuseOpen(path, std::system_category().message(static_cast<int>(::GetLastError())));
 }
 
-}  // namespace
-
-struct TFileBytes::Handle {
-  HANDLE file = INVALID_HANDLE_VALUE;  // shared for reading only while mapped
-  const void* view = nullptr;
-  ~Handle() {
-    if (view != nullptr) ::UnmapViewOfFile(view);
-    if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
-  }
+struct HandleCloser {
+  HANDLE handle;
+  ~HandleCloser() { ::CloseHandle(handle); }
 };
 
-std::unique_ptr<TFileBytes> TFileBytes::Open(const std::string& path) {
-  auto handle = std::make_unique<Handle>();
-  handle->file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle->file == INVALID_HANDLE_VALUE) RefuseOpenForLastError(path);
-  LARGE_INTEGER size{};
-  if (::GetFileType(handle->file) != FILE_TYPE_DISK || !::GetFileSizeEx(handle->file, &size)) {
+}  // namespace
+
+std::unique_ptr<TFileBytes> TFileBytes::Open(const std::string& path, TBytesToRead bytesToRead) {
+  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) RefuseOpenForLastError(path);
+  HandleCloser closer{file};
+  LARGE_INTEGER fileSize{};
+  if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileSizeEx(file, &fileSize)) {
     RefuseOpen(path, "Not a regular file");
   }
-  if (size.QuadPart == 0) {
-    return std::unique_ptr<TFileBytes>(new TFileBytes(std::move(handle), {}));
+
+  const std::size_t size = bytesToRead(static_cast<std::size_t>(fileSize.QuadPart));
+  std::shared_ptr<void> buffer = AllocateLarge(size);
+  char* const bytes = static_cast<char*>(buffer.get());
+  std::size_t done = 0;
+  while (done < size) {  // a file cut shorter meanwhile gives what is left
+    const auto want = static_cast<DWORD>(std::min<std::size_t>(size - done, DWORD{1} << 30));
+    DWORD got = 0;
+    if (!::ReadFile(file, bytes + done, want, &got, nullptr)) RefuseOpenForLastError(path);
+    if (got == 0) break;
+    done += got;
   }
-  // The view keeps the mapping object alive once its handle is closed.
-  const HANDLE mapping = ::CreateFileMappingA(handle->file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-  if (mapping == nullptr) RefuseOpenForLastError(path);
-  handle->view = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
-  const DWORD error = ::GetLastError();
-  ::CloseHandle(mapping);
-  if (handle->view == nullptr) {
-    ::SetLastError(error);
-    RefuseOpenForLastError(path);
-  }
-  const std::string_view bytes(static_cast<const char*>(handle->view),
-                               static_cast<std::size_t>(size.QuadPart));
-  return std::unique_ptr<TFileBytes>(new TFileBytes(std::move(handle), bytes));
+  return std::unique_ptr<TFileBytes>(new TFileBytes(
+      std::move(buffer), {bytes, done}, static_cast<std::size_t>(fileSize.QuadPart)));
 }
 
-TFileBytes::TFileBytes(std::unique_ptr<Handle> handle, std::string_view bytes)
-    : handle_(std::move(handle)), bytes_(bytes) {}
+TFileBytes::TFileBytes(std::shared_ptr<void> buffer, std::string_view bytes, std::size_t fileSize)
+    : buffer_(std::move(buffer)), bytes_(bytes), fileSize_(fileSize) {}
 
 TFileBytes::~TFileBytes() = default;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <new>
 
 #include "excels/RecordFormat.h"
 #include "platform/Errors.h"
@@ -57,11 +58,15 @@ std::size_t LeastLength(std::uint16_t id, const std::uint8_t* body, std::size_t 
 
 constexpr std::string_view kNotRead = ", which this reader does not read";
 
+// The first bytes that tell a foreign format from this one: all that is
+// read of a file too large to be read whole.
+constexpr std::size_t kFormatHead = 512;
+
 // Whether the first bytes are those of text: no control characters but
 // tabs and line breaks. Every record of this layout has a control byte
 // among its first four (its length's high byte, mostly zero).
 bool LooksLikeText(std::string_view bytes) {
-  const std::string_view start = bytes.substr(0, 512);
+  const std::string_view start = bytes.substr(0, kFormatHead);
   return std::none_of(start.begin(), start.end(), [](char c) {
     const auto byte = static_cast<unsigned char>(c);
     return (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7F;
@@ -111,15 +116,18 @@ class TSheetReader {
  public:
   explicit TSheetReader(TSheet& sheet) : sheet_(sheet) {}
 
-  void Read(std::string_view bytes) {
+  // `bytes`: the first BytesToInspect(fileSize) bytes of the file (fewer
+  // when it was cut shorter meanwhile).
+  void Read(std::string_view bytes, std::size_t fileSize) {
+    sheet_.fileSize = fileSize > kMaxFileSize ? fileSize : bytes.size();
     if (bytes.empty()) return Fail(0, "the file is empty");
     if (std::string foreign = ForeignFormat(bytes); !foreign.empty()) {
       Fail(0, std::move(foreign));
       sheet_.state = TSheetState::kForeign;
       return;
     }
-    if (bytes.size() > kMaxFileSize) {
-      return Fail(0, "the file is too large (" + std::to_string(bytes.size()) +
+    if (fileSize > kMaxFileSize) {
+      return Fail(0, "the file is too large (" + std::to_string(fileSize) +
                          " bytes; at most " + std::to_string(kMaxFileSize) + ")");
     }
     Walk(bytes);
@@ -241,10 +249,10 @@ class TSheetReader {
 
 namespace {
 
-TSheet Inspect(std::string_view bytes, std::shared_ptr<const void> storage) {
+TSheet Inspect(std::string_view bytes, std::size_t fileSize, std::shared_ptr<const void> storage) {
   TSheet sheet;
   TSheetReader reader(sheet);
-  reader.Read(bytes);
+  reader.Read(bytes, fileSize);
   reader.Finish(bytes, std::move(storage));
   return sheet;
 }
@@ -299,16 +307,35 @@ std::optional<std::string_view> TSheet::FormatOf(const TCell& cell) const {
   return formats[cell.format];
 }
 
+std::size_t BytesToInspect(std::size_t fileSize) {
+  return fileSize > kMaxFileSize ? kFormatHead : fileSize;
+}
+
 TSheet InspectSheet(std::string bytes) {
+  const std::size_t size = bytes.size();
+  return InspectSheet(std::move(bytes), size);
+}
+
+TSheet InspectSheet(std::string bytes, std::size_t fileSize) {
   auto storage = std::make_shared<const std::string>(std::move(bytes));
   const std::string_view view = *storage;
-  return Inspect(view, std::move(storage));
+  return Inspect(view, fileSize, std::move(storage));
 }
 
 TSheet InspectXlsFile(const std::string& fileName) {
-  std::shared_ptr<const platform::TFileBytes> file = platform::TFileBytes::Open(fileName);
-  const std::string_view view = file->Bytes();
-  return Inspect(view, std::move(file));
+  try {
+    std::shared_ptr<const platform::TFileBytes> file =
+        platform::TFileBytes::Open(fileName, BytesToInspect);
+    const std::string_view view = file->Bytes();
+    const std::size_t fileSize = file->FileSize();
+    return Inspect(view, fileSize, std::move(file));
+  } catch (const std::bad_alloc&) {
+    throw NotEnoughMemoryFor(fileName);
+  }
+}
+
+platform::EFOpenError NotEnoughMemoryFor(const std::string& fileName) {
+  return platform::EFOpenError("Cannot open file " + fileName + ": Not enough memory");
 }
 
 TSheet ReadSheet(std::string bytes, std::string_view name) {

@@ -1,12 +1,16 @@
-// The bytes of a file, read-only, for as long as a TFileBytes lives: what
-// the file held when it was opened.
+// The first bytes of a file, or all of them, read into memory once: what
+// the file held when it was read. The file is not held afterwards.
 //
-// Each system gets them the cheapest way it offers. Linux reads them into a
-// large buffer (platform/LargeBuffer.h); the file is not held afterwards.
-// Windows maps the file (MapViewOfFile) and shares it with readers only
-// while it is mapped, so no writer can open it until the TFileBytes is gone.
+// The bytes are read into a large buffer (platform/LargeBuffer.h), as
+// many as the caller asks for given the file's size, so that a file too
+// large for the caller costs no more memory than the few bytes it looks at.
+// Copying pages of the page cache costs less than mapping them (every
+// mapped 4 KiB page costs a page-table entry and TLB misses), a copy cannot
+// be cut short under the reader by a writer truncating the file, and a
+// failed read is an error rather than a fault on a mapped page.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,27 +19,31 @@ namespace platform {
 
 class TFileBytes {
  public:
-  // Reads or maps the regular file `path`. Throws EFOpenError "Cannot
+  // How many of a file's first bytes to read, given its size.
+  using TBytesToRead = std::size_t (*)(std::size_t fileSize);
+
+  // Reads the first bytesToRead(size) bytes of the regular file `path`
+  // (fewer when it was cut shorter meanwhile). Throws EFOpenError "Cannot
   // open file <path>: <system reason>" when it is missing, cannot be read
   // or is not a regular file (a FIFO or device is refused without
-  // blocking).
-  static std::unique_ptr<TFileBytes> Open(const std::string& path);
+  // blocking), and std::bad_alloc when the bytes do not fit in memory.
+  static std::unique_ptr<TFileBytes> Open(const std::string& path, TBytesToRead bytesToRead);
 
   TFileBytes(const TFileBytes&) = delete;
   TFileBytes& operator=(const TFileBytes&) = delete;
-
-  // Frees the bytes (Windows: unmaps the file and releases it).
   ~TFileBytes();
 
-  // The file's bytes as they were when it was opened.
+  // The bytes read.
   std::string_view Bytes() const { return bytes_; }
+  // The file's size when it was opened.
+  std::size_t FileSize() const { return fileSize_; }
 
  private:
-  struct Handle;
-  TFileBytes(std::unique_ptr<Handle> handle, std::string_view bytes);
+  TFileBytes(std::shared_ptr<void> buffer, std::string_view bytes, std::size_t fileSize);
 
-  std::unique_ptr<Handle> handle_;
+  std::shared_ptr<void> buffer_;
   std::string_view bytes_;
+  std::size_t fileSize_;
 };
 
 }  // namespace platform

@@ -8,7 +8,8 @@
 //
 // Whatever the bytes, reading never reads outside them and never crashes;
 // its memory is the file's bytes (see platform/FileBytes.h) and one offset
-// for each cell. Before it trusts a record's length it looks at what
+// for each cell. A file larger than kMaxFileSize is refused from its size
+// and first bytes, without being read. Before it trusts a record's length it looks at what
 // the file is: another format (a compound document, a zip archive, text)
 // or another version of the record layout (BIFF3 and later) is foreign,
 // named in the problem. Otherwise a file is damaged when its first record
@@ -36,6 +37,7 @@
 #include <vector>
 
 #include "excels/RecordFormat.h"
+#include "platform/Errors.h"
 
 namespace excels {
 
@@ -150,6 +152,9 @@ struct TSheet {
   // and the byte where it lies. Reading stops there.
   std::string problem;
   std::size_t problemOffset = 0;
+  // The file's size: that of `bytes`, or more for a file too large to be
+  // read whole.
+  std::size_t fileSize = 0;
   // The file's bytes, which the cells and `formats` view; `storage` keeps
   // them (the bytes given, or those of the file), shared so that copies of
   // a sheet stay valid.
@@ -169,12 +174,23 @@ struct TSheet {
 // the bytes' account.
 TSheet InspectSheet(std::string bytes);
 
-// Reads the file `fileName` as InspectSheet does (on Windows the file is
-// mapped and held against writers while the sheet or a copy of it lives;
-// see platform/FileBytes.h). Throws EFOpenError "Cannot open file <name>:
+// How many of a file's first bytes reading needs: all of them, or for a
+// file larger than kMaxFileSize those that name a foreign format.
+std::size_t BytesToInspect(std::size_t fileSize);
+
+// As InspectSheet, for the first BytesToInspect(fileSize) bytes of a file
+// of `fileSize` bytes.
+TSheet InspectSheet(std::string bytes, std::size_t fileSize);
+
+// Reads the file `fileName` as InspectSheet does, reading no more of it
+// than BytesToInspect says. Throws EFOpenError "Cannot open file <name>:
 // <reason>" when it cannot be read (missing, no access, not a regular
-// file).
+// file, a failed read), or NotEnoughMemoryFor(fileName).
 TSheet InspectXlsFile(const std::string& fileName);
+
+// What reading says when a file's bytes or cells do not fit in memory:
+// EFOpenError "Cannot open file <name>: Not enough memory".
+platform::EFOpenError NotEnoughMemoryFor(const std::string& fileName);
 
 // As InspectSheet, but a foreign, damaged or unterminated file is refused
 // with EReadError "<name>: <problem>", for example "Demo.XLS: the record at

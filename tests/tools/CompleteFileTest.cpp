@@ -1,0 +1,251 @@
+// xlscheck's completion in place, on the system it is built for (Linux, or
+// Windows under wine): the same file, completed; every state that a machine
+// stopping on the way leaves is the old file or a complete one; and the
+// refusals leave the file as it was.
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Completion.h"
+#include "excels/Excels.h"
+#include "excels/RecordFormat.h"
+#include "platform/Errors.h"
+#include "platform/FileStream.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using xlscheck::TStep;
+
+// The file's volume and number on it: the same file whatever its names.
+std::string FileId(const std::string& path) {
+#ifdef _WIN32
+  const HANDLE file = ::CreateFileA(path.c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = file != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(file, &info);
+  if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
+  if (!known) return "unknown";
+  return std::to_string(info.dwVolumeSerialNumber) + ":" +
+         std::to_string((std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow);
+#else
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return "unknown";
+  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+#endif
+}
+
+std::string EofRecord() {
+  std::uint8_t eof[excels::record::kEofSize];
+  excels::record::EncodeEof(eof);
+  return {reinterpret_cast<const char*>(eof), sizeof eof};
+}
+
+// Thrown by the step hook to stop the completion there.
+struct TStop {};
+
+class CompleteFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("complete-file-test-" + std::to_string(std::random_device{}()));
+    fs::create_directory(folder_);
+    path_ = (folder_ / "Demo.XLS").string();
+    // A sheet whose last record is a NUMBER record, ended by the EOF record.
+    excels::TXlsFile xls;
+    xls.Open(path_);
+    xls.WriteString(1, 1, excels::taLeftJustify, "Demo");
+    xls.WriteInteger(2, 1, 7);
+    xls.WriteNumber(3, 1, 0.25L);
+    xls.Close();
+    const std::string complete = Read(path_);
+    whole_ = complete.substr(0, complete.size() - EofRecord().size());
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  void Write(const std::string& bytes) const {
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  std::vector<std::string> FolderNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  // What killed writers leave: (name, file, the file completed).
+  struct Case {
+    const char* name;
+    std::string before, completed;
+  };
+  std::vector<Case> Cases() const {
+    const std::size_t lastRecord =
+        whole_.size() - excels::record::kRecordHeaderSize - excels::record::kNumberBodySize;
+    const std::string upToLast = whole_.substr(0, lastRecord);
+    return {
+        {"unterminated", whole_, whole_ + EofRecord()},
+        {"torn in the last record's header", whole_.substr(0, lastRecord + 3),
+         upToLast + EofRecord()},
+        // More bytes than the EOF record's are left after it until the cut.
+        {"torn in the last record's body", whole_.substr(0, lastRecord + 11),
+         upToLast + EofRecord()},
+    };
+  }
+
+  fs::path folder_;
+  std::string path_;
+  std::string whole_;  // the sheet's whole records, without the EOF record
+};
+
+TEST_F(CompleteFileTest, CompletesTheSameFile) {
+  const std::string link = (folder_ / "link.xls").string();
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    Write(c.before);
+    fs::create_hard_link(path_, link);
+    const std::string id = FileId(path_);
+    const xlscheck::TCompletion completion = xlscheck::CompleteFile(path_);
+    EXPECT_EQ(completion.plan.keep + EofRecord().size(), c.completed.size());
+    EXPECT_EQ(Read(path_), c.completed);
+    EXPECT_EQ(Read(link), c.completed);
+    EXPECT_EQ(FileId(path_), id);
+    EXPECT_EQ(FileId(link), id);
+    fs::remove(link);
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{"Demo.XLS"});
+  }
+}
+
+// After each step the file is the old one or a complete one that readers
+// read as the completed file: its cells are those of the whole records.
+TEST_F(CompleteFileTest, AMachineStoppingAfterAnyStepLeavesTheOldFileOrAComplete) {
+  const TStep steps[] = {TStep::kChecked, TStep::kEofWritten, TStep::kFlushed, TStep::kCut,
+                         TStep::kCutFlushed};
+  for (const Case& c : Cases()) {
+    const excels::TSheet completed = excels::InspectSheet(c.completed);
+    ASSERT_EQ(completed.state, excels::TSheetState::kComplete);
+    for (const TStep stop : steps) {
+      SCOPED_TRACE(std::string(c.name) + ", stopped after step " +
+                   std::to_string(static_cast<int>(stop)));
+      Write(c.before);
+      std::vector<TStep> done;
+      EXPECT_THROW(xlscheck::CompleteFile(path_,
+                                          [&](TStep step) {
+                                            done.push_back(step);
+                                            if (step == stop) throw TStop{};
+                                          }),
+                   TStop);
+      ASSERT_EQ(done.back(), stop);
+      ASSERT_EQ(done.size(), static_cast<std::size_t>(stop) + 1) << "a step left out";
+      const std::string left = Read(path_);
+      if (stop == TStep::kChecked) {
+        EXPECT_EQ(left, c.before);
+        continue;
+      }
+      // The completed file, perhaps followed by the rest of a torn record.
+      EXPECT_EQ(left.substr(0, c.completed.size()), c.completed);
+      if (stop == TStep::kCut || stop == TStep::kCutFlushed) {
+        EXPECT_EQ(left, c.completed);
+      }
+      const excels::TSheet sheet = excels::InspectSheet(left);
+      EXPECT_EQ(sheet.state, excels::TSheetState::kComplete);
+      EXPECT_EQ(sheet.cells.size(), completed.cells.size());
+      EXPECT_EQ(sheet.wholeLength, c.completed.size());
+    }
+  }
+}
+
+TEST_F(CompleteFileTest, LeavesACompleteFileAsItIs) {
+  const std::string withTail = whole_ + EofRecord() + "tail";
+  Write(withTail);
+  bool wrote = false;
+  const xlscheck::TCompletion completion =
+      xlscheck::CompleteFile(path_, [&](TStep) { wrote = true; });
+  EXPECT_EQ(completion.plan.ending, xlscheck::TEnding::kComplete);
+  EXPECT_FALSE(wrote);
+  EXPECT_EQ(Read(path_), withTail);
+}
+
+// Each refusal throws its message and leaves the file as it was.
+TEST_F(CompleteFileTest, RefusesWhatItMayNotComplete) {
+  const std::string missing = (folder_ / "missing.xls").string();
+  const std::string folder = (folder_ / "sub").string();
+  fs::create_directory(folder);
+  const std::string readOnly = (folder_ / "read-only.xls").string();
+  std::ofstream(readOnly, std::ios::binary) << whole_;
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+  struct Refusal {
+    std::string path;
+    bool openError;       // EFOpenError, else EWriteError
+    std::string message;  // its start
+  };
+  std::vector<Refusal> refusals = {
+      {missing, true, "Cannot open file " + missing + ": "},
+      {folder, true, "Cannot open file " + folder + ": Not a regular file"},
+  };
+#ifndef _WIN32
+  const bool mayNotWrite = ::geteuid() != 0;  // root writes any file
+#else
+  const bool mayNotWrite = true;
+#endif
+  if (mayNotWrite) refusals.push_back({readOnly, false, "Cannot write file " + readOnly + ": "});
+
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.path);
+    const bool isFile = fs::is_regular_file(r.path);
+    const std::string before = isFile ? Read(r.path) : "";
+    try {
+      xlscheck::CompleteFile(r.path, [](TStep) { FAIL() << "went on to complete it"; });
+      ADD_FAILURE() << "not refused";
+    } catch (const platform::EFOpenError& e) {
+      EXPECT_TRUE(r.openError) << e.what();
+      EXPECT_EQ(std::string(e.what()).substr(0, r.message.size()), r.message);
+    } catch (const platform::EWriteError& e) {
+      EXPECT_FALSE(r.openError) << e.what();
+      EXPECT_EQ(std::string(e.what()).substr(0, r.message.size()), r.message);
+    }
+    if (isFile) {
+      EXPECT_EQ(Read(r.path), before);
+    }
+  }
+  EXPECT_TRUE(fs::is_directory(folder));
+  fs::permissions(readOnly, fs::perms::owner_all);
+}
+
+TEST_F(CompleteFileTest, RefusesAFileTheWriterHoldsOpen) {
+  const std::uint8_t record[] = {0x09, 0x08, 0x00, 0x00};
+  {
+    auto writer = platform::TFileStream::Create(path_);
+    writer->Write(record);
+    try {
+      xlscheck::CompleteFile(path_, [](TStep) { FAIL() << "went on to complete it"; });
+      FAIL() << "completed a file held open for writing";
+    } catch (const platform::EWriteError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "Cannot write file " + path_ + ": another program has it open for writing");
+    }
+  }
+  // Read once the writer let go: Windows shares no file open for writing.
+  EXPECT_EQ(Read(path_), std::string(reinterpret_cast<const char*>(record), sizeof record));
+  EXPECT_EQ(FolderNames(), std::vector<std::string>{"Demo.XLS"});
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// A file mended in place on Windows.
+#include "LockedFile.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <system_error>
+
+#include "platform/Errors.h"
+
+namespace xlscheck {
+
+namespace {
+
+std::string LastErrorText() {
+  return std::system_category().message(static_cast<int>(::GetLastError()));
+}
+
+[[noreturn]] void FailOpen(const std::string& path, const std::string& reason) {
+  throw platform::EFOpenError("Cannot open file " + path + ": " + reason);
+}
+
+[[noreturn]] void FailWrite(const std::string& path, const std::string& reason) {
+  throw platform::EWriteError("Cannot write file " + path + ": " + reason);
+}
+
+// Why CreateFile failed. A folder cannot be opened as a file; the
+// attributes only choose the words, nothing is done with it.
+[[noreturn]] void FailToOpen(const std::string& path) {
+  switch (::GetLastError()) {
+    case ERROR_SHARING_VIOLATION:  // the writer shares its open file with no one
+      FailWrite(path, "another program has it open for writing");
+    case ERROR_ACCESS_DENIED: {
+      const DWORD attributes = ::GetFileAttributesA(path.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        FailOpen(path, "Not a regular file");
+      }
+      ::SetLastError(ERROR_ACCESS_DENIED);
+      FailWrite(path, LastErrorText());
+    }
+    default: FailOpen(path, LastErrorText());
+  }
+}
+
+// The OVERLAPPED that places a read or write at `offset` of a handle
+// opened for synchronous use.
+OVERLAPPED At(std::size_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  return at;
+}
+
+constexpr std::size_t kLargestCall = std::size_t{1} << 30;
+
+}  // namespace
+
+TLockedFile::TLockedFile(const std::string& path) : path_(path) {
+  handle_ = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle_ == INVALID_HANDLE_VALUE) FailToOpen(path);
+  LARGE_INTEGER size{};
+  if (::GetFileType(handle_) != FILE_TYPE_DISK || !::GetFileSizeEx(handle_, &size)) {
+    ::CloseHandle(handle_);
+    FailOpen(path, "Not a regular file");
+  }
+  size_ = static_cast<std::size_t>(size.QuadPart);
+}
+
+TLockedFile::~TLockedFile() { ::CloseHandle(handle_); }
+
+std::string TLockedFile::ReadFirst(std::size_t count) {
+  std::string bytes(count, '\0');
+  std::size_t done = 0;
+  while (done < count) {
+    OVERLAPPED at = At(done);
+    DWORD got = 0;
+    const auto want = static_cast<DWORD>(std::min(count - done, kLargestCall));
+    if (!::ReadFile(handle_, bytes.data() + done, want, &got, &at)) {
+      if (::GetLastError() == ERROR_HANDLE_EOF) break;
+      FailOpen(path_, LastErrorText());
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
+void TLockedFile::WriteAt(std::size_t offset, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    OVERLAPPED at = At(offset + done);
+    DWORD wrote = 0;
+    const auto want = static_cast<DWORD>(std::min(bytes.size() - done, kLargestCall));
+    if (!::WriteFile(handle_, bytes.data() + done, want, &wrote, &at)) {
+      FailWrite(path_, LastErrorText());
+    }
+    if (wrote == 0) FailWrite(path_, "nothing was written");
+    done += wrote;
+  }
+}
+
+void TLockedFile::Flush() {
+  if (!::FlushFileBuffers(handle_)) FailWrite(path_, LastErrorText());
+}
+
+void TLockedFile::Cut(std::size_t length) {
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(length);
+  if (!::SetFilePointerEx(handle_, end, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle_)) {
+    FailWrite(path_, LastErrorText());
+  }
+}
+
+}  // namespace xlscheck
