@@ -1,8 +1,10 @@
 """xlscheck on small files built record by record: what it prints, its exit
-codes, and what --complete does to each kind of file."""
+codes, and what --complete does to each kind of file; run by another user,
+on files too large for it, and with too little memory."""
 import fcntl
 import os
 import resource
+import shutil
 import signal
 import stat
 import struct
@@ -10,6 +12,8 @@ import subprocess
 import sys
 import tempfile
 import unittest
+
+import xlrd
 
 XLSCHECK = None
 
@@ -113,8 +117,17 @@ for name, data, what in FOREIGN:
                    None)
 
 
-def run(*args):
-    return subprocess.run([XLSCHECK, *args], capture_output=True, text=True, timeout=60)
+def run(*args, **options):
+    return subprocess.run([XLSCHECK, *args], capture_output=True, text=True, timeout=60,
+                          **options)
+
+
+def xlrd_cells(path):
+    """The cells xlrd reads: (row, column, value), in row order."""
+    sheet = xlrd.open_workbook(path, encoding_override="cp1252").sheet_by_index(0)
+    return [(row, column, sheet.cell_value(row, column))
+            for row in range(sheet.nrows) for column in range(sheet.ncols)
+            if sheet.cell_type(row, column) != xlrd.XL_CELL_EMPTY]
 
 
 class Folder(unittest.TestCase):
@@ -233,19 +246,39 @@ class Complete(Folder):
                          % (torn, len(HEAD + CELLS)))
         self.assertEqual(run("--complete", torn).stdout, "%s is complete; left unchanged\n" % torn)
 
-    def test_keeps_the_permissions(self):
-        old = os.umask(0o077)  # the new file's mode must not come from the umask
+    def test_keeps_the_file_and_its_permissions(self):
+        # A read-only file is refused unless root runs it (OtherUser below).
+        modes = [0o664, 0o600, 0o2755] + ([0o444] if os.geteuid() == 0 else [])
+        old = os.umask(0o077)
         try:
-            for mode in [0o664, 0o600, 0o444, 0o2755]:
+            for mode in modes:
                 with self.subTest(mode=oct(mode)):
                     path = self.file(WHOLE, mode=mode)
+                    inode = os.stat(path).st_ino
                     self.assertEqual(run("--complete", path).returncode, 0)
                     self.assertEqual(stat.S_IMODE(os.stat(path).st_mode), mode)
+                    self.assertEqual(os.stat(path).st_ino, inode)
                     self.assertEqual(self.read(path), COMPLETE)
                     os.chmod(path, 0o644)
                     os.remove(path)
         finally:
             os.umask(old)
+
+    def test_readers_ignore_what_a_stop_before_the_cut_leaves(self):
+        # Stopped between writing the EOF record and cutting the file, the
+        # completion leaves the completed file followed by the rest of the
+        # torn record: xlscheck and xlrd read it as the completed file.
+        whole = HEAD + integer(1, 2, 7) + number(2, 3, 0.1, GENERAL, fmt=1)
+        completed = whole + EOF
+        for torn in [3, 7, len(LAST) - 1]:  # bytes of the last record written
+            with self.subTest(torn=torn):
+                before = whole + LAST[:torn]
+                stopped = completed + before[len(completed):]
+                path, done = self.file(stopped), self.file(completed, name="done.xls")
+                self.assertEqual(run(path).returncode, 0)
+                self.assertEqual(run("--cells", path).stdout, run("--cells", done).stdout)
+                self.assertEqual(xlrd_cells(path), xlrd_cells(done))
+                self.assertTrue(xlrd_cells(path))
 
     def test_completes_the_target_of_a_link(self):
         target = self.file(WHOLE)
@@ -279,18 +312,143 @@ class Complete(Folder):
         self.assertEqual(self.read(path), WHOLE)
         self.assertEqual(os.listdir(self.dir), ["f.xls"])
 
-    def test_leaves_the_file_when_its_folder_cannot_take_a_new_one(self):
-        if os.geteuid() == 0:
-            self.skipTest("root writes into any folder")
+    def test_completes_a_file_in_a_folder_that_takes_no_new_files(self):
         path = self.file(WHOLE)
         os.chmod(self.dir, 0o555)
         try:
             result = run("--complete", path)
         finally:
             os.chmod(self.dir, 0o755)
-        self.assertEqual((result.returncode, result.stderr),
-                         (2, "xlscheck: Cannot write file %s: Permission denied\n" % path))
-        self.assertEqual(self.read(path), WHOLE)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.read(path), COMPLETE)
+
+
+class OtherUser(Folder):
+    """--complete run by an unprivileged user with only that user's rights:
+    a file the user may not write is refused; the owner, group, mode, inode
+    and hard links of a completed file stay."""
+    USER, GROUP = 4321, 4322
+
+    def setUp(self):
+        if os.geteuid() != 0 or shutil.which("setpriv") is None:
+            self.skipTest("needs root and setpriv to run as another user")
+        super().setUp()
+        os.chmod(self.dir, 0o755)
+        # The user's own folder, and a copy of xlscheck the user can run.
+        self.folder = os.path.join(self.dir, "user")
+        os.mkdir(self.folder)
+        os.chown(self.folder, self.USER, self.USER)
+        self.xlscheck = os.path.join(self.dir, "xlscheck")
+        shutil.copy(XLSCHECK, self.xlscheck)
+        os.chmod(self.xlscheck, 0o755)
+
+    def complete_as_user(self, path, groups):
+        who = ["--groups=" + ",".join(map(str, groups))] if groups else ["--clear-groups"]
+        return subprocess.run(["setpriv", "--reuid=%d" % self.USER, "--regid=%d" % self.USER,
+                               *who, self.xlscheck, "--complete", path],
+                              capture_output=True, text=True, timeout=60)
+
+    def test_only_what_the_user_may_write(self):
+        # name: (owner, group, mode, the user's groups, completed)
+        cases = {
+            "root's read-only file in the user's folder": (0, 0, 0o644, [], False),
+            "the user's own file": (self.USER, self.USER, 0o640, [], True),
+            "a file of root that a group of the user's may write": (
+                0, self.GROUP, 0o660, [self.GROUP], True),
+        }
+        for i, (name, (owner, group, mode, groups, completed)) in enumerate(cases.items()):
+            with self.subTest(name):
+                path = os.path.join(self.folder, "cut%d.xls" % i)
+                link = os.path.join(self.folder, "link%d.xls" % i)
+                with open(path, "wb") as f:
+                    f.write(WHOLE)
+                os.chown(path, owner, group)
+                os.chmod(path, mode)
+                os.link(path, link)
+                before = os.stat(path)
+                result = self.complete_as_user(path, groups)
+                if completed:
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                else:
+                    self.assertEqual((result.returncode, result.stderr), (
+                        2, "xlscheck: Cannot write file %s: Permission denied\n" % path))
+                after = os.stat(path)
+                self.assertEqual((after.st_ino, after.st_uid, after.st_gid, after.st_mode),
+                                 (before.st_ino, owner, group, before.st_mode))
+                self.assertEqual(after.st_nlink, 2)
+                for name_ in (path, link):
+                    self.assertEqual(self.read(name_), COMPLETE if completed else WHOLE)
+                self.assertEqual(sorted(os.listdir(self.folder)),
+                                 ["cut%d.xls" % i, "link%d.xls" % i])
+                os.remove(path)
+                os.remove(link)
+
+
+class Memory(Folder):
+    """Files larger than the reader takes are refused from their size and
+    first bytes; memory that runs out gives a sentence. Run under an
+    address-space limit far below the files' sizes."""
+    LIMIT = 256 << 20
+
+    def setUp(self):
+        super().setUp()
+        if run("--version", preexec_fn=self.limit).returncode != 0:
+            self.skipTest("xlscheck does not start under an address-space limit "
+                          "(a sanitizer build)")
+
+    def limit(self):
+        resource.setrlimit(resource.RLIMIT_AS, (self.LIMIT, self.LIMIT))
+
+    def sparse(self, head, size):
+        path = os.path.join(self.dir, "big.xls")
+        with open(path, "wb") as f:
+            f.write(head)
+            f.truncate(size)
+        return path
+
+    def test_a_file_above_the_limit_is_refused_unread(self):
+        size = 5 << 30
+        too_large = "the file is too large (%d bytes; at most 4294967295)" % size
+        # first bytes: what the file is said to be
+        cases = [(b"", too_large), (BOF, too_large),
+                 (b"PK\x03\x04", "the file is a zip archive, the format of Excel 2007 and "
+                                  "later workbooks, which this reader does not read")]
+        for head, problem in cases:
+            with self.subTest(head=head):
+                path = self.sparse(head, size)
+                checked = run(path, preexec_fn=self.limit)
+                self.assertEqual((checked.returncode, checked.stderr), (1, ""))
+                self.assertIn("bytes: %d" % size, checked.stdout.splitlines())
+                self.assertIn("problem: " + problem, checked.stdout.splitlines())
+                listed = run("--cells", path, preexec_fn=self.limit)
+                self.assertEqual((listed.returncode, listed.stderr),
+                                 (1, "xlscheck: %s: %s\n" % (path, problem)))
+                completed = run("--complete", path, preexec_fn=self.limit)
+                self.assertEqual((completed.returncode, completed.stderr),
+                                 (1, "xlscheck: Cannot complete file %s: %s\n" % (path, problem)))
+                self.assertEqual(os.path.getsize(path), size)
+
+    def test_memory_that_runs_out_gives_a_sentence(self):
+        path = self.sparse(BOF, 1 << 30)  # a sheet the reader takes, read whole
+        for args in [[], ["--cells"], ["--complete"]]:
+            with self.subTest(args=args):
+                result = run(*args, path, preexec_fn=self.limit)
+                self.assertEqual((result.returncode, result.stderr),
+                                 (2, "xlscheck: Cannot open file %s: Not enough memory\n" % path))
+                self.assertEqual(os.path.getsize(path), 1 << 30)
+                with open(path, "rb") as f:
+                    self.assertEqual(f.read(len(BOF) + 4), BOF + bytes(4))
+
+
+class Output(Folder):
+    def test_output_that_cannot_be_written_is_a_failure(self):
+        path = self.file(COMPLETE)
+        for args in [[path], ["--cells", path], ["--help"]]:
+            with self.subTest(args=args), open("/dev/full", "w") as full:
+                result = subprocess.run([XLSCHECK, *args], stdout=full, stderr=subprocess.PIPE,
+                                        text=True, timeout=60)
+                self.assertEqual((result.returncode, result.stderr), (
+                    2, "xlscheck: Cannot write standard output: No space left on device\n"))
 
 
 if __name__ == "__main__":
