@@ -321,6 +321,37 @@ TEST_F(ReaderFile, ReadsALargeFileAsInMemory) {
   }
 }
 
+// A file above the limit (a disk image given by mistake) is refused from
+// its size and first bytes; only those are read. Sparse: it takes no room.
+TEST_F(ReaderFile, RefusesAFileAboveTheLimitUnread) {
+  const std::string path = Path("disk.img");
+  const std::size_t size = std::size_t{5} << 30;
+  const struct {
+    const char* head;
+    TSheetState state;
+    std::string problem;
+  } cases[] = {
+      {"", TSheetState::kDamaged,
+       "the file is too large (5368709120 bytes; at most 4294967295)"},
+      {"PK\x03\x04", TSheetState::kForeign,
+       "the file is a zip archive, the format of Excel 2007 and later workbooks, which this "
+       "reader does not read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.problem);
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    std::fputs(c.head, out);
+    std::fclose(out);
+    std::filesystem::resize_file(path, size);
+    const TSheet sheet = excels::InspectXlsFile(path);
+    EXPECT_EQ(sheet.state, c.state);
+    EXPECT_EQ(sheet.problem, c.problem);
+    EXPECT_EQ(sheet.fileSize, size);
+    EXPECT_LE(sheet.bytes.size(), 512u);
+    std::filesystem::remove(path);
+  }
+}
+
 #ifndef _WIN32  // a FIFO, and the POSIX systems' messages
 TEST_F(ReaderFile, RefusesWhatCannotBeRead) {
   const std::string fifo = Path("fifo");
