@@ -1,6 +1,7 @@
 """xlscheck.exe --complete under wine, on files cut from a complete sample
-written on Windows: what a killed writer leaves is completed, other damage
-is refused and left as it was.
+written on Windows: what a killed writer leaves is completed in place (the
+same file: the same inode under wine), other damage is refused and left as
+it was.
 
     complete_under_wine.py WINE64 XLSCHECK.exe SAMPLE.xls
 """
@@ -43,9 +44,12 @@ def main():
             path = os.path.join(folder, name + ".xls")
             with open(path, "wb") as f:
                 f.write(before)
+            inode = os.stat(path).st_ino
             run = subprocess.run([wine, xlscheck, "--complete", "Z:" + path.replace("/", "\\")],
                                  env=env, capture_output=True, text=True, timeout=120)
             got = open(path, "rb").read()
+            if os.stat(path).st_ino != inode:
+                failures.append("%s: not the same file afterwards" % name)
             if run.returncode != status or got != after:
                 failures.append("%s: exit %d (expected %d), %s\n%s%s" % (
                     name, run.returncode, status,
