@@ -8,7 +8,6 @@
 #include <windows.h>
 #else
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 #include <filesystem>
@@ -201,11 +200,8 @@ TEST_F(CompleteFileTest, RefusesWhatItMayNotComplete) {
       {missing, true, "Cannot open file " + missing + ": "},
       {folder, true, "Cannot open file " + folder + ": Not a regular file"},
   };
-#ifndef _WIN32
-  const bool mayNotWrite = ::geteuid() != 0;  // root writes any file
-#else
-  const bool mayNotWrite = true;
-#endif
+  // Root writes any file, under wine too.
+  const bool mayNotWrite = !std::ofstream(readOnly, std::ios::binary | std::ios::app);
   if (mayNotWrite) refusals.push_back({readOnly, false, "Cannot write file " + readOnly + ": "});
 
   for (const Refusal& r : refusals) {
