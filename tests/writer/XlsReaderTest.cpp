@@ -298,7 +298,7 @@ TEST_F(ReaderFile, ReadsAFileFromDisk) {
   EXPECT_EQ(sheet.cells[0].text, "edInp");
 }
 
-// A file of many pages, mapped, reads as the same bytes in memory.
+// A file of many pages read from disk reads as the same bytes in memory.
 TEST_F(ReaderFile, ReadsALargeFileAsInMemory) {
   const std::string path = Path("big.xls");
   excels::TXlsFile xls;
