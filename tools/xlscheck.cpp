@@ -45,8 +45,8 @@ of the excels writer library).
                             first part of a record cut short at the end, and
                             appends the EOF record, in place: the file keeps
                             its owner, permissions and links. Refuses any
-                            other damage and a file it may not write, and
-                            leaves a refused file unchanged
+                            other damage and a file the user may not write,
+                            and leaves a refused file unchanged
   --help                    shows this help
   --version                 shows the version
 
