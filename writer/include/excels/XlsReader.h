@@ -9,14 +9,14 @@
 // Whatever the bytes, reading never reads outside them and never crashes;
 // its memory is the file's bytes (see platform/FileBytes.h) and one offset
 // for each cell. A file larger than kMaxFileSize is refused from its size
-// and first bytes, without being read. Before it trusts a record's length it looks at what
-// the file is: another format (a compound document, a zip archive, text)
-// or another version of the record layout (BIFF3 and later) is foreign,
-// named in the problem. Otherwise a file is damaged when its first record
-// is not a worksheet's BOF record, a record runs past the end of the file
-// or is too short for what it must hold, or the file is larger than
-// kMaxFileSize; it is unterminated when it ends on a whole record that is
-// not its EOF record (a writer that died with its file open).
+// and first bytes, without being read. Before it trusts a record's length
+// it looks at what the file is: another format (a compound document, a zip
+// archive, text) or another version of the record layout (BIFF3 and later)
+// is foreign, named in the problem. Otherwise a file is damaged when its
+// first record is not a worksheet's BOF record, a record runs past the end
+// of the file or is too short for what it must hold, or the file is larger
+// than kMaxFileSize; it is unterminated when it ends on a whole record that
+// is not its EOF record (a writer that died with its file open).
 //
 // Two ways to read:
 //   InspectSheet / InspectXlsFile  give everything up to the first problem
