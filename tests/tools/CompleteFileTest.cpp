@@ -121,6 +121,7 @@ TEST_F(CompleteFileTest, CompletesTheSameFile) {
     Write(c.before);
     fs::create_hard_link(path_, link);
     const std::string id = FileId(path_);
+    ASSERT_NE(id, "unknown");
     const xlscheck::TCompletion completion = xlscheck::CompleteFile(path_);
     EXPECT_EQ(completion.plan.keep + EofRecord().size(), c.completed.size());
     EXPECT_EQ(Read(path_), c.completed);
