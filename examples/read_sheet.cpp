@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
       std::printf(" (%s, %s)\n", format.c_str(), AlignmentName(cell.alignment));
     }
     for (const excels::TColWidth& width : sheet.colWidths) {
-      std::printf("columns %d to %d: %u/256 characters wide\n", width.firstColumn,
-                  width.lastColumn, static_cast<unsigned>(width.width));
+      std::printf("columns %d to %d: %u/256 characters wide\n", width.firstColumn, width.lastColumn,
+                  static_cast<unsigned>(width.width));
     }
     const auto& counts = sheet.cellsOfKind;
     std::printf("%zu cells: %zu text, %zu integer, %zu number\n", sheet.cells.size(),
