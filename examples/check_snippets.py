@@ -21,7 +21,7 @@ import re
 import sys
 import textwrap
 
-MARK = re.compile(r"<!-- snippet: (\S+) (\[\S+\]) -->")
+MARK = re.compile(r"<!-- snippet: (\S+) (\[\S+\]) -->")  # a line of its own
 
 
 def source_snippet(path, name):
@@ -38,7 +38,7 @@ def shown_snippets(markdown):
     with open(markdown, encoding="utf-8") as f:
         lines = f.read().splitlines()
     for i, line in enumerate(lines):
-        mark = MARK.search(line)
+        mark = MARK.fullmatch(line)
         if not mark:
             continue
         if i + 1 >= len(lines) or not lines[i + 1].startswith("```"):
@@ -65,4 +65,7 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    try:
+        sys.exit(main())
+    except (OSError, ValueError) as e:
+        sys.exit("check_snippets.py: %s" % e)
