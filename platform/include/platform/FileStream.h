@@ -1,10 +1,11 @@
-// The output file stream: a file created for exclusive writing.
-//
-// Create() makes a new file or truncates an existing one and holds it so
-// that no other writer can open it until the stream is destroyed. Each
-// Write() stores all of its bytes or none of them, so a caller that hands
-// over whole records leaves a file of whole records, also when the disk is
-// full or the process dies between two writes.
+/// @file
+/// The output file stream: a file created for exclusive writing.
+///
+/// Create() makes a new file or truncates an existing one and holds it so
+/// that no other writer can open it until the stream is destroyed. Each
+/// Write() stores all of its bytes or none of them, so a caller that hands
+/// over whole records leaves a file of whole records, also when the disk is
+/// full or the process dies between two writes.
 #pragma once
 
 #include <cstddef>
@@ -15,25 +16,26 @@
 
 namespace platform {
 
+/// The output file stream (see FileStream.h).
 class TFileStream {
  public:
-  // Creates `path` or truncates it to 0 bytes, opened for reading and
-  // writing and held exclusively (on Linux an exclusive lock on the open
-  // file, taken before truncating; the descriptor is close-on-exec).
-  // Throws EFCreateError "Cannot create file <path>" when the folder is
-  // missing, access is denied or another writer holds the file; a file held
-  // by another writer is left untouched.
+  /// Creates `path` or truncates it to 0 bytes, opened for reading and
+  /// writing and held exclusively (on Linux an exclusive lock on the open
+  /// file, taken before truncating; the descriptor is close-on-exec).
+  /// Throws EFCreateError "Cannot create file <path>" when the folder is
+  /// missing, access is denied or another writer holds the file; a file held
+  /// by another writer is left untouched.
   static std::unique_ptr<TFileStream> Create(const std::string& path);
 
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
 
-  // Releases the file (and its lock).
+  /// Releases the file (and its lock).
   ~TFileStream();
 
-  // Appends `bytes`. On a failed or short write the file is cut back to its
-  // length before the call and EWriteError "Cannot write file <path>:
-  // <system reason>" is thrown; the stream stays usable.
+  /// Appends `bytes`. On a failed or short write the file is cut back to its
+  /// length before the call and EWriteError "Cannot write file <path>:
+  /// <system reason>" is thrown; the stream stays usable.
   void Write(std::span<const std::uint8_t> bytes);
 
  private:

@@ -1,16 +1,17 @@
-// The worksheet file's record layout: record ids, body sizes, the header
-// every file starts with, and the little-endian coding of their fields.
-// The writer's encoders, the reader's decoders, xlscheck and the tests take
-// the layout from here; nothing else spells a record id or size.
-//
-// A record is its id (word), its body length (word) and its body, so it
-// takes kRecordHeaderSize + body length bytes; records follow each other
-// with nothing between them. Words are 16-bit little-endian, doubles IEEE
-// 754 little-endian, texts a length byte and that many bytes.
-//
-// Encoders store at `out` and return the end of what they stored; the
-// caller provides the room. Decoders read at `in`, which must hold the
-// field.
+/// @file
+/// The worksheet file's record layout: record ids, body sizes, the header
+/// every file starts with, and the little-endian coding of their fields.
+/// The writer's encoders, the reader's decoders, xlscheck and the tests take
+/// the layout from here; nothing else spells a record id or size.
+///
+/// A record is its id (word), its body length (word) and its body, so it
+/// takes kRecordHeaderSize + body length bytes; records follow each other
+/// with nothing between them. Words are 16-bit little-endian, doubles IEEE
+/// 754 little-endian, texts a length byte and that many bytes.
+///
+/// Encoders store at `out` and return the end of what they stored; the
+/// caller provides the room. Decoders read at `in`, which must hold the
+/// field.
 #pragma once
 
 #include <array>
@@ -21,10 +22,13 @@
 #include <cstring>
 #include <string_view>
 
+/// The record layout (see RecordFormat.h).
 namespace excels::record {
 
 // ---- Fields ----
 
+/// An unsigned integer of sizeof(T) bytes, little-endian.
+/// @{
 template <std::unsigned_integral T>
 inline std::uint8_t* EncodeFixed(std::uint8_t* out, T value) {
   if constexpr (std::endian::native == std::endian::little) {
@@ -44,7 +48,10 @@ inline T DecodeFixed(const std::uint8_t* in) {
   for (std::size_t i = sizeof value; i-- > 0;) value = static_cast<T>(value << 8 | in[i]);
   return value;
 }
+/// @}
 
+/// A byte, a word and a double.
+/// @{
 inline std::uint8_t* EncodeByte(std::uint8_t* out, std::uint8_t value) {
   *out = value;
   return out + 1;
@@ -59,86 +66,99 @@ inline std::uint8_t* EncodeDouble(std::uint8_t* out, double value) {
 inline double DecodeDouble(const std::uint8_t* in) {
   return std::bit_cast<double>(DecodeFixed<std::uint64_t>(in));
 }
-// A length byte and the text's bytes. REQUIRES: text.size() <= kMaxTextLength.
+/// @}
+/// A length byte and the text's bytes. REQUIRES: text.size() <= kMaxTextLength.
 inline std::uint8_t* EncodeText(std::uint8_t* out, std::string_view text) {
   out = EncodeByte(out, static_cast<std::uint8_t>(text.size()));
   std::memcpy(out, text.data(), text.size());
   return out + text.size();
 }
-// The text whose length byte is at `in`.
+/// The text whose length byte is at `in`.
 inline std::string_view DecodeText(const std::uint8_t* in) {
   return {reinterpret_cast<const char*>(in) + 1, in[0]};
 }
 
-inline constexpr std::size_t kRecordHeaderSize = 4;  // id (word), body length (word)
-inline constexpr std::size_t kMaxTextLength = 255;   // what a length byte counts
+inline constexpr std::size_t kRecordHeaderSize = 4;  ///< id (word), body length (word)
+inline constexpr std::size_t kMaxTextLength = 255;   ///< what a length byte counts
 
 // ---- Record ids, with the layout of each body ----
 
-inline constexpr std::uint16_t kDimensions = 0x0000;  // first row, last row + 1, first column, last column + 1 (words)
-inline constexpr std::uint16_t kInteger = 0x0002;     // cell header, value 0..65535 (word)
-inline constexpr std::uint16_t kNumber = 0x0003;      // cell header, value (double)
-inline constexpr std::uint16_t kLabel = 0x0004;       // cell header, text (length byte, bytes)
-inline constexpr std::uint16_t kBiff2Bof = 0x0009;    // version (word), document type (word): BIFF2's own BOF, which other programs write
-inline constexpr std::uint16_t kEof = 0x000A;         // no body
-inline constexpr std::uint16_t kFormat = 0x001E;      // format string (length byte, bytes)
-inline constexpr std::uint16_t kColWidth = 0x0024;    // first column, last column (bytes), width in 1/256 of a character (word)
-// The BOF id of BIFF5 and later, which this layout's first record carries
-// in place of kBiff2Bof: version (word) kBofVersion, document type (word),
-// zero (word).
+inline constexpr std::uint16_t kDimensions = 0x0000;  ///< first row, last row + 1, first column, last column + 1 (words)
+inline constexpr std::uint16_t kInteger = 0x0002;     ///< cell header, value 0..65535 (word)
+inline constexpr std::uint16_t kNumber = 0x0003;      ///< cell header, value (double)
+inline constexpr std::uint16_t kLabel = 0x0004;       ///< cell header, text (length byte, bytes)
+inline constexpr std::uint16_t kBiff2Bof = 0x0009;    ///< version (word), document type (word): BIFF2's own BOF, which other programs write
+inline constexpr std::uint16_t kEof = 0x000A;         ///< no body
+inline constexpr std::uint16_t kFormat = 0x001E;      ///< format string (length byte, bytes)
+inline constexpr std::uint16_t kColWidth = 0x0024;    ///< first column, last column (bytes), width in 1/256 of a character (word)
+/// The BOF id of BIFF5 and later, which this layout's first record carries
+/// in place of kBiff2Bof: version (word) kBofVersion, document type (word),
+/// zero (word).
 inline constexpr std::uint16_t kBof = 0x0809;
-// BOF ids of the layouts between: not this one, so not read.
+/// BOF ids of the layouts between: not this one, so not read.
+/// @{
 inline constexpr std::uint16_t kBiff3Bof = 0x0209;
 inline constexpr std::uint16_t kBiff4Bof = 0x0409;
+/// @}
 
-// Cell header, at the start of every cell body: row - 1 (word), column - 1
-// (word), attribute word (protection byte 0; number format in the low 6
-// bits of the second byte), alignment code (byte, low 3 bits).
+/// Cell header, at the start of every cell body: row - 1 (word), column - 1
+/// (word), attribute word (protection byte 0; number format in the low 6
+/// bits of the second byte), alignment code (byte, low 3 bits).
 inline constexpr std::size_t kCellHeaderSize = 7;
 
-// Body sizes (texts add their length to the LABEL and FORMAT bodies).
+/// Body sizes (texts add their length to the LABEL and FORMAT bodies).
+/// @{
 inline constexpr std::size_t kBofBodySize = 6;
 inline constexpr std::size_t kBiff2BofBodySize = 4;
 inline constexpr std::size_t kDimensionsBodySize = 8;
-inline constexpr std::size_t kFormatBodySize = 1;  // plus the text
-inline constexpr std::size_t kLabelBodySize = kCellHeaderSize + 1;  // plus the text
+inline constexpr std::size_t kFormatBodySize = 1;  ///< plus the text
+inline constexpr std::size_t kLabelBodySize = kCellHeaderSize + 1;  ///< plus the text
 inline constexpr std::size_t kIntegerBodySize = kCellHeaderSize + 2;
 inline constexpr std::size_t kNumberBodySize = kCellHeaderSize + 8;
 inline constexpr std::size_t kColWidthBodySize = 4;
 inline constexpr std::size_t kEofBodySize = 0;
+/// @}
 
-// Whole record sizes of the records of fixed size.
+/// Whole record sizes of the records of fixed size.
+/// @{
 inline constexpr std::size_t kIntegerSize = kRecordHeaderSize + kIntegerBodySize;
 inline constexpr std::size_t kNumberSize = kRecordHeaderSize + kNumberBodySize;
 inline constexpr std::size_t kColWidthSize = kRecordHeaderSize + kColWidthBodySize;
 inline constexpr std::size_t kEofSize = kRecordHeaderSize + kEofBodySize;
-inline constexpr std::size_t kLabelSize = kRecordHeaderSize + kLabelBodySize;  // plus the text
+inline constexpr std::size_t kLabelSize = kRecordHeaderSize + kLabelBodySize;  ///< plus the text
 inline constexpr std::size_t kLongestLabelSize = kLabelSize + kMaxTextLength;
+/// @}
 
-// BOF fields.
-inline constexpr std::uint16_t kBofVersion = 0x0000;  // this layout's
+/// BOF fields.
+/// @{
+inline constexpr std::uint16_t kBofVersion = 0x0000;  ///< this layout's
 inline constexpr std::uint16_t kBiff5Version = 0x0500;
 inline constexpr std::uint16_t kBiff8Version = 0x0600;
-inline constexpr std::uint16_t kWorksheet = 0x0010;  // document type
+inline constexpr std::uint16_t kWorksheet = 0x0010;  ///< document type
+/// @}
 
-// Attribute words: the number format index in the second byte.
-inline constexpr std::uint16_t kGeneralFormat = 0x0000;  // format 0, "General"
-inline constexpr std::uint16_t kNumberFormat = 0x0400;   // format 4, "# ### ##0.00"
-inline constexpr std::uint16_t kDateFormat = 0x0500;     // format 5, "yyyy/mm/dd"
+/// Attribute words: the number format index in the second byte.
+/// @{
+inline constexpr std::uint16_t kGeneralFormat = 0x0000;  ///< format 0, "General"
+inline constexpr std::uint16_t kNumberFormat = 0x0400;   ///< format 4, "# ### ##0.00"
+inline constexpr std::uint16_t kDateFormat = 0x0500;     ///< format 5, "yyyy/mm/dd"
+/// @}
 
-// Alignment codes (the low 3 bits of a cell's alignment byte); 4 to 7 are
-// the other BIFF2 alignments (fill, ...).
+/// Alignment codes (the low 3 bits of a cell's alignment byte); 4 to 7 are
+/// the other BIFF2 alignments (fill, ...).
+/// @{
 inline constexpr std::uint8_t kAlignGeneral = 0;
 inline constexpr std::uint8_t kAlignLeft = 1;
 inline constexpr std::uint8_t kAlignCentre = 2;
 inline constexpr std::uint8_t kAlignRight = 3;
+/// @}
 
-// The number formats 0 to 5 that every file defines, in file order.
+/// The number formats 0 to 5 that every file defines, in file order.
 inline constexpr std::array<std::string_view, 6> kFormats = {
     "General", "0", "0.00", "# ### ##0", "# ### ##0.00", "yyyy/mm/dd",
 };
 
-// The header: BOF, DIMENSIONS and one FORMAT record for each of kFormats.
+/// The header: BOF, DIMENSIONS and one FORMAT record for each of kFormats.
 inline constexpr std::size_t kHeaderSize = [] {
   std::size_t size = 2 * kRecordHeaderSize + kBofBodySize + kDimensionsBodySize;
   for (std::string_view format : kFormats) size += kRecordHeaderSize + kFormatBodySize + format.size();
@@ -148,13 +168,13 @@ static_assert(kHeaderSize == 95);
 
 // ---- Records ----
 
-// id, body length
+/// id, body length
 inline std::uint8_t* EncodeRecordHeader(std::uint8_t* out, std::uint16_t id, std::size_t bodySize) {
   out = EncodeWord(out, id);
   return EncodeWord(out, static_cast<std::uint16_t>(bodySize));
 }
 
-// BOF: id 0x0809, 6, version 0, worksheet, 0
+/// BOF: id 0x0809, 6, version 0, worksheet, 0
 inline std::uint8_t* EncodeBof(std::uint8_t* out) {
   out = EncodeRecordHeader(out, kBof, kBofBodySize);
   out = EncodeWord(out, kBofVersion);
@@ -162,27 +182,27 @@ inline std::uint8_t* EncodeBof(std::uint8_t* out) {
   return EncodeWord(out, 0);
 }
 
-// DIMENSIONS: id, 8, rows 0 to 32767, columns 0 to 126, whatever the cells
+/// DIMENSIONS: id, 8, rows 0 to 32767, columns 0 to 126, whatever the cells
 inline std::uint8_t* EncodeDimensions(std::uint8_t* out) {
   out = EncodeRecordHeader(out, kDimensions, kDimensionsBodySize);
   for (std::uint16_t word : {0x0000, 0x7FFF, 0x0000, 0x007E}) out = EncodeWord(out, word);
   return out;
 }
 
-// FORMAT: id, 1 + n, text
+/// FORMAT: id, 1 + n, text
 inline std::uint8_t* EncodeFormat(std::uint8_t* out, std::string_view format) {
   out = EncodeRecordHeader(out, kFormat, kFormatBodySize + format.size());
   return EncodeText(out, format);
 }
 
-// The kHeaderSize bytes every file starts with.
+/// The kHeaderSize bytes every file starts with.
 inline std::uint8_t* EncodeHeader(std::uint8_t* out) {
   out = EncodeDimensions(EncodeBof(out));
   for (std::string_view format : kFormats) out = EncodeFormat(out, format);
   return out;
 }
 
-// Cell header; `row` and `column` 1-based, stored minus 1 modulo 65536.
+/// Cell header; `row` and `column` 1-based, stored minus 1 modulo 65536.
 inline std::uint8_t* EncodeCellHeader(std::uint8_t* out, std::int32_t row, std::int32_t column,
                                       std::uint16_t attributes, std::uint8_t alignment) {
   out = EncodeWord(out, static_cast<std::uint16_t>(row - 1));
@@ -191,18 +211,20 @@ inline std::uint8_t* EncodeCellHeader(std::uint8_t* out, std::int32_t row, std::
   return EncodeByte(out, alignment);
 }
 
+/// A cell header as DecodeCellHeader gives it.
 struct TCellHeader {
-  std::int32_t row;     // 1-based
-  std::int32_t column;  // 1-based
-  std::uint8_t format;  // number format index
-  std::uint8_t alignment;
+  std::int32_t row;     ///< 1-based
+  std::int32_t column;  ///< 1-based
+  std::uint8_t format;  ///< number format index
+  std::uint8_t alignment;  ///< alignment code
 };
+/// The cell header at `in`.
 inline TCellHeader DecodeCellHeader(const std::uint8_t* in) {
   return {DecodeWord(in) + 1, DecodeWord(in + 2) + 1, static_cast<std::uint8_t>(in[5] & 0x3F),
           static_cast<std::uint8_t>(in[6] & 0x07)};
 }
 
-// LABEL: id, 8 + n, cell header (format 0), text
+/// LABEL: id, 8 + n, cell header (format 0), text
 inline std::uint8_t* EncodeLabel(std::uint8_t* out, std::int32_t row, std::int32_t column,
                                  std::uint8_t alignment, std::string_view text) {
   out = EncodeRecordHeader(out, kLabel, kLabelBodySize + text.size());
@@ -210,7 +232,7 @@ inline std::uint8_t* EncodeLabel(std::uint8_t* out, std::int32_t row, std::int32
   return EncodeText(out, text);
 }
 
-// INTEGER: id, 9, cell header (format 0), value
+/// INTEGER: id, 9, cell header (format 0), value
 inline std::uint8_t* EncodeInteger(std::uint8_t* out, std::int32_t row, std::int32_t column,
                                    std::uint8_t alignment, std::uint16_t value) {
   out = EncodeRecordHeader(out, kInteger, kIntegerBodySize);
@@ -218,7 +240,7 @@ inline std::uint8_t* EncodeInteger(std::uint8_t* out, std::int32_t row, std::int
   return EncodeWord(out, value);
 }
 
-// NUMBER: id, 15, cell header (`attributes` give the format), value
+/// NUMBER: id, 15, cell header (`attributes` give the format), value
 inline std::uint8_t* EncodeNumber(std::uint8_t* out, std::int32_t row, std::int32_t column,
                                   std::uint16_t attributes, std::uint8_t alignment, double value) {
   out = EncodeRecordHeader(out, kNumber, kNumberBodySize);
@@ -226,12 +248,12 @@ inline std::uint8_t* EncodeNumber(std::uint8_t* out, std::int32_t row, std::int3
   return EncodeDouble(out, value);
 }
 
-// The width word of `width` whole characters, in 1/256 of a character.
+/// The width word of `width` whole characters, in 1/256 of a character.
 constexpr std::uint16_t ColWidthUnits(std::uint8_t width) {
   return static_cast<std::uint16_t>(width * 255 + 225);
 }
 
-// COLWIDTH: id, 4, column - 1 twice (bytes), width * 255 + 225
+/// COLWIDTH: id, 4, column - 1 twice (bytes), width * 255 + 225
 inline std::uint8_t* EncodeColWidth(std::uint8_t* out, std::int32_t column, std::uint8_t width) {
   const auto index = static_cast<std::uint8_t>(column - 1);
   out = EncodeRecordHeader(out, kColWidth, kColWidthBodySize);
@@ -240,14 +262,15 @@ inline std::uint8_t* EncodeColWidth(std::uint8_t* out, std::int32_t column, std:
   return EncodeWord(out, ColWidthUnits(width));
 }
 
-// EOF: id, 0
+/// EOF: id, 0
 inline std::uint8_t* EncodeEof(std::uint8_t* out) {
   return EncodeRecordHeader(out, kEof, kEofBodySize);
 }
 
-// The longest body a record of kind `id` can have; kLongestBody for kinds
-// of other programs.
-inline constexpr std::size_t kLongestBody = 2080;  // BIFF2's record limit
+/// The longest body a record of kind `id` can have; kLongestBody for kinds
+/// of other programs.
+/// @{
+inline constexpr std::size_t kLongestBody = 2080;  ///< BIFF2's record limit
 constexpr std::size_t LongestBodyOf(std::uint16_t id) {
   switch (id) {
     case kInteger: return kIntegerBodySize;
@@ -259,5 +282,6 @@ constexpr std::size_t LongestBodyOf(std::uint16_t id) {
     default: return kLongestBody;
   }
 }
+/// @}
 
 }  // namespace excels::record

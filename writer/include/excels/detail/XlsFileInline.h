@@ -1,13 +1,14 @@
-// TXlsFile's inline definitions: the bulk mode's fast path. Included by
-// excels/Excels.h; not for use on its own.
-//
-// Bulk mode's records are 8 to 267 bytes, mostly under 20: beside them a
-// call, its checks and the buffer's bookkeeping would cost as much as
-// writing the bytes. So each Write* tests, in the caller's code, the one
-// condition of the common case (valid cell, bulk mode with a file open and
-// room in the buffer) and encodes the record straight into the buffer;
-// anything else takes the checked path, out of line. Both paths encode with
-// the same functions (excels/RecordFormat.h), so they produce the same bytes.
+/// @file
+/// TXlsFile's inline definitions: the bulk mode's fast path. Included by
+/// excels/Excels.h; not for use on its own.
+///
+/// Bulk mode's records are 8 to 267 bytes, mostly under 20: beside them a
+/// call, its checks and the buffer's bookkeeping would cost as much as
+/// writing the bytes. So each Write* tests, in the caller's code, the one
+/// condition of the common case (valid cell, bulk mode with a file open and
+/// room in the buffer) and encodes the record straight into the buffer;
+/// anything else takes the checked path, out of line. Both paths encode with
+/// the same functions (excels/RecordFormat.h), so they produce the same bytes.
 #pragma once
 
 #include <cmath>
@@ -19,15 +20,15 @@ namespace excels {
 
 namespace detail {
 
-// 1 left, 3 right, 2 centre, 0 general for any other byte.
+/// 1 left, 3 right, 2 centre, 0 general for any other byte.
 constexpr std::uint8_t AlignmentCode(TAlignment alignment) {
   static_assert(record::kAlignLeft == 1 && record::kAlignRight == 3 && record::kAlignCentre == 2);
   return alignment < 3 ? static_cast<std::uint8_t>(0x020301u >> (8 * alignment))
                        : record::kAlignGeneral;
 }
 
-// Both 1-based and in range, in one test: row-1 below 2^16, column-1
-// below 2^8 (wrapping makes a value below 1 huge).
+/// Both 1-based and in range, in one test: row-1 below 2^16, column-1
+/// below 2^8 (wrapping makes a value below 1 huge).
 constexpr bool ValidCell(std::int32_t row, std::int32_t column) {
   static_assert(kMaxRow == 1 << 16 && kMaxColumn == 1 << 8);
   const std::uint32_t rowIndex = static_cast<std::uint32_t>(row) - 1u;
