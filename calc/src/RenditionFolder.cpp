@@ -61,9 +61,17 @@ std::string RuntimeFolder() {
   return OwnFolderIn(runtime).value_or(std::string());
 }
 
+// $TMPDIR when no other user can change what it holds (a real folder of
+// the user's or root's that no one else may write, unless it is sticky),
+// else /tmp: the owner of a TMPDIR kept by `su` could swap the folder made
+// in it.
 std::string TempParent() {
   const char* tmp = std::getenv("TMPDIR");
-  return (tmp != nullptr && tmp[0] == '/') ? tmp : "/tmp";
+  struct stat st {};
+  const bool safe = tmp != nullptr && tmp[0] == '/' && ::lstat(tmp, &st) == 0 &&
+                    S_ISDIR(st.st_mode) && (st.st_uid == ::geteuid() || st.st_uid == 0) &&
+                    ((st.st_mode & 022) == 0 || (st.st_mode & S_ISVTX) != 0);
+  return safe ? tmp : "/tmp";
 }
 
 std::string TempFolder() {

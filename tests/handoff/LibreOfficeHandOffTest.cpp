@@ -384,6 +384,42 @@ TEST_F(LibreOfficeHandOff, WithoutARuntimeFolderRenditionsGoToAFreshPrivateFolde
     EXPECT_TRUE(fs::is_empty(dir_ / name)) << name;
 }
 
+// The fallback folder is made in TMPDIR only when no other user can
+// change what it holds; else in /tmp.
+TEST_F(LibreOfficeHandOff, FallbackFolderIsMadeInTmpdirOnlyWhenNoOneElseCanChangeIt) {
+  InstallRecordingStandIn();
+  const fs::path file = dir_ / "Demo.XLS";
+  WriteWorksheet(file);
+  ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+  using fs::perms;
+  const struct {
+    const char* name;
+    perms mode;
+    uid_t owner;
+    bool used;
+  } cases[] = {
+      {"mine", perms::owner_all | perms::group_read | perms::group_exec, ::geteuid(), true},
+      {"sticky", perms::all | perms::sticky_bit, ::geteuid(), true},
+      {"open", perms::all, ::geteuid(), false},
+      {"theirs", perms::owner_all, kOtherUser, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path tmpdir = dir_ / c.name;
+    fs::create_directory(tmpdir);
+    fs::permissions(tmpdir, c.mode);
+    if (::chown(tmpdir.c_str(), c.owner, c.owner) != 0) continue;  // another user's: as root
+    ScopedEnv env("TMPDIR", tmpdir.string());
+    fs::remove(dir_ / "record" / "args");
+    ASSERT_EQ(HandOffError(file.string()), "");
+    const std::vector<std::string> args = RecordedArgs();
+    ASSERT_EQ(args.size(), 3u);
+    const fs::path folder = fs::path(args[2]).parent_path();
+    EXPECT_EQ(folder.parent_path(), c.used ? tmpdir : fs::path("/tmp"));
+    fs::remove_all(folder);  // the next case gets a folder of its own
+  }
+}
+
 // Earlier processes' fallback folders are cleared as the private folder
 // is, whether this one has a runtime folder or not; a folder goes once it
 // is empty and was left alone as long.

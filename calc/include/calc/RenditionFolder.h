@@ -23,8 +23,10 @@ inline constexpr std::chrono::seconds kRenditionKept{60};
 // XDG_RUNTIME_DIR is an absolute path to a real folder (no link) of the
 // effective user's with no permission for group or others, and its
 // xlsdemo is a real folder of the user's (its mode is then made 0700);
-// otherwise a fresh folder (mode 0700) from mkdtemp in $TMPDIR or /tmp,
-// made once per process and made again if it has gone.
+// otherwise a fresh folder (mode 0700) from mkdtemp in $TMPDIR (when it is
+// a real folder of the user's or root's that no one else may write, unless
+// it is sticky) or /tmp, made once per process and made again if it has
+// gone.
 // For a Snap's program (`snap`: the Snap's name), which sees neither of
 // those: ~/snap/<snap>/common/xlsdemo (missing folders made 0700), when
 // ~/snap/<snap>/common is a real folder of the user's that no one else
