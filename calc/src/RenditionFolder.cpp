@@ -80,19 +80,25 @@ std::string TempFolder() {
   return pattern;
 }
 
-// ~/snap/<snap>/common/xlsdemo, the part of the home a Snap may read.
+// ~/snap/<snap>/common/xlsdemo, the part of the home a Snap may read. The
+// home must be the user's, and each folder below it a real folder of the
+// user's that no one else may write.
 std::string SnapFolder(const std::string& snap) {
   const std::string home = HomeFolder();
   const std::string common = home + "/snap/" + snap + "/common";
-  if (home.empty() || snap.empty() || snap.find('/') != std::string::npos || snap.front() == '.')
-    RefuseCreate(common + "/" + kFolderName);
-  for (const std::string& folder : {home + "/snap", home + "/snap/" + snap, common})
-    ::mkdir(folder.c_str(), 0700);  // a Snap makes them on its first start
+  const std::string wanted = common + "/" + kFolderName;
   struct stat st {};
-  const bool safe = ::lstat(common.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-                    st.st_uid == ::geteuid() && (st.st_mode & 022) == 0;
-  std::optional<std::string> folder = safe ? OwnFolderIn(common) : std::nullopt;
-  if (!folder) RefuseCreate(common + "/" + kFolderName);
+  if (home.empty() || snap.empty() || snap.find('/') != std::string::npos || snap.front() == '.' ||
+      ::stat(home.c_str(), &st) != 0 || st.st_uid != ::geteuid())
+    RefuseCreate(wanted);
+  for (const std::string& folder : {home + "/snap", home + "/snap/" + snap, common}) {
+    ::mkdir(folder.c_str(), 0700);  // a Snap makes them on its first start
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & 022) != 0)
+      RefuseCreate(wanted);
+  }
+  std::optional<std::string> folder = OwnFolderIn(common);
+  if (!folder) RefuseCreate(wanted);
   return *folder;
 }
 

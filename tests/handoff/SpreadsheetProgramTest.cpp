@@ -430,6 +430,15 @@ TEST_F(StandInDesktop, ASnapsProgramGetsItsRenditionInTheSnapsFolder) {
   }
   EXPECT_FALSE(fs::exists(common / "xlsdemo"));
   EXPECT_FALSE(fs::exists(theirs / "xlsdemo"));
+
+  // A home of someone else's (HOME kept by sudo) gets nothing made in it.
+  const fs::path theirHome = dir_ / "their-home";
+  fs::create_directory(theirHome);
+  if (::chown(theirHome.c_str(), 4321, 4321) == 0) {
+    ScopedEnv otherHome("HOME", theirHome.string());
+    EXPECT_THROW(calc::WriteRendition(sheet, "Demo.XLS", "libreoffice"), platform::EFCreateError);
+    EXPECT_TRUE(fs::is_empty(theirHome));
+  }
 }
 
 TEST_F(StandInDesktop, NothingInstalledIsReportedWithWhatWasLookedFor) {

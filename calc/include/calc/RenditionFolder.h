@@ -29,8 +29,9 @@ inline constexpr std::chrono::seconds kRenditionKept{60};
 // gone.
 // For a Snap's program (`snap`: the Snap's name), which sees neither of
 // those: ~/snap/<snap>/common/xlsdemo (missing folders made 0700), when
-// ~/snap/<snap>/common is a real folder of the user's that no one else
-// may write, and xlsdemo a real folder of the user's (made 0700).
+// the home is the user's, ~/snap, ~/snap/<snap> and its common are real
+// folders of the user's that no one else may write, and xlsdemo a real
+// folder of the user's (made 0700).
 // Throws EFCreateError "Cannot create file <folder>" when no folder can be
 // made or used.
 // Fallback folders that earlier processes left (private, the user's) lose
