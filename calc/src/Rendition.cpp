@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "WrittenXlsx.h"
 #include "calc/RenditionFolder.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/Errors.h"
@@ -237,6 +238,7 @@ void WriteXlsx(const TSheet& sheet, const std::string& fileName, const std::stri
   // workbook_close writes the file and frees the workbook, also on failure.
   const lxw_error error = workbook_close(workbook.release());
   if (error != LXW_NO_ERROR) RefuseWrite(path, error);
+  CheckWrittenXlsx(path);  // a full disk can cut a part short unreported
 }
 
 std::string WriteRendition(const TSheet& sheet, const std::string& fileName,

@@ -1,6 +1,8 @@
 // The hand-off on Linux, with a stand-in `soffice` on PATH that records how
 // it was started and copies the document it was given. (What that document
 // holds, and how real LibreOffice shows it: check_calc_rendition.py.)
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 
 #include "HandOff.h"
 #include "ScopedEnv.h"
+#include "calc/Rendition.h"
 #include "calc/RenditionFolder.h"
 #include "excels/Excels.h"
 #include "platform/Errors.h"
@@ -508,6 +511,43 @@ TEST(RenditionFile, IsWrittenOnlyWhileFreshInAPrivateFolder) {
     }
     fs::remove_all(folder);
   }
+}
+
+// libxlsxwriter writes the sheet into a temporary file first and does not
+// see those writes fail: with the file size limited (as a full disk does
+// it), the sheet came out without its last rows and the workbook was
+// reported written.
+TEST(RenditionWrite, APartCutShortIsAFailureNotAShorterSheet) {
+  char pattern[] = "/tmp/rendition-XXXXXX";
+  const fs::path folder = ::mkdtemp(pattern);
+  const std::string source = (folder / "Long.xls").string();
+  excels::TXlsFile xls;
+  xls.Open(source);
+  for (int row = 1; row <= 3000; ++row)
+    xls.WriteString(row, 1, excels::taLeftJustify, "row " + std::to_string(row));
+  xls.Close();
+  const excels::TSheet sheet = calc::ReadForShowing(source);
+  const std::string path = (folder / "out.xlsx").string();
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{20000, 20000};  // the sheet's temporary file crosses it, the workbook not
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      calc::WriteXlsx(sheet, source, path, folder.string());
+    } catch (const platform::EWriteError& e) {
+      const std::string expected = "Cannot write file " + path + ": xl/worksheets/sheet1.xml is incomplete";
+      ::_exit(e.what() == expected ? 3 : 2);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3) << "0: reported written, 2: another message";
+  EXPECT_NO_THROW(calc::WriteXlsx(sheet, source, path, folder.string())) << "without the limit";
+  fs::remove_all(folder);
 }
 
 TEST(OwnAutomation, ServesRegisteredProgIdsOnly) {

@@ -37,7 +37,9 @@ double ColumnWidthInCharacters(std::uint16_t units);
 // sheet of the file `fileName` (the name without folder and extension)
 // where .xlsx allows that name, else "Sheet1". libxlsxwriter's temporary
 // files go to `tempFolder`. Throws EWriteError "Cannot write file <path>:
-// <reason>".
+// <reason>", also when the file written is not whole (libxlsxwriter does
+// not see a temporary file's writes fail on a full disk): "Cannot write
+// file <path>: <part> is incomplete".
 void WriteXlsx(const excels::TSheet& sheet, const std::string& fileName,
                const std::string& path, const std::string& tempFolder);
 
