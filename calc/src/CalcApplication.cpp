@@ -55,7 +55,7 @@ struct TApplicationState {
     if (book.shown || book.opened || !book.HoldsSheet()) return kSOk;
     if (book.rendition.empty()) {
       try {
-        book.rendition = WriteRendition(*book.sheet, book.file);
+        book.rendition = WriteRendition(*book.sheet, book.file, program.snap);
       } catch (const platform::Exception& e) {
         return Raise(exception, e.what());
       }

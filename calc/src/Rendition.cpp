@@ -1,6 +1,5 @@
 #include "calc/Rendition.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -12,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "WrittenXlsx.h"
 #include "calc/RenditionFolder.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/Errors.h"
@@ -238,23 +238,22 @@ void WriteXlsx(const TSheet& sheet, const std::string& fileName, const std::stri
   // workbook_close writes the file and frees the workbook, also on failure.
   const lxw_error error = workbook_close(workbook.release());
   if (error != LXW_NO_ERROR) RefuseWrite(path, error);
+  CheckWrittenXlsx(path);  // a full disk can cut a part short unreported
 }
 
-std::string WriteRendition(const TSheet& sheet, const std::string& fileName) {
-  const std::string folder = RenditionFolder();
+std::string WriteRendition(const TSheet& sheet, const std::string& fileName,
+                           const std::string& snap) {
+  const std::string folder = RenditionFolder(snap);
   RemoveOldRenditions(folder);
   const std::string path = NewRenditionFile(folder);
+  CheckFreshRendition(path);  // else nothing at `path` is surely ours to remove
   try {
     WriteXlsx(sheet, fileName, path, folder);
+    return SealRendition(path);
   } catch (...) {
     ::unlink(path.c_str());  // no half-written rendition is left behind
     throw;
   }
-  // Read-only: a program given the rendition itself (not as a template, as
-  // LibreOffice is) then asks for another place to save the user's edits,
-  // instead of saving them into a file that a later hand-off removes.
-  ::chmod(path.c_str(), 0400);
-  return path;
 }
 
 }  // namespace calc

@@ -1,6 +1,5 @@
 #include "calc/SpreadsheetProgram.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <set>
 #include <system_error>
 
+#include "HomeFolder.h"
 #include "platform/automation/Launch.h"
 
 namespace calc {
@@ -289,7 +289,7 @@ std::optional<TSpreadsheetProgram> DefaultApplication(const TDesktopPlaces& plac
 std::optional<TSpreadsheetProgram> LibreOffice(const TDesktopPlaces& places) {
   for (const char* name : {"soffice", "libreoffice"}) {
     if (std::optional<std::string> program = FindOnPath(name))
-      return TSpreadsheetProgram{*program, {"--calc", "-n", "%f"}, {}, {}, {}};
+      return TSpreadsheetProgram{*program, {"--calc", "-n", "%f"}, {}, {}, {}, {}};
   }
   // The Flatpak, deployed in the user's or the system's installation; its
   // sandbox reaches the rendition through the forwarded file.
@@ -302,12 +302,12 @@ std::optional<TSpreadsheetProgram> LibreOffice(const TDesktopPlaces& places) {
       return TSpreadsheetProgram{*flatpak,
                                  {"run", "--file-forwarding", std::string(kFlatpakLibreOffice),
                                   "--calc", "-n", "@@", "%f", "@@"},
-                                 {}, {}, {}};
+                                 {}, {}, {}, {}};
     }
   }
   const std::string snap = places.snapBin + "/libreoffice";
   if (!places.snapBin.empty() && IsExecutableFile(snap))
-    return TSpreadsheetProgram{snap, {"--calc", "-n", "%f"}, {}, {}, {}};
+    return TSpreadsheetProgram{snap, {"--calc", "-n", "%f"}, {}, {}, {}, {}};
   return std::nullopt;
 }
 
@@ -337,10 +337,23 @@ std::vector<std::string> BaseFolders(const char* variable, std::string_view fall
   return folders.empty() ? SplitAt(fallback, ':') : folders;
 }
 
-std::string HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
-  const passwd* user = ::getpwuid(::geteuid());
-  return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
+// The Snap whose command `found` starts (see TSpreadsheetProgram::snap).
+std::string SnapOf(const TSpreadsheetProgram& found, const std::string& snapBin) {
+  if (snapBin.empty()) return std::string();
+  const std::string prefix = snapBin + "/";
+  const auto isSnapCommand = [&](const std::string& arg) {
+    return arg.size() > prefix.size() && arg.starts_with(prefix) &&
+           arg.find('/', prefix.size()) == std::string::npos && arg[prefix.size()] != '.';
+  };
+  std::string command = isSnapCommand(found.program) ? found.program : std::string();
+  if (command.empty() && found.program.ends_with("/env")) {
+    const auto it = std::find_if(found.args.begin(), found.args.end(),
+                                 [](const std::string& arg) { return arg.find('=') == std::string::npos; });
+    if (it != found.args.end() && isSnapCommand(*it)) command = *it;
+  }
+  if (command.empty()) return std::string();
+  const std::string name = command.substr(prefix.size());
+  return name.substr(0, name.find('.'));  // "<snap>.<app>", or the Snap's own app
 }
 
 }  // namespace
@@ -476,8 +489,10 @@ TDesktopPlaces TDesktopPlaces::FromEnvironment() {
 }
 
 std::optional<TSpreadsheetProgram> FindSpreadsheetProgram(const TDesktopPlaces& places) {
-  if (auto found = DefaultApplication(places, std::string(kXlsxMimeType))) return found;
-  return LibreOffice(places);
+  std::optional<TSpreadsheetProgram> found = DefaultApplication(places, std::string(kXlsxMimeType));
+  if (!found) found = LibreOffice(places);
+  if (found) found->snap = SnapOf(*found, places.snapBin);
+  return found;
 }
 
 }  // namespace calc

@@ -12,6 +12,16 @@
 #include "platform/Errors.h"
 
 namespace platform {
+namespace {
+
+[[noreturn]] void RefuseCreate(const std::string& path, const char* reason = nullptr) {
+  throw EFCreateError("Cannot create file " + path +
+                      (reason != nullptr ? std::string(": ") + reason : std::string()));
+}
+
+constexpr const char* kNotRegular = "not a regular file";
+
+}  // namespace
 
 struct TFileStream::Handle {
   int fd = -1;
@@ -25,16 +35,24 @@ struct TFileStream::Handle {
 std::unique_ptr<TFileStream> TFileStream::Create(const std::string& path) {
   auto handle = std::make_unique<Handle>();
   // No O_TRUNC: the lock must be ours before a byte of the file is touched,
-  // so that a file held by another writer stays intact.
-  handle->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (handle->fd < 0 || ::flock(handle->fd, LOCK_EX | LOCK_NB) != 0) {
-    throw EFCreateError("Cannot create file " + path);
-  }
+  // so that a file held by another writer stays intact. O_NONBLOCK: opening
+  // a FIFO or a device must not wait for its other end before it is
+  // refused; it is cleared again for the writes.
+  handle->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  // ENXIO: a socket, or a device without its driver.
+  if (handle->fd < 0) RefuseCreate(path, errno == ENXIO ? kNotRegular : nullptr);
   struct stat st {};
-  handle->regular = ::fstat(handle->fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (handle->regular && ::ftruncate(handle->fd, 0) != 0) {
-    throw EFCreateError("Cannot create file " + path);
-  }
+  if (::fstat(handle->fd, &st) != 0) RefuseCreate(path);
+  // A FIFO (or socket) blocks the writes for ever once nothing reads it; a
+  // block device would be overwritten. Character devices such as
+  // /dev/null and /dev/full are kept.
+  handle->regular = S_ISREG(st.st_mode);
+  if (!handle->regular && !S_ISCHR(st.st_mode)) RefuseCreate(path, kNotRegular);
+  const int flags = ::fcntl(handle->fd, F_GETFL);
+  if (flags < 0 || ::fcntl(handle->fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+      ::flock(handle->fd, LOCK_EX | LOCK_NB) != 0 ||
+      (handle->regular && ::ftruncate(handle->fd, 0) != 0))
+    RefuseCreate(path);
   return std::unique_ptr<TFileStream>(new TFileStream(path, std::move(handle)));
 }
 

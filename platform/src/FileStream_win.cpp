@@ -36,7 +36,6 @@ bool SetLength(HANDLE file, std::int64_t length) {
 struct TFileStream::Handle {
   HANDLE file = INVALID_HANDLE_VALUE;
   std::int64_t length = 0;  // bytes stored by completed writes
-  bool disk = false;        // a disk file (not a device), so it can be cut
   ~Handle() {
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   }
@@ -53,9 +52,11 @@ std::unique_ptr<TFileStream> TFileStream::Create(const std::string& path) {
                              nullptr);
   if (handle->file == INVALID_HANDLE_VALUE)
     throw EFCreateError("Cannot create file " + path);
-  handle->disk = GetFileType(handle->file) == FILE_TYPE_DISK;
-  if (handle->disk && !SetLength(handle->file, 0))
-    throw EFCreateError("Cannot create file " + path);
+  // A pipe blocks the writes for ever once nothing reads it; a device is
+  // no file to keep.
+  if (GetFileType(handle->file) != FILE_TYPE_DISK)
+    throw EFCreateError("Cannot create file " + path + ": not a regular file");
+  if (!SetLength(handle->file, 0)) throw EFCreateError("Cannot create file " + path);
   return std::unique_ptr<TFileStream>(new TFileStream(path, std::move(handle)));
 }
 
@@ -74,7 +75,7 @@ void TFileStream::Write(std::span<const std::uint8_t> bytes) {
     if (!ok || written == 0) {
       const DWORD error = ok ? ERROR_DISK_FULL : GetLastError();
       // Drop the part of this write that did get stored.
-      if (handle_->disk) (void)SetLength(handle_->file, handle_->length);
+      (void)SetLength(handle_->file, handle_->length);
       throw EWriteError("Cannot write file " + path_ + ": " + SystemText(error));
     }
     p += written;

@@ -53,6 +53,27 @@ TEST_F(WindowsFileStream, FailuresNameTheFile) {
   }
 }
 
+// A pipe would block the writes for ever once nothing reads it; a device
+// is no file to keep. The pipe's server gets no byte.
+TEST_F(WindowsFileStream, WhatIsNoDiskFileIsRefused) {
+  const std::string pipeName = "\\\\.\\pipe\\xls-test-" + std::to_string(GetCurrentProcessId());
+  const HANDLE server = CreateNamedPipeA(pipeName.c_str(), PIPE_ACCESS_DUPLEX,
+                                         PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 0, 4096, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  for (const std::string& path : {pipeName, std::string("NUL")}) {
+    try {
+      platform::TFileStream::Create(path);
+      ADD_FAILURE() << path << " accepted";
+    } catch (const platform::EFCreateError& e) {
+      EXPECT_EQ(e.what(), "Cannot create file " + path + ": not a regular file");
+    }
+  }
+  char byte;
+  DWORD got = 0;
+  EXPECT_FALSE(ReadFile(server, &byte, 1, &got, nullptr) && got > 0);
+  CloseHandle(server);
+}
+
 TEST_F(WindowsFileStream, HeldFileIsSharedWithNobodyAndStaysIntact) {
   excels::TXlsFile first;
   first.Open(Path("a.xls"));

@@ -1,6 +1,8 @@
 // The hand-off on Linux, with a stand-in `soffice` on PATH that records how
 // it was started and copies the document it was given. (What that document
 // holds, and how real LibreOffice shows it: check_calc_rendition.py.)
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,10 +10,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -19,7 +23,10 @@
 
 #include "HandOff.h"
 #include "ScopedEnv.h"
+#include "calc/Rendition.h"
+#include "calc/RenditionFolder.h"
 #include "excels/Excels.h"
+#include "platform/Errors.h"
 
 namespace {
 
@@ -45,6 +52,19 @@ unsigned Mode(const fs::path& path) {
   struct stat st {};
   EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
   return st.st_mode & 07777;
+}
+
+// Another user's id, for files and folders of someone else (as root).
+constexpr uid_t kOtherUser = 4321;
+
+// A rendition as an earlier hand-off left it in `folder`: "12345", read-only,
+// its size in its name, last written `age` ago.
+fs::path PutRendition(const fs::path& folder, const std::string& name, std::chrono::seconds age) {
+  const fs::path path = folder / name;
+  std::ofstream(path) << "12345";
+  fs::last_write_time(path, fs::file_time_type::clock::now() - age);
+  fs::permissions(path, fs::perms::owner_read);
+  return path;
 }
 
 class LibreOfficeHandOff : public testing::Test {
@@ -140,7 +160,7 @@ TEST_F(LibreOfficeHandOff, StartsSofficeOnAPrivateRenditionAsANewDocument) {
   ASSERT_EQ(args.size(), 3u);
   EXPECT_EQ(args[0], "--calc");
   EXPECT_EQ(args[1], "-n");
-  EXPECT_THAT(args[2], MatchesRegex(Renditions().string() + "/sheet-......\\.xlsx"));
+  EXPECT_THAT(args[2], MatchesRegex(Renditions().string() + "/sheet-......-[0-9]+\\.xlsx"));
   EXPECT_EQ(Record("copy").substr(0, 4), "PK\x03\x04") << "not an .xlsx (zip) document";
   EXPECT_EQ(Mode(Renditions()), 0700u);
   EXPECT_EQ(Mode(args[2]), 0400u) << "a program editing the rendition itself must not save into it";
@@ -152,6 +172,7 @@ TEST_F(LibreOfficeHandOff, PathsGoAsOneArgumentWhateverTheyHoldAndNeverThroughAS
   InstallRecordingStandIn();
   const fs::path folder = dir_ / "it's a \"folder\"; rm -rf x & $(echo no) `id`";
   fs::create_directory(folder);
+  fs::permissions(folder, fs::perms::owner_all);
   const fs::path file = folder / "my file;*.XLS";
   WriteWorksheet(file);
   ScopedEnv runtime("XDG_RUNTIME_DIR", folder.string());
@@ -205,6 +226,24 @@ TEST_F(LibreOfficeHandOff, NoSofficeOnPathMeansNoSpreadsheetProgram) {
       << "a soffice that cannot be run counts as none";
 }
 
+// Only absolute PATH entries are searched: a soffice in the current folder
+// (".", "bin") is never run.
+TEST_F(LibreOfficeHandOff, RelativePathEntriesAreNotSearched) {
+  InstallRecordingStandIn();
+  fs::copy_file(dir_ / "bin" / "soffice", dir_ / "soffice");
+  const fs::path file = dir_ / "Demo.XLS";
+  WriteWorksheet(file);
+  ScopedEnv path("PATH", ".:bin:");
+  const fs::path saved = fs::current_path();
+  fs::current_path(dir_);
+  const std::string error = HandOffError(file.string());
+  fs::current_path(saved);
+  EXPECT_EQ(error,
+            "No spreadsheet program was found (no default application for spreadsheets, "
+            "and LibreOffice is not installed)");
+  EXPECT_FALSE(fs::exists(dir_ / "record" / "args"));
+}
+
 TEST_F(LibreOfficeHandOff, SofficeThatCannotStartIsReported) {
   InstallStandIn("#!/nonexistent/interpreter\n");
   const fs::path file = dir_ / "Demo.XLS";
@@ -248,33 +287,60 @@ TEST_F(LibreOfficeHandOff, FileThatCannotBeReadEndsItBeforeAnythingIsShown) {
   EXPECT_TRUE(!fs::exists(Renditions()) || fs::is_empty(Renditions()));
 }
 
-TEST_F(LibreOfficeHandOff, RenditionsOfEarlierHandOffsGoOnceLibreOfficeHasHadTimeToLoadThem) {
+// Earlier renditions go once LibreOffice has had time to load them, and
+// only while they are what the hand-off left: a file that a program saved
+// at a rendition's name (or changed, or linked) stays.
+TEST_F(LibreOfficeHandOff, RenditionsOfEarlierHandOffsGoOnceLoadedAndOnlyAsLeft) {
   InstallRecordingStandIn();
   const fs::path file = dir_ / "Demo.XLS";
   WriteWorksheet(file);
   fs::create_directory(Renditions());
   fs::permissions(Renditions(), fs::perms::owner_all);
-  const auto now = fs::file_time_type::clock::now();
+  const auto hours = [](int n) { return std::chrono::seconds(std::chrono::hours(n)); };
   const struct {
     const char* name;
     std::chrono::seconds age;
+    std::function<bool(const fs::path&)> change;  // false: cannot be made here
     bool kept;
   } files[] = {
-      {"sheet-old001.xlsx", std::chrono::seconds(61), false},
-      {"sheet-old002.xlsx", std::chrono::hours(30), false},
-      {"sheet-new001.xlsx", std::chrono::seconds(5), true},  // maybe still loading
-      {"notes.txt", std::chrono::hours(30), true},          // not a rendition
+      {"sheet-old001-5.xlsx", std::chrono::seconds(61), nullptr, false},
+      {"sheet-old002-5.xlsx", hours(30), nullptr, false},
+      {"sheet-new001-5.xlsx", std::chrono::seconds(5), nullptr, true},  // maybe still loading
+      {"notes-5.txt", hours(30), nullptr, true},                        // not a rendition
+      {"sheet-nosize.xlsx", hours(30), nullptr, true},                  // no size recorded
+      {"sheet-saved1-5.xlsx", hours(30),
+       [](const fs::path& path) {  // the user's edits, saved there by a program
+         fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write |
+                                   fs::perms::group_read | fs::perms::others_read);
+         return true;
+       },
+       true},
+      {"sheet-grown1-4.xlsx", hours(30), nullptr, true},  // not the size written
+      {"sheet-linked-5.xlsx", hours(30),
+       [](const fs::path& path) {
+         fs::create_hard_link(path, path.parent_path() / "second-link");
+         return true;
+       },
+       true},
+      {"sheet-theirs-5.xlsx", hours(30),
+       [](const fs::path& path) { return ::chown(path.c_str(), kOtherUser, kOtherUser) == 0; },
+       true},
   };
+  std::vector<const char*> made;
   for (const auto& f : files) {
-    std::ofstream(Renditions() / f.name) << "x";
-    fs::last_write_time(Renditions() / f.name, now - f.age);
+    const fs::path path = PutRendition(Renditions(), f.name, f.age);
+    if (!f.change || f.change(path)) made.push_back(f.name);
+    else fs::remove(path);  // another user's file needs root
   }
 
   ASSERT_EQ(HandOffError(file.string()), "");
   const std::vector<std::string> args = RecordedArgs();
   ASSERT_EQ(args.size(), 3u);
   EXPECT_TRUE(fs::exists(args[2])) << "the rendition being loaded was removed";
-  for (const auto& f : files) EXPECT_EQ(fs::exists(Renditions() / f.name), f.kept) << f.name;
+  for (const auto& f : files) {
+    if (std::find(made.begin(), made.end(), f.name) == made.end()) continue;
+    EXPECT_EQ(fs::exists(Renditions() / f.name), f.kept) << f.name;
+  }
 }
 
 // Without a usable XDG_RUNTIME_DIR the renditions go to a fresh private
@@ -287,10 +353,23 @@ TEST_F(LibreOfficeHandOff, WithoutARuntimeFolderRenditionsGoToAFreshPrivateFolde
   fs::create_directory_symlink(dir_ / "elsewhere", runtime_ / "xlsdemo");
   ScopedEnv tmpdir("TMPDIR", (dir_ / "tmp").string());
 
-  const std::optional<std::string> runtimes[] = {std::nullopt, "relative/folder",
-                                                 runtime_.string() /* xlsdemo: a link */};
+  // Runtime folders another user could change: someone else's, one open
+  // to the group, a link (to a private folder).
+  for (const char* name : {"theirs", "open", "private"}) {
+    fs::create_directory(dir_ / name);
+    fs::permissions(dir_ / name, fs::perms::owner_all);
+  }
+  const bool chowned = ::chown((dir_ / "theirs").c_str(), kOtherUser, kOtherUser) == 0;
+  fs::permissions(dir_ / "open", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  fs::create_directory_symlink(dir_ / "private", dir_ / "link");
+
+  std::vector<std::optional<std::string>> runtimes = {
+      std::nullopt, "relative/folder", runtime_.string() /* xlsdemo: a link */,
+      (dir_ / "open").string(), (dir_ / "link").string()};
+  if (chowned) runtimes.push_back((dir_ / "theirs").string());  // as root
   std::optional<fs::path> folderUsed;
   for (const auto& runtime : runtimes) {
+    SCOPED_TRACE(runtime.value_or("unset"));
     ScopedEnv env("XDG_RUNTIME_DIR", runtime);
     fs::remove(dir_ / "record" / "args");
     ASSERT_EQ(HandOffError(file.string()), "");
@@ -304,7 +383,44 @@ TEST_F(LibreOfficeHandOff, WithoutARuntimeFolderRenditionsGoToAFreshPrivateFolde
     }
     folderUsed = folder;
   }
-  EXPECT_TRUE(fs::is_empty(dir_ / "elsewhere"));
+  for (const char* name : {"elsewhere", "theirs", "open", "private"})
+    EXPECT_TRUE(fs::is_empty(dir_ / name)) << name;
+}
+
+// The fallback folder is made in TMPDIR only when no other user can
+// change what it holds; else in /tmp.
+TEST_F(LibreOfficeHandOff, FallbackFolderIsMadeInTmpdirOnlyWhenNoOneElseCanChangeIt) {
+  InstallRecordingStandIn();
+  const fs::path file = dir_ / "Demo.XLS";
+  WriteWorksheet(file);
+  ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+  using fs::perms;
+  const struct {
+    const char* name;
+    perms mode;
+    uid_t owner;
+    bool used;
+  } cases[] = {
+      {"mine", perms::owner_all | perms::group_read | perms::group_exec, ::geteuid(), true},
+      {"sticky", perms::all | perms::sticky_bit, ::geteuid(), true},
+      {"open", perms::all, ::geteuid(), false},
+      {"theirs", perms::owner_all, kOtherUser, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path tmpdir = dir_ / c.name;
+    fs::create_directory(tmpdir);
+    fs::permissions(tmpdir, c.mode);
+    if (::chown(tmpdir.c_str(), c.owner, c.owner) != 0) continue;  // another user's: as root
+    ScopedEnv env("TMPDIR", tmpdir.string());
+    fs::remove(dir_ / "record" / "args");
+    ASSERT_EQ(HandOffError(file.string()), "");
+    const std::vector<std::string> args = RecordedArgs();
+    ASSERT_EQ(args.size(), 3u);
+    const fs::path folder = fs::path(args[2]).parent_path();
+    EXPECT_EQ(folder.parent_path(), c.used ? tmpdir : fs::path("/tmp"));
+    fs::remove_all(folder);  // the next case gets a folder of its own
+  }
 }
 
 // Earlier processes' fallback folders are cleared as the private folder
@@ -322,22 +438,21 @@ TEST_F(LibreOfficeHandOff, EarlierFallbackFoldersLoseTheirOldRenditions) {
     fs::perms perms;
     bool fileKept, folderKept;
   } cases[] = {
-      {"xlsdemo-old001", "sheet-old001.xlsx", fs::perms::owner_all, false, false},
+      {"xlsdemo-old001", "sheet-old001-5.xlsx", fs::perms::owner_all, false, false},
       {"xlsdemo-old002", "notes.txt", fs::perms::owner_all, true, true},
-      {"xlsdemo-open01", "sheet-old001.xlsx", fs::perms::owner_all | fs::perms::group_read, true, true},
-      {"xlsdemo-longer1", "sheet-old001.xlsx", fs::perms::owner_all, true, true},
-      {"other-old0001", "sheet-old001.xlsx", fs::perms::owner_all, true, true},
+      {"xlsdemo-open01", "sheet-old001-5.xlsx", fs::perms::owner_all | fs::perms::group_read, true, true},
+      {"xlsdemo-longer1", "sheet-old001-5.xlsx", fs::perms::owner_all, true, true},
+      {"other-old0001", "sheet-old001-5.xlsx", fs::perms::owner_all, true, true},
   };
   for (const auto& c : cases) {
     fs::create_directory(tmp / c.folder);
-    std::ofstream(tmp / c.folder / c.file) << "x";
-    fs::last_write_time(tmp / c.folder / c.file, now - std::chrono::hours(2));
+    PutRendition(tmp / c.folder, c.file, std::chrono::hours(2));
     fs::last_write_time(tmp / c.folder, now - std::chrono::hours(2));
     fs::permissions(tmp / c.folder, c.perms);
   }
   fs::create_directory(tmp / "xlsdemo-fresh1");  // another process's, just made
   fs::permissions(tmp / "xlsdemo-fresh1", fs::perms::owner_all);
-  std::ofstream(tmp / "xlsdemo-fresh1" / "sheet-new001.xlsx") << "x";
+  PutRendition(tmp / "xlsdemo-fresh1", "sheet-new001-5.xlsx", std::chrono::seconds(0));
 
   const std::optional<std::string> runtimes[] = {runtime_.string(), std::nullopt};
   for (const auto& runtime : runtimes) {
@@ -349,8 +464,90 @@ TEST_F(LibreOfficeHandOff, EarlierFallbackFoldersLoseTheirOldRenditions) {
       EXPECT_EQ(fs::exists(tmp / c.folder / c.file), c.fileKept) << c.folder;
       EXPECT_EQ(fs::exists(tmp / c.folder), c.folderKept) << c.folder;
     }
-    EXPECT_TRUE(fs::exists(tmp / "xlsdemo-fresh1" / "sheet-new001.xlsx"));
+    EXPECT_TRUE(fs::exists(tmp / "xlsdemo-fresh1" / "sheet-new001-5.xlsx"));
   }
+}
+
+// libxlsxwriter writes the rendition by its name: right before, the name
+// must still be the fresh empty file made for it, in a folder still private.
+TEST(RenditionFile, IsWrittenOnlyWhileFreshInAPrivateFolder) {
+  const struct {
+    const char* name;
+    std::function<void(const fs::path& file)> change;
+    bool fresh;
+  } cases[] = {
+      {"untouched", [](const fs::path&) {}, true},
+      {"folder opened to the group",
+       [](const fs::path& file) {
+         fs::permissions(file.parent_path(), fs::perms::group_read | fs::perms::group_exec,
+                         fs::perm_options::add);
+       },
+       false},
+      {"a link in its place",
+       [](const fs::path& file) {
+         fs::remove(file);
+         fs::create_symlink("/etc/passwd", file);
+       },
+       false},
+      {"written to", [](const fs::path& file) { std::ofstream(file) << "x"; }, false},
+      {"a second link", [](const fs::path& file) { fs::create_hard_link(file, file.string() + ".2"); },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    char pattern[] = "/tmp/rendition-XXXXXX";
+    const fs::path folder = ::mkdtemp(pattern);
+    const std::string file = calc::NewRenditionFile(folder.string());
+    c.change(file);
+    if (c.fresh) {
+      EXPECT_NO_THROW(calc::CheckFreshRendition(file));
+    } else {
+      try {
+        calc::CheckFreshRendition(file);
+        ADD_FAILURE() << "accepted";
+      } catch (const platform::EFCreateError& e) {
+        EXPECT_EQ(e.what(), "Cannot create file " + file);
+      }
+    }
+    fs::remove_all(folder);
+  }
+}
+
+// libxlsxwriter writes the sheet into a temporary file first and does not
+// see those writes fail: with the file size limited (as a full disk does
+// it), the sheet came out without its last rows and the workbook was
+// reported written.
+TEST(RenditionWrite, APartCutShortIsAFailureNotAShorterSheet) {
+  char pattern[] = "/tmp/rendition-XXXXXX";
+  const fs::path folder = ::mkdtemp(pattern);
+  const std::string source = (folder / "Long.xls").string();
+  excels::TXlsFile xls;
+  xls.Open(source);
+  for (int row = 1; row <= 3000; ++row)
+    xls.WriteString(row, 1, excels::taLeftJustify, "row " + std::to_string(row));
+  xls.Close();
+  const excels::TSheet sheet = calc::ReadForShowing(source);
+  const std::string path = (folder / "out.xlsx").string();
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{20000, 20000};  // the sheet's temporary file crosses it, the workbook not
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      calc::WriteXlsx(sheet, source, path, folder.string());
+    } catch (const platform::EWriteError& e) {
+      const std::string expected = "Cannot write file " + path + ": xl/worksheets/sheet1.xml is incomplete";
+      ::_exit(e.what() == expected ? 3 : 2);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3) << "0: reported written, 2: another message";
+  EXPECT_NO_THROW(calc::WriteXlsx(sheet, source, path, folder.string())) << "without the limit";
+  fs::remove_all(folder);
 }
 
 TEST(OwnAutomation, ServesRegisteredProgIdsOnly) {

@@ -2,6 +2,8 @@
 // file and Exec readers, then a stand-in desktop (private XDG folders with
 // desktop entries and mimeapps.list files) whose programs record how they
 // were started.
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -15,8 +17,10 @@
 
 #include "HandOff.h"
 #include "ScopedEnv.h"
+#include "calc/Rendition.h"
 #include "calc/SpreadsheetProgram.h"
 #include "excels/Excels.h"
+#include "platform/Errors.h"
 #include "platform/automation/Launch.h"
 
 namespace {
@@ -130,11 +134,11 @@ TEST(ExecLine, FieldCodesExpandForTheFile) {
       {{}, {file}},
   };
   for (const auto& c : cases) {
-    const TSpreadsheetProgram program{"/bin/x", c.args, "Sheets", "sheet-icon", "/apps/s.desktop"};
+    const TSpreadsheetProgram program{"/bin/x", c.args, "Sheets", "sheet-icon", "/apps/s.desktop", ""};
     EXPECT_TRUE(calc::FieldCodesValid(c.args));
     EXPECT_EQ(program.Arguments(file), c.expanded) << testing::PrintToString(c.args);
   }
-  const TSpreadsheetProgram noIcon{"/bin/x", {"%i", "%f"}, "", "", ""};
+  const TSpreadsheetProgram noIcon{"/bin/x", {"%i", "%f"}, "", "", "", ""};
   EXPECT_EQ(noIcon.Arguments("/f"), Args{"/f"}) << "%i gives nothing without an icon";
   for (const Args& invalid : {Args{"%x"}, Args{"a%"}, Args{"%f", "%z"}})
     EXPECT_FALSE(calc::FieldCodesValid(invalid)) << testing::PrintToString(invalid);
@@ -275,7 +279,7 @@ class StandInDesktop : public testing::Test {
 // How each kind of program is started on the rendition, through the whole
 // hand-off.
 TEST_F(StandInDesktop, EachProgramIsStartedOnTheRenditionAsItsCommandLineSays) {
-  const std::string rendition = (dir_ / "runtime" / "xlsdemo").string() + "/sheet-......\\.xlsx";
+  const std::string rendition = (dir_ / "runtime" / "xlsdemo").string() + "/sheet-......-[0-9]+\\.xlsx";
   const std::string url = "file://" + rendition;
   const struct {
     const char* name;
@@ -313,7 +317,7 @@ TEST_F(StandInDesktop, EachProgramIsStartedOnTheRenditionAsItsCommandLineSays) {
 
 // LibreOffice where no default application is set or installed.
 TEST_F(StandInDesktop, WithoutADefaultLibreOfficeIsFoundWhereverItIsInstalled) {
-  const std::string rendition = (dir_ / "runtime" / "xlsdemo").string() + "/sheet-......\\.xlsx";
+  const std::string rendition = (dir_ / "runtime" / "xlsdemo").string() + "/sheet-abcdef\\.xlsx";
   const fs::path flatpakApp = dir_ / "data/flatpak/app/org.libreoffice.LibreOffice/current/active/files";
   const fs::path systemFlatpak = dir_ / "var-lib-flatpak";
   const fs::path systemApp = systemFlatpak / "app/org.libreoffice.LibreOffice/current/active/files";
@@ -361,6 +365,79 @@ TEST_F(StandInDesktop, WithoutADefaultLibreOfficeIsFoundWhereverItIsInstalled) {
     const Args args = Recorded("started");
     ASSERT_EQ(args.size(), c.args.size()) << testing::PrintToString(args);
     for (std::size_t i = 0; i < args.size(); ++i) EXPECT_THAT(args[i], MatchesRegex(c.args[i]));
+  }
+}
+
+// A Snap's program reads neither the runtime folder nor the host's /tmp:
+// its rendition goes into a private folder in the Snap's own folder of
+// the home, kept there as privately.
+TEST_F(StandInDesktop, ASnapsProgramGetsItsRenditionInTheSnapsFolder) {
+  const fs::path home = dir_ / "home";
+  fs::create_directory(home);
+  ScopedEnv homeEnv("HOME", home.string());
+  const std::string snapBin = (dir_ / "snap-bin").string();
+  const struct {
+    std::string exec;  // the default's, or none: LibreOffice's Snap
+    const char* program;  // installed
+    std::string snap;
+  } cases[] = {
+      {"", "snap-bin/libreoffice", "libreoffice"},
+      {snapBin + "/libreoffice.calc %U", "snap-bin/libreoffice.calc", "libreoffice"},
+      {"env BAMF_DESKTOP_FILE_HINT=/var/lib/snapd/desktop/applications/gnumeric_gnumeric.desktop " +
+           snapBin + "/gnumeric %F",
+       "snap-bin/gnumeric", "gnumeric"},
+      {"gnumeric %f", "bin/gnumeric", ""},
+  };
+  InstallRecorder("env");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    fs::remove(dir_ / "config" / "mimeapps.list");
+    if (!c.exec.empty()) {
+      AddEntry(UserApps(), "default.desktop", c.exec);
+      SetDefault(dir_ / "config" / "mimeapps.list", "default.desktop");
+    }
+    InstallRecorder(dir_ / c.program, "started");
+    const std::optional<TSpreadsheetProgram> found = calc::FindSpreadsheetProgram(Places());
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->snap, c.snap);
+    fs::remove(dir_ / c.program);
+  }
+
+  const excels::TSheet sheet = calc::ReadForShowing(Worksheet());
+  const std::string rendition = calc::WriteRendition(sheet, "Demo.XLS", "libreoffice");
+  const fs::path folder = home / "snap/libreoffice/common/xlsdemo";
+  EXPECT_EQ(fs::path(rendition).parent_path(), folder);
+  EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(rendition).permissions(), fs::perms::owner_read);
+  EXPECT_EQ(ReadFile(rendition).substr(0, 4), "PK\x03\x04");
+
+  // The same checks as elsewhere: a Snap's folder that others may write
+  // (or, as root, one of someone else's) is not used.
+  const fs::path common = home / "snap/gnumeric/common";
+  fs::create_directories(common);
+  fs::permissions(common, fs::perms::others_write, fs::perm_options::add);
+  const fs::path theirs = home / "snap/other/common";
+  fs::create_directories(theirs);
+  const bool chowned = ::chown(theirs.c_str(), 4321, 4321) == 0;
+  for (const char* snap : {"gnumeric", "other"}) {
+    if (snap == std::string("other") && !chowned) continue;
+    try {
+      calc::WriteRendition(sheet, "Demo.XLS", snap);
+      ADD_FAILURE() << snap;
+    } catch (const platform::EFCreateError& e) {
+      EXPECT_EQ(e.what(), "Cannot create file " + (home / "snap" / snap / "common/xlsdemo").string());
+    }
+  }
+  EXPECT_FALSE(fs::exists(common / "xlsdemo"));
+  EXPECT_FALSE(fs::exists(theirs / "xlsdemo"));
+
+  // A home of someone else's (HOME kept by sudo) gets nothing made in it.
+  const fs::path theirHome = dir_ / "their-home";
+  fs::create_directory(theirHome);
+  if (::chown(theirHome.c_str(), 4321, 4321) == 0) {
+    ScopedEnv otherHome("HOME", theirHome.string());
+    EXPECT_THROW(calc::WriteRendition(sheet, "Demo.XLS", "libreoffice"), platform::EFCreateError);
+    EXPECT_TRUE(fs::is_empty(theirHome));
   }
 }
 
@@ -511,7 +588,7 @@ TEST_F(StandInDesktop, GnumericAsTheDefaultShowsTheCellsFormatsAndWidths) {
   const Args args = Recorded("args");
   ASSERT_EQ(args.size(), 1u);
   EXPECT_THAT(args[0], MatchesRegex("file://" + (dir_ / "runtime/xlsdemo").string() +
-                                    "/sheet-......\\.xlsx"));
+                                    "/sheet-......-[0-9]+\\.xlsx"));
   const std::string csv = ReadFile(dir_ / "record" / "sheet.csv");
   EXPECT_THAT(csv, HasSubstr("edInp")) << ReadFile(dir_ / "record" / "csv.log");
   EXPECT_THAT(csv, HasSubstr("1 234.50"));

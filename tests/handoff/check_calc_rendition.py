@@ -165,7 +165,7 @@ class CalcRendition(unittest.TestCase):
         self.assertEqual(self.example_args[:2], ["--calc", "-n"])
         self.assertEqual(len(self.example_args), 3)
         self.assertRegex(self.example_args[2],
-                         "^" + re.escape(runtime) + r"/sheet-[^/]{6}\.xlsx$")
+                         "^" + re.escape(runtime) + r"/sheet-[^/]{6}-[0-9]+\.xlsx$")
         self.assertEqual(os.stat(runtime).st_mode & 0o777, 0o700)
 
     def test_example_cells_formats_and_alignments(self):

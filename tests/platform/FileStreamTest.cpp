@@ -3,13 +3,19 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "../writer/MemorySink.h"
@@ -73,6 +79,67 @@ TEST_F(FileCreation, FailuresNameTheFile) {
       EXPECT_EQ(e.what(), "Cannot create file " + path);
     }
   }
+}
+
+// A FIFO or a socket would block the writes for ever once nothing reads
+// it, a block device would be overwritten: each is refused as it is opened
+// (the FIFO has no reader, so an open that waited for one would not
+// return) and left as it was.
+TEST_F(FileCreation, WhatIsNoRegularFileIsRefusedAndLeftAlone) {
+  struct Case {
+    const char* name;
+    mode_t type;
+    std::function<bool(const std::string&)> make;  // false: cannot be made here
+  };
+  const Case cases[] = {
+      {"fifo", S_IFIFO, [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }},
+      {"socket", S_IFSOCK,
+       [](const std::string& path) {
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+         ::close(fd);
+         return bound;
+       }},
+      // The first loop device: opened, never written.
+      {"block", S_IFBLK,
+       [](const std::string& path) {
+         return ::mknod(path.c_str(), S_IFBLK | 0600, ::makedev(7, 0)) == 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Path(c.name);
+    if (!c.make(path)) {
+      EXPECT_EQ(c.type, mode_t{S_IFBLK}) << "cannot make " << path;  // mknod needs privileges
+      continue;
+    }
+    try {
+      platform::TFileStream::Create(path);
+      ADD_FAILURE() << "accepted";
+    } catch (const platform::EFCreateError& e) {
+      EXPECT_EQ(e.what(), "Cannot create file " + path + ": not a regular file");
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+  }
+  // Nothing was written into the FIFO.
+  const int reader = ::open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  char byte;
+  EXPECT_LE(::read(reader, &byte, 1), 0);
+  ::close(reader);
+}
+
+// Character devices stay accepted: /dev/null discards a sheet, and
+// /dev/full shows a full disk (below).
+TEST_F(FileCreation, CharacterDevicesAreWrittenAsFiles) {
+  excels::TXlsFile xls;
+  xls.Open("/dev/null");
+  xls.WriteInteger(1, 1, 1);
+  EXPECT_NO_THROW(xls.Close());
 }
 
 TEST_F(FileCreation, ASecondWriterIsRefusedAndTheFirstFileStaysIntact) {

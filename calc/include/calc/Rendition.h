@@ -37,16 +37,19 @@ double ColumnWidthInCharacters(std::uint16_t units);
 // sheet of the file `fileName` (the name without folder and extension)
 // where .xlsx allows that name, else "Sheet1". libxlsxwriter's temporary
 // files go to `tempFolder`. Throws EWriteError "Cannot write file <path>:
-// <reason>".
+// <reason>", also when the file written is not whole (libxlsxwriter does
+// not see a temporary file's writes fail on a full disk): "Cannot write
+// file <path>: <part> is incomplete".
 void WriteXlsx(const excels::TSheet& sheet, const std::string& fileName,
                const std::string& path, const std::string& tempFolder);
 
 // Writes `sheet`, read from `fileName`, as a new read-only rendition (mode
-// 0400) in the private folder of RenditionFolder.h, first removing
-// renditions of earlier hand-offs that the spreadsheet program has had time
-// to load; returns the
-// rendition's full path. Throws EFCreateError or EWriteError, and then
-// leaves no new rendition behind.
-std::string WriteRendition(const excels::TSheet& sheet, const std::string& fileName);
+// 0400, its size in its name) in the private folder of RenditionFolder.h
+// (the one the Snap `snap` can read, when given), first removing
+// renditions of earlier hand-offs that the spreadsheet program has had
+// time to load; returns the rendition's full path. Throws EFCreateError or
+// EWriteError, and then leaves no new rendition behind.
+std::string WriteRendition(const excels::TSheet& sheet, const std::string& fileName,
+                           const std::string& snap = {});
 
 }  // namespace calc

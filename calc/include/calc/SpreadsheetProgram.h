@@ -52,6 +52,10 @@ struct TSpreadsheetProgram {
   std::string program;  // a full path
   std::vector<std::string> args;
   std::string name, icon, entryFile;  // of the desktop entry, for %c %i %k
+  // The Snap's name when the program (or, after `env`, the command it
+  // starts) is a Snap's command in the places' snapBin: "libreoffice" for
+  // /snap/bin/libreoffice.calc. Empty otherwise.
+  std::string snap;
 
   // The arguments for showing `file` (a full path): %f and %F give the
   // path, %u and %U its file: URL, %i "--icon" and the icon, %c the name,

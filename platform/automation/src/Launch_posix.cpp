@@ -62,7 +62,7 @@ std::optional<std::string> FindOnPath(const std::string& name) {
     std::size_t end = folders.find(':', start);
     if (end == std::string::npos) end = folders.size();
     const std::string_view folder(folders.data() + start, end - start);
-    if (!folder.empty()) {
+    if (folder.starts_with('/')) {
       std::string candidate(folder);
       if (candidate.back() != '/') candidate += '/';
       candidate += name;

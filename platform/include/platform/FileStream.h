@@ -23,8 +23,12 @@ class TFileStream {
   /// writing and held exclusively (on Linux an exclusive lock on the open
   /// file, taken before truncating; the descriptor is close-on-exec).
   /// Throws EFCreateError "Cannot create file <path>" when the folder is
-  /// missing, access is denied or another writer holds the file; a file held
-  /// by another writer is left untouched.
+  /// missing, access is denied or another writer holds the file, and
+  /// "Cannot create file <path>: not a regular file" for a FIFO, a socket or
+  /// a block device (on Windows for anything but a disk file: a pipe, a
+  /// device such as NUL); on POSIX systems character devices such as
+  /// /dev/null and /dev/full are written as files are. A file held by
+  /// another writer, or refused as no regular file, is left untouched.
   static std::unique_ptr<TFileStream> Create(const std::string& path);
 
   TFileStream(const TFileStream&) = delete;

@@ -9,7 +9,8 @@ namespace platform::automation {
 
 // The first executable regular file named `name` in the folders of the
 // PATH environment variable (the system's default path when PATH is
-// unset). Empty entries are skipped rather than read as the current folder.
+// unset). Only absolute entries are searched: an empty or relative entry
+// (".", "bin") would run a program from the current folder.
 std::optional<std::string> FindOnPath(const std::string& name);
 
 // Whether `path` names a regular file (links followed) we may execute.
