@@ -12,7 +12,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "../writer/MemorySink.h"
+#include "../writer/ExpectedBytes.h"
 #include "excels/Excels.h"
 #include "platform/Errors.h"
 #include "platform/FileStream.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "MemorySink.h"
+#include "ExpectedBytes.h"
 #include "MixedCells.h"
 #include "excels/Excels.h"
 #include "excels/XlsReader.h"
