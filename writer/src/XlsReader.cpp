@@ -181,7 +181,8 @@ class TSheetReader {
         cells[count++] = static_cast<std::uint32_t>(pos);
         ++kinds[id - record::kInteger];
       } else if (id == record::kColWidth) {
-        sheet_.colWidths.push_back({body[0] + 1, body[1] + 1, DecodeWord(body + 2)});
+        const record::TColWidthBody range = record::DecodeColWidth(body);
+        sheet_.colWidths.push_back({range.firstColumn, range.lastColumn, range.width});
       } else if (id == record::kFormat) {
         formats_.push_back(pos + record::kRecordHeaderSize);
       }

@@ -240,6 +240,17 @@ inline std::uint8_t* EncodeColWidth(std::uint8_t* out, std::int32_t column, std:
   return EncodeWord(out, ColWidthUnits(width));
 }
 
+// A COLWIDTH body as EncodeColWidth stores it; read back, the range may
+// run backwards.
+struct TColWidthBody {
+  std::int32_t firstColumn;  // 1-based
+  std::int32_t lastColumn;   // 1-based
+  std::uint16_t width;       // in 1/256 of a character
+};
+inline TColWidthBody DecodeColWidth(const std::uint8_t* in) {
+  return {in[0] + 1, in[1] + 1, DecodeWord(in + 2)};
+}
+
 // EOF: id, 0
 inline std::uint8_t* EncodeEof(std::uint8_t* out) {
   return EncodeRecordHeader(out, kEof, kEofBodySize);
