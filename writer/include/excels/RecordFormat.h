@@ -256,19 +256,52 @@ inline std::uint8_t* EncodeEof(std::uint8_t* out) {
   return EncodeRecordHeader(out, kEof, kEofBodySize);
 }
 
+// ---- Record kinds ----
+
+// A record kind: its id, its name, and the shortest and longest body it
+// may have. The shortest is what a reader needs of the body; in a kind
+// that ends in a text it ends with the text's length byte, and the text's
+// bytes must follow.
+struct TRecordKind {
+  std::uint16_t id;
+  std::string_view name;
+  std::size_t shortestBody;
+  std::size_t longestBody;
+  bool endsInText;
+};
+
+inline constexpr std::size_t kLongestBody = 2080;  // BIFF2's record limit
+
+// The kinds of this layout, cells first (most of a file's records).
+inline constexpr std::array<TRecordKind, 9> kRecordKinds = {{
+    {kInteger, "INTEGER", kIntegerBodySize, kIntegerBodySize, false},
+    {kNumber, "NUMBER", kNumberBodySize, kNumberBodySize, false},
+    {kLabel, "LABEL", kLabelBodySize, kLabelBodySize + kMaxTextLength, true},
+    {kColWidth, "COLWIDTH", kColWidthBodySize, kColWidthBodySize, false},
+    {kFormat, "FORMAT", kFormatBodySize, kFormatBodySize + kMaxTextLength, true},
+    {kEof, "EOF", kEofBodySize, kEofBodySize, false},
+    // Other programs write longer ones; a reader needs the version and the
+    // document type only.
+    {kBof, "BOF", kBiff2BofBodySize, kLongestBody, false},
+    {kBiff2Bof, "BOF", kBiff2BofBodySize, kLongestBody, false},
+    // Fixed by the writer: cells are not checked against it, so not read.
+    {kDimensions, "DIMENSIONS", 0, kLongestBody, false},
+}};
+static_assert(kLabelBodySize - 1 == kCellHeaderSize);  // the text's length byte last
+
+// The kind of records with id `id`; nullptr for those of other programs.
+constexpr const TRecordKind* RecordKindOf(std::uint16_t id) {
+  for (const TRecordKind& kind : kRecordKinds) {
+    if (kind.id == id) return &kind;
+  }
+  return nullptr;
+}
+
 // The longest body a record of kind `id` can have; kLongestBody for kinds
 // of other programs.
-inline constexpr std::size_t kLongestBody = 2080;  // BIFF2's record limit
 constexpr std::size_t LongestBodyOf(std::uint16_t id) {
-  switch (id) {
-    case kInteger: return kIntegerBodySize;
-    case kNumber: return kNumberBodySize;
-    case kLabel: return kLabelBodySize + kMaxTextLength;
-    case kEof: return kEofBodySize;
-    case kFormat: return kFormatBodySize + kMaxTextLength;
-    case kColWidth: return kColWidthBodySize;
-    default: return kLongestBody;
-  }
+  const TRecordKind* const kind = RecordKindOf(id);
+  return kind != nullptr ? kind->longestBody : kLongestBody;
 }
 
 }  // namespace excels::record
