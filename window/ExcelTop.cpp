@@ -75,8 +75,8 @@ std::uint8_t ColumnWidth(std::int32_t column, const std::string& entry) {
         "') is beyond the last column (" + std::to_string(excels::kMaxColumn) +
         ")");
   if (width < 0 || width > kMaxColumnWidth)
-    throw platform::ERangeError("'" + entry +
-                                "' is not a valid column width (0 to 255)");
+    throw platform::ERangeError("'" + entry + "' is not a valid column width (0 to " +
+                                std::to_string(kMaxColumnWidth) + ")");
   return static_cast<std::uint8_t>(width);
 }
 

@@ -9,6 +9,7 @@
 #include "calc/Rendition.h"
 #include "calc/SpreadsheetProgram.h"
 #include "excels/XlsReader.h"
+#include "platform/Ascii.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/Launch.h"
 
@@ -20,12 +21,7 @@ using namespace platform::automation;
 constexpr const char* kProgId = "Excel.Application";
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
+  return platform::AsciiLower(a) == platform::AsciiLower(b);
 }
 
 THResult Raise(TExcepInfo& exception, std::string description) {

@@ -14,6 +14,7 @@
 #include "WrittenXlsx.h"
 #include "calc/RenditionFolder.h"
 #include "platform/AnsiCodePage.h"
+#include "platform/Ascii.h"
 #include "platform/Errors.h"
 
 namespace calc {
@@ -27,13 +28,7 @@ using excels::TSheet;
 }
 
 bool IsGeneral(std::string_view format) {
-  constexpr std::string_view kGeneral = "general";
-  if (format.size() != kGeneral.size()) return format.empty();
-  for (std::size_t i = 0; i < format.size(); ++i) {
-    const char c = format[i];
-    if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != kGeneral[i]) return false;
-  }
-  return true;
+  return format.empty() || platform::AsciiLower(format) == "general";
 }
 
 // The file's alignment codes 0 to 3 (general, left, centred, right) and 4

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "HomeFolder.h"
+#include "platform/Ascii.h"
 #include "platform/automation/Launch.h"
 
 namespace calc {
@@ -28,12 +29,6 @@ std::string_view Trim(std::string_view text) {
   const std::size_t first = text.find_first_not_of(kBlanks);
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-  return lower;
 }
 
 std::optional<std::string> ReadText(const fs::path& path) {
@@ -124,10 +119,10 @@ std::optional<std::string> ResolveProgram(const std::string& name) {
 }
 
 bool NamesLibreOffice(std::string_view arg) {
-  const std::string lower = Lower(arg);
+  const std::string lower = platform::AsciiLower(arg);
   const std::string base = lower.substr(lower.find_last_of('/') + 1);
   return base.starts_with("soffice") || base.starts_with("libreoffice") ||
-         lower.find(Lower(kFlatpakLibreOffice)) != std::string::npos;
+         lower.find(platform::AsciiLower(kFlatpakLibreOffice)) != std::string::npos;
 }
 
 // LibreOffice takes `-n FILE` as "a new document from FILE": placed
@@ -481,7 +476,7 @@ TDesktopPlaces TDesktopPlaces::FromEnvironment() {
   places.dataHome = BaseFolder("XDG_DATA_HOME", home.empty() ? "" : home + "/.local/share");
   places.dataDirs = BaseFolders("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
   if (const char* desktops = std::getenv("XDG_CURRENT_DESKTOP"))
-    places.desktops = SplitAt(Lower(desktops), ':');
+    places.desktops = SplitAt(platform::AsciiLower(desktops), ':');
   if (!places.dataHome.empty()) places.flatpakInstallations.push_back(places.dataHome + "/flatpak");
   places.flatpakInstallations.push_back("/var/lib/flatpak");
   places.snapBin = "/snap/bin";

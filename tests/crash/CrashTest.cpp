@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "../writer/MemorySink.h"
+#include "../writer/ExpectedBytes.h"
 #include "../writer/MixedCells.h"
 #include "../writer/WholeRecords.h"
 #include "excels/Excels.h"

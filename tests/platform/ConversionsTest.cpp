@@ -7,8 +7,10 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/Ascii.h"
 #include "platform/Errors.h"
 
 #ifndef _WIN32
@@ -436,6 +438,25 @@ TEST_F(LcAllRestored, UnknownLocaleGivesDefaults) {
 }
 
 #endif
+
+// Only A to Z change: the neighbours of both ranges, digits and the bytes
+// of UTF-8 and Latin-1 letters stay as they are.
+TEST(AsciiLowerTest, OnlyAToZChange) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Excel.Application", "excel.application"},
+      {"@AZ[`az{", "@az[`az{"},
+      {"GNOME:KDE", "gnome:kde"},
+      {"R2D2", "r2d2"},
+      {"\xC3\x84RGER", "\xC3\x84rger"},  // UTF-8 "Ä"
+      {"\xC4", "\xC4"},                  // Latin-1 "Ä"
+      {std::string("A\0B", 3), std::string("a\0b", 3)},
+      {"", ""},
+  };
+  for (const auto& [text, lower] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(AsciiLower(text), lower);
+  }
+}
 
 }  // namespace
 }  // namespace platform

@@ -18,7 +18,7 @@
 #include <functional>
 #include <iterator>
 
-#include "../writer/MemorySink.h"
+#include "../writer/ExpectedBytes.h"
 #include "excels/Excels.h"
 #include "platform/Errors.h"
 #include "platform/FileStream.h"

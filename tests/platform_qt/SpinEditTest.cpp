@@ -1,7 +1,9 @@
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
@@ -44,6 +46,16 @@ struct TFixture {
   }
 };
 
+// The names a screen reader reads on the edit, the up and the down arrow.
+QStringList PartNames(const TSpinEdit& spin) {
+  QStringList names;
+  for (QWidget* part : {static_cast<QWidget*>(spin.Edit()),
+                        static_cast<QWidget*>(spin.UpButton()),
+                        static_cast<QWidget*>(spin.DownButton())})
+    names << QAccessible::queryAccessibleInterface(part)->text(QAccessible::Name);
+  return names;
+}
+
 }  // namespace
 
 class SpinEditTest : public QObject {
@@ -61,6 +73,7 @@ class SpinEditTest : public QObject {
   void arrowHeldRepeatsAfter400msThenEvery100ms();
   void arrowRepeatsOnlyWhileThePointerStaysOnIt();
   void arrowPressMovesTheFocusFirst();
+  void partsAreNamedAfterTheSpinEdit();
 };
 
 void SpinEditTest::readsWithoutClamping_data() {
@@ -275,6 +288,28 @@ void SpinEditTest::arrowPressMovesTheFocusFirst() {
   QCOMPARE(fixture.col->Text(), QString("8"));
   QCOMPARE(rowTextWhenColStepped, QString("255"));
   QVERIFY(fixture.col->UpButton()->focusPolicy() == Qt::NoFocus);
+}
+
+// A screen reader lands in the edit and finds the arrows: each part is
+// named after the spin edit's label, and follows a name given later.
+void SpinEditTest::partsAreNamedAfterTheSpinEdit() {
+  QWidget window;
+  auto* spin = new TSpinEdit(&window);
+  auto* label = new QLabel("&Row", &window);
+  label->setBuddy(spin);
+  auto* other = new QLineEdit(&window);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  QCOMPARE(PartNames(*spin), QStringList({"Row", "Row up", "Row down"}));
+  QCOMPARE(QAccessible::queryAccessibleInterface(spin->Edit())->role(),
+           QAccessible::EditableText);
+  QCOMPARE(QAccessible::queryAccessibleInterface(spin->UpButton())->role(),
+           QAccessible::Button);
+
+  other->setFocus(Qt::TabFocusReason);
+  spin->setAccessibleName("Line");
+  spin->setFocus(Qt::TabFocusReason);
+  QCOMPARE(PartNames(*spin), QStringList({"Line", "Line up", "Line down"}));
 }
 
 QTEST_MAIN(SpinEditTest)

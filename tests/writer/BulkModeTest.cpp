@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "MemorySink.h"
+#include "ExpectedBytes.h"
 #include "MixedCells.h"
 #include "WholeRecords.h"
 #include "excels/Excels.h"

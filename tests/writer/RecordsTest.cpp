@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "MemorySink.h"
+#include "ExpectedBytes.h"
 #include "excels/Excels.h"
 #include "platform/Errors.h"
 

@@ -2,7 +2,7 @@
 // bytes, and the writer's life cycle.
 #include <gtest/gtest.h>
 
-#include "MemorySink.h"
+#include "ExpectedBytes.h"
 #include "excels/Excels.h"
 #include "platform/Errors.h"
 

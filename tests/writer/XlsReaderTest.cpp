@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "MemorySink.h"
+#include "ExpectedBytes.h"
 #include "MixedCells.h"
 #include "excels/Excels.h"
 #include "excels/XlsReader.h"
@@ -211,6 +211,13 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"ShortColWidth", Concat({Header(), Hex("24 00 02 00 00 00"), Eof()}),
                    TSheetState::kDamaged, 95,
                    "the COLWIDTH record at byte 95 is too short: its body has 2 bytes, it needs 4", 0},
+        DamageCase{"LabelCutBeforeItsLength",
+                   Concat({Header(), Hex("04 00 05 00 00 00 00 00 00"), Eof()}),
+                   TSheetState::kDamaged, 95,
+                   "the LABEL record at byte 95 is too short: its body has 5 bytes, it needs 8", 0},
+        DamageCase{"EmptyFormat", Concat({Header(), Hex("1E 00 00 00"), Eof()}),
+                   TSheetState::kDamaged, 95,
+                   "the FORMAT record at byte 95 is too short: its body has 0 bytes, it needs 1", 0},
         DamageCase{"FormatLongerThanItsBody", Concat({Header(), Hex("1E 00 02 00 05 30"), Eof()}),
                    TSheetState::kDamaged, 95,
                    "the FORMAT record at byte 95 is too short: its body has 2 bytes, it needs 6", 0}),

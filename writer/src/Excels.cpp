@@ -26,11 +26,11 @@ class FileSink final : public TRecordSink {
                                                        std::int32_t column) {
   if (!open) throw platform::ERangeError("No XLS file is open");
   if (row < 1 || row > kMaxRow) {
-    throw platform::ERangeError("Row " + std::to_string(row) +
-                                " is out of range (1 to 65536)");
+    throw platform::ERangeError("Row " + std::to_string(row) + " is out of range (1 to " +
+                                std::to_string(kMaxRow) + ")");
   }
-  throw platform::ERangeError("Column " + std::to_string(column) +
-                              " is out of range (1 to 256)");
+  throw platform::ERangeError("Column " + std::to_string(column) + " is out of range (1 to " +
+                              std::to_string(kMaxColumn) + ")");
 }
 
 [[noreturn, gnu::cold, gnu::noinline]] void RefuseValue(double narrowed) {
@@ -118,7 +118,8 @@ void TXlsFile::WriteStringChecked(std::int32_t row, std::int32_t column,
                                   TAlignment alignment, std::string_view text) {
   if (text.size() > kMaxTextLength) {
     throw platform::ERangeError("The text has " + std::to_string(text.size()) +
-                                " characters; a cell holds at most 255");
+                                " characters; a cell holds at most " +
+                                std::to_string(kMaxTextLength));
   }
   std::uint8_t* out = BeginRecord(row, column, record::kLabelSize + text.size());
   EmitRecord(record::EncodeLabel(out, row, column, detail::AlignmentCode(alignment), text));

@@ -22,38 +22,12 @@ std::string Hex(std::uint16_t value) {
   return text;
 }
 
-// The name of a record kind that has a least length.
-const char* RecordName(std::uint16_t id) {
-  switch (id) {
-    case record::kInteger: return "INTEGER";
-    case record::kNumber: return "NUMBER";
-    case record::kLabel: return "LABEL";
-    case record::kFormat: return "FORMAT";
-    case record::kColWidth: return "COLWIDTH";
-    case record::kBof:
-    case record::kBiff2Bof: return "BOF";
-    default: return "unknown";
-  }
-}
-
-// The least body length a record of kind `id` needs for what it holds
-// (for texts: once their length byte is there); 0 for other records.
-std::size_t LeastLength(std::uint16_t id, const std::uint8_t* body, std::size_t length) {
-  switch (id) {
-    case record::kLabel:
-      return length < record::kLabelBodySize ? record::kLabelBodySize
-                                             : record::kLabelBodySize + body[record::kCellHeaderSize];
-    case record::kInteger: return record::kIntegerBodySize;
-    case record::kNumber: return record::kNumberBodySize;
-    case record::kColWidth: return record::kColWidthBodySize;
-    case record::kFormat: return length < record::kFormatBodySize ? record::kFormatBodySize
-                                                                  : record::kFormatBodySize + body[0];
-    case record::kBof:
-    case record::kBiff2Bof: return record::kBiff2BofBodySize;
-    case record::kDimensions:  // fixed by the writer: cells are not checked against it
-    case record::kEof:
-    default: return 0;  // and the records of other programs
-  }
+// The least body length a record of `kind` needs for what it holds (for
+// texts: once their length byte is there).
+std::size_t LeastLength(const record::TRecordKind& kind, const std::uint8_t* body,
+                        std::size_t length) {
+  if (!kind.endsInText || length < kind.shortestBody) return kind.shortestBody;
+  return kind.shortestBody + body[kind.shortestBody - 1];
 }
 
 constexpr std::string_view kNotRead = ", which this reader does not read";
@@ -180,16 +154,14 @@ class TSheetReader {
       if (size - pos - record::kRecordHeaderSize < length) break;  // runs past the end
       const std::uint8_t* const body = begin + pos + record::kRecordHeaderSize;
       if (pos == 0 && !WorksheetBof(id, body, length)) break;
-      if (const std::size_t needed = LeastLength(id, body, length); length < needed) {
-        TooShort(id, pos, length, needed);
-        break;
-      }
+      if (!LongEnough(id, pos, body, length)) break;
       static_assert(record::kInteger + 1 == record::kNumber && record::kNumber + 1 == record::kLabel);
       if (id >= record::kInteger && id <= record::kLabel) {
         cells[count++] = static_cast<std::uint32_t>(pos);
         ++kinds[id - record::kInteger];
       } else if (id == record::kColWidth) {
-        sheet_.colWidths.push_back({body[0] + 1, body[1] + 1, DecodeWord(body + 2)});
+        const record::TColWidthBody range = record::DecodeColWidth(body);
+        sheet_.colWidths.push_back({range.firstColumn, range.lastColumn, range.width});
       } else if (id == record::kFormat) {
         formats_.push_back(pos + record::kRecordHeaderSize);
       }
@@ -215,10 +187,7 @@ class TSheetReader {
                   Hex(id) + ")");
       return false;
     }
-    if (const std::size_t needed = LeastLength(id, body, length); length < needed) {
-      TooShort(id, 0, length, needed);
-      return false;
-    }
+    if (!LongEnough(id, 0, body, length)) return false;
     const std::uint16_t type = DecodeWord(body + 2);
     if (type != record::kWorksheet) {
       Fail(0, "the BOF record at byte 0 is not a worksheet's (type " + Hex(type) + ")");
@@ -227,10 +196,22 @@ class TSheetReader {
     return true;
   }
 
-  void TooShort(std::uint16_t id, std::size_t pos, std::size_t length, std::size_t needed) {
-    Fail(pos, std::string("the ") + RecordName(id) + " record at byte " + std::to_string(pos) +
+  // Whether the record at `pos` holds what its kind needs; other programs'
+  // records always do.
+  bool LongEnough(std::uint16_t id, std::size_t pos, const std::uint8_t* body,
+                  std::size_t length) {
+    const record::TRecordKind* const kind = record::RecordKindOf(id);
+    if (kind == nullptr || length >= LeastLength(*kind, body, length)) [[likely]]
+      return true;
+    TooShort(*kind, pos, body, length);
+    return false;
+  }
+
+  [[gnu::cold, gnu::noinline]] void TooShort(const record::TRecordKind& kind, std::size_t pos,
+                                             const std::uint8_t* body, std::size_t length) {
+    Fail(pos, "the " + std::string(kind.name) + " record at byte " + std::to_string(pos) +
                   " is too short: its body has " + std::to_string(length) +
-                  " bytes, it needs " + std::to_string(needed));
+                  " bytes, it needs " + std::to_string(LeastLength(kind, body, length)));
   }
 
   void Fail(std::size_t pos, std::string problem) {

@@ -3,23 +3,17 @@
 #include <map>
 #include <mutex>
 
+#include "platform/Ascii.h"
 #include "platform/automation/Automation.h"
 
 namespace platform::automation {
 namespace {
 
-std::string Lowered(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lowered;
-}
-
 class TOwnAutomation final : public TAutomationSystem {
  public:
   void Register(const std::string& progId, TClassFactory factory) {
     const std::lock_guard lock(mutex_);
-    factories_[Lowered(progId)] = std::move(factory);
+    factories_[AsciiLower(progId)] = std::move(factory);
   }
 
   // Our objects run only while referenced: there is never one to attach to.
@@ -36,7 +30,7 @@ class TOwnAutomation final : public TAutomationSystem {
   // Throws as COM does for a ProgID that no class answers to.
   TClassFactory FactoryOf(const std::string& progId) {
     const std::lock_guard lock(mutex_);
-    const auto found = factories_.find(Lowered(progId));
+    const auto found = factories_.find(AsciiLower(progId));
     if (found == factories_.end() || !found->second) throw EOleSysError(kCoEClassString);
     return found->second;
   }

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -29,6 +30,23 @@ QToolButton* MakeArrow(QWidget* parent, Qt::ArrowType direction) {
 
 bool IsEnter(const QKeyEvent& key) {
   return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+}
+
+void SetAccessibleName(QWidget* part, const QString& name) {
+  if (part->accessibleName() != name) part->setAccessibleName(name);
+}
+
+// The edit and the arrows carry the spin edit's name (its own or its
+// label's): a screen reader lands in the edit, not in the spin edit, and
+// finds the arrows on their own. Done when shown and when the focus enters,
+// so a name given later is picked up.
+void NameParts(TSpinEdit& spin) {
+  const QAccessibleInterface* whole = QAccessible::queryAccessibleInterface(&spin);
+  if (whole == nullptr) return;
+  const QString name = whole->text(QAccessible::Name);
+  SetAccessibleName(spin.Edit(), name);
+  SetAccessibleName(spin.UpButton(), (name + " up").trimmed());
+  SetAccessibleName(spin.DownButton(), (name + " down").trimmed());
 }
 
 }  // namespace
@@ -75,6 +93,8 @@ QSize TSpinEdit::sizeHint() const { return edit_->sizeHint(); }
 
 bool TSpinEdit::eventFilter(QObject* watched, QEvent* event) {
   if (watched == edit_) {
+    if (event->type() == QEvent::Show || event->type() == QEvent::FocusIn)
+      NameParts(*this);
     if (event->type() == QEvent::KeyPress)
       return EditKeyPress(*static_cast<QKeyEvent*>(event));
     if (event->type() == QEvent::FocusOut) {

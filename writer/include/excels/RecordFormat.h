@@ -262,26 +262,69 @@ inline std::uint8_t* EncodeColWidth(std::uint8_t* out, std::int32_t column, std:
   return EncodeWord(out, ColWidthUnits(width));
 }
 
+/// A COLWIDTH body as EncodeColWidth stores it; read back, the range may
+/// run backwards.
+struct TColWidthBody {
+  std::int32_t firstColumn;  ///< 1-based
+  std::int32_t lastColumn;   ///< 1-based
+  std::uint16_t width;       ///< in 1/256 of a character
+};
+/// Reads the COLWIDTH body at `in` (kColWidthBodySize bytes).
+inline TColWidthBody DecodeColWidth(const std::uint8_t* in) {
+  return {in[0] + 1, in[1] + 1, DecodeWord(in + 2)};
+}
+
 /// EOF: id, 0
 inline std::uint8_t* EncodeEof(std::uint8_t* out) {
   return EncodeRecordHeader(out, kEof, kEofBodySize);
 }
 
+// ---- Record kinds ----
+
+/// A record kind: its id, its name, and the shortest and longest body it
+/// may have. The shortest is what a reader needs of the body; in a kind
+/// that ends in a text it ends with the text's length byte, and the text's
+/// bytes must follow.
+struct TRecordKind {
+  std::uint16_t id;          ///< the record's id
+  std::string_view name;     ///< its name in messages
+  std::size_t shortestBody;  ///< the fewest body bytes a reader needs
+  std::size_t longestBody;   ///< the most body bytes it may have
+  bool endsInText;           ///< the body ends in a text's length byte
+};
+
+inline constexpr std::size_t kLongestBody = 2080;  ///< BIFF2's record limit
+
+/// The kinds of this layout, cells first (most of a file's records).
+inline constexpr std::array<TRecordKind, 9> kRecordKinds = {{
+    {kInteger, "INTEGER", kIntegerBodySize, kIntegerBodySize, false},
+    {kNumber, "NUMBER", kNumberBodySize, kNumberBodySize, false},
+    {kLabel, "LABEL", kLabelBodySize, kLabelBodySize + kMaxTextLength, true},
+    {kColWidth, "COLWIDTH", kColWidthBodySize, kColWidthBodySize, false},
+    {kFormat, "FORMAT", kFormatBodySize, kFormatBodySize + kMaxTextLength, true},
+    {kEof, "EOF", kEofBodySize, kEofBodySize, false},
+    // Other programs write longer ones; a reader needs the version and the
+    // document type only.
+    {kBof, "BOF", kBiff2BofBodySize, kLongestBody, false},
+    {kBiff2Bof, "BOF", kBiff2BofBodySize, kLongestBody, false},
+    // Fixed by the writer: cells are not checked against it, so not read.
+    {kDimensions, "DIMENSIONS", 0, kLongestBody, false},
+}};
+static_assert(kLabelBodySize - 1 == kCellHeaderSize);  // the text's length byte last
+
+/// The kind of records with id `id`; nullptr for those of other programs.
+constexpr const TRecordKind* RecordKindOf(std::uint16_t id) {
+  for (const TRecordKind& kind : kRecordKinds) {
+    if (kind.id == id) return &kind;
+  }
+  return nullptr;
+}
+
 /// The longest body a record of kind `id` can have; kLongestBody for kinds
 /// of other programs.
-/// @{
-inline constexpr std::size_t kLongestBody = 2080;  ///< BIFF2's record limit
 constexpr std::size_t LongestBodyOf(std::uint16_t id) {
-  switch (id) {
-    case kInteger: return kIntegerBodySize;
-    case kNumber: return kNumberBodySize;
-    case kLabel: return kLabelBodySize + kMaxTextLength;
-    case kEof: return kEofBodySize;
-    case kFormat: return kFormatBodySize + kMaxTextLength;
-    case kColWidth: return kColWidthBodySize;
-    default: return kLongestBody;
-  }
+  const TRecordKind* const kind = RecordKindOf(id);
+  return kind != nullptr ? kind->longestBody : kLongestBody;
 }
-/// @}
 
 }  // namespace excels::record

@@ -54,7 +54,8 @@ bool CanFocus(const QWidget* control);
 // on an arrow first moves the focus into the edit. Typed characters other
 // than digits, "+", "-", the decimal separator and control characters
 // (Enter excluded) are refused with a beep; pasting is allowed.
-// The focus goes to Edit() (focus proxy).
+// The focus goes to Edit() (focus proxy). For screen readers the edit takes
+// the spin edit's name and the arrows that name with " up" and " down".
 class TSpinEdit : public QWidget {
   Q_OBJECT
   Q_PROPERTY(int minValue READ MinValue WRITE setMinValue)
