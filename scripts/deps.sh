@@ -37,10 +37,12 @@ XLS_CACHE=${XLS_QT_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/xls-demo}
 # arguments): Debian's build flags with all its hardening (fortified
 # functions, stack protector, read-only relocations bound at start-up), as
 # a package built by Debian gets them; the Release build's -O3 comes after
-# their -O2. Run from the source folder: the flags map it to ".".
+# their -O2. Without -g: the packages carry no debugging information (the
+# programs are stripped; the static libraries would keep it). Run from the
+# source folder: the flags map it to ".".
 release_options() {
   need_packages dpkg-dev
-  local -x DEB_BUILD_MAINT_OPTIONS=hardening=+all
+  local -x DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CXXFLAGS_MAINT_STRIP=-g
   local ldflags
   ldflags=$(dpkg-buildflags --get LDFLAGS)
   RELEASE_OPTIONS=(-DCMAKE_BUILD_TYPE=Release -DXLS_WARNINGS_AS_ERRORS=ON
