@@ -108,6 +108,7 @@ in_root dpkg-query -W -f='${Status}\n' fonts-crosextra-carlito | grep -q "instal
   || { echo "fonts-crosextra-carlito is not installed" >&2; exit 1; }
 calibri=$(in_root fc-match -f '%{family}' Calibri)
 [ "$calibri" = Carlito ] || { echo "fc-match Calibri gives $calibri, not Carlito" >&2; exit 1; }
+echo "fc-match Calibri: $calibri"
 
 echo "--- the installed program on this machine's virtual display"
 # A user of the root who cannot write /usr/bin, with a home of its own and
