@@ -16,7 +16,8 @@ BUILD=$(cd "$BUILD" && pwd)
 PACKAGES=$BUILD/packages
 
 # The Release build stage's configuration; only what is packed is built.
-cmake -S . -B "$BUILD" $(release_options) > "$BUILD/configure.log" 2>&1 \
+release_options
+cmake -S . -B "$BUILD" "${RELEASE_OPTIONS[@]}" > "$BUILD/configure.log" 2>&1 \
   || { cat "$BUILD/configure.log" >&2; exit 1; }
 cmake --build "$BUILD" -j"$(nproc)" --target xlsdemo xlscheck excels platform_core \
   > "$BUILD/build.log" 2>&1 || { tail -50 "$BUILD/build.log" >&2; exit 1; }

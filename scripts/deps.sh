@@ -33,8 +33,20 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev python3 python3-xlrd libreoffice-calc x
 XLS_CACHE=${XLS_QT_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/xls-demo}
 
 # The Release build's configuration, shared by the Release build stage and
-# the Debian packages made from that build.
+# the Debian packages made from that build, as RELEASE_OPTIONS (cmake's
+# arguments): Debian's build flags with all its hardening (fortified
+# functions, stack protector, read-only relocations bound at start-up), as
+# a package built by Debian gets them; the Release build's -O3 comes after
+# their -O2. Without -g: the packages carry no debugging information (the
+# programs are stripped; the static libraries would keep it). Run from the
+# source folder: the flags map it to ".".
 release_options() {
-  echo -DCMAKE_BUILD_TYPE=Release -DXLS_WARNINGS_AS_ERRORS=ON \
+  need_packages dpkg-dev
+  local -x DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CXXFLAGS_MAINT_STRIP=-g
+  local ldflags
+  ldflags=$(dpkg-buildflags --get LDFLAGS)
+  RELEASE_OPTIONS=(-DCMAKE_BUILD_TYPE=Release -DXLS_WARNINGS_AS_ERRORS=ON
     -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DCMAKE_INSTALL_PREFIX=/usr
+    "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+    "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" "-DCMAKE_SHARED_LINKER_FLAGS=$ldflags")
 }

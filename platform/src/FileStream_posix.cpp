@@ -71,7 +71,8 @@ void TFileStream::Write(std::span<const std::uint8_t> bytes) {
       const int error = n < 0 ? errno : ENOSPC;
       // Drop the part of this write that did get stored.
       if (handle_->regular) {
-        (void)::ftruncate(handle_->fd, handle_->length);
+        // Should the cut fail, the next write still starts at the length.
+        [[maybe_unused]] const int cut = ::ftruncate(handle_->fd, handle_->length);
         (void)::lseek(handle_->fd, handle_->length, SEEK_SET);
       }
       throw EWriteError("Cannot write file " + path_ + ": " +

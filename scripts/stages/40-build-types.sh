@@ -12,7 +12,8 @@ need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
 RELEASE=${RELEASE_BUILD_DIR:-build-release}
 mkdir -p "$RELEASE"
-cmake -S . -B "$RELEASE" $(release_options) > "$RELEASE/configure.log" 2>&1 \
+release_options
+cmake -S . -B "$RELEASE" "${RELEASE_OPTIONS[@]}" > "$RELEASE/configure.log" 2>&1 \
   || { cat "$RELEASE/configure.log"; exit 1; }
 cmake --build "$RELEASE" -j"$(nproc)" > "$RELEASE/build.log" 2>&1 \
   || { grep -E -A12 'error|Error' "$RELEASE/build.log" | head -80; exit 1; }

@@ -6,11 +6,12 @@
 # headers, CMake package and pkg-config file). In the full tier they are
 # then installed, without recommended packages as on a minimal system, into
 # a throwaway Debian 12 root (scripts/debian-root.sh), never into this
-# machine; there xlscheck runs, the installed program is driven on a
-# virtual display of this machine with real key presses as a user who
-# cannot write its folder (the file goes to the documents folder), the
-# consumer is built against the installed development files, and the
-# packages are purged.
+# machine; there xlscheck runs, Calibri is matched by its metric twin
+# Carlito, the installed program is driven on a virtual display of this
+# machine with real key presses as a user who cannot write its folder (the
+# file goes to the documents folder), Gnumeric prints the hand-off's sheet
+# with its dates and numbers inside their columns, the consumer is built
+# against the installed development files, and the packages are purged.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/deps.sh
@@ -28,9 +29,10 @@ for deb in "$program_deb" "$dev_deb"; do
   echo "${deb##*/}:"
   dpkg-deb --field "$deb" Package Version Architecture Depends Recommends | sed 's/^/  /'
 done
-depends=$(dpkg-deb --field "$program_deb" Depends)
-for needed in libqt6widgets6 libqt6gui6 libqt6core6 libxlsxwriter4; do
-  [[ $depends == *"$needed "* ]] || { echo "xlsdemo does not depend on $needed" >&2; exit 1; }
+# The packages xlsdemo depends on, one name a line.
+depends=$(dpkg-deb --field "$program_deb" Depends | tr ',' '\n' | awk '{print $1}')
+for needed in libqt6widgets6 libqt6gui6 libqt6core6 libxlsxwriter4 fonts-crosextra-carlito; do
+  grep -qx "$needed" <<< "$depends" || { echo "xlsdemo does not depend on $needed" >&2; exit 1; }
 done
 [ "$(dpkg-deb --field "$program_deb" Recommends)" = libreoffice-calc ] \
   || { echo "xlsdemo does not recommend libreoffice-calc" >&2; exit 1; }
@@ -39,6 +41,9 @@ if [ "${XLS_TIER:-everyday}" != full ]; then
   echo "Debian packages built (installed and tried in the full tier)"
   exit 0
 fi
+# The hand-off's probe, which makes the sheet Gnumeric prints in the root.
+cmake --build "$BUILD" -j"$(nproc)" --target handoff_probe > "$BUILD/probe-build.log" 2>&1 \
+  || { tail -50 "$BUILD/probe-build.log" >&2; exit 1; }
 
 # Unpacking the root, mounting into it and entering it need root.
 [ "$(id -u)" -eq 0 ] || exec sudo --preserve-env bash "$0"
@@ -97,6 +102,13 @@ in_root dpkg -L xlsdemo | while read -r path; do if [ -f "$root$path" ]; then ec
 desktop-file-validate "$root/usr/share/applications/xlsdemo.desktop"
 [ "$(in_root sh -c 'command -v xlsdemo')" = /usr/bin/xlsdemo ] || { echo "xlsdemo is not on PATH" >&2; exit 1; }
 in_root xlscheck --version > /dev/null || { echo "xlscheck does not run" >&2; exit 1; }
+# The sheet "&Open Excel" hands on names Calibri: its metric twin comes
+# with the program.
+in_root dpkg-query -W -f='${Status}\n' fonts-crosextra-carlito | grep -q "install ok installed" \
+  || { echo "fonts-crosextra-carlito is not installed" >&2; exit 1; }
+calibri=$(in_root fc-match -f '%{family}' Calibri)
+[ "$calibri" = Carlito ] || { echo "fc-match Calibri gives $calibri, not Carlito" >&2; exit 1; }
+echo "fc-match Calibri: $calibri"
 
 echo "--- the installed program on this machine's virtual display"
 # A user of the root who cannot write /usr/bin, with a home of its own and
@@ -119,6 +131,14 @@ SCRIPT
 chmod 755 "$work/xlsdemo-in-root"
 TMPDIR=/tmp /usr/bin/python3 tests/window/e2e/drive_xlsdemo.py \
   --installed "$root/home/tester/Documents/Demo.XLS" "$work/xlsdemo-in-root"
+
+echo "--- the hand-off's sheet in Gnumeric, with the fonts the program brings"
+# After the program's test, so that nothing Gnumeric brings can stand in
+# for a dependency of the program's package.
+apt_get install --no-install-recommends gnumeric poppler-utils \
+  > "$work/apt-gnumeric.log" 2>&1 || { cat "$work/apt-gnumeric.log"; exit 1; }
+/usr/bin/python3 tests/handoff/check_gnumeric_fonts.py "$BUILD/tests/handoff/handoff_probe" \
+  --root "$root"
 
 echo "--- the consumer against the installed development files"
 # The compiler and build tools come after the program's test, so that they

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Tier: full
 # The Debian packages as Debian's own tools judge them: lintian on both
-# (no errors, no warnings), the AppStream data (appstreamcli validate
+# (no errors, no warnings, no hardening tags), the AppStream data (appstreamcli validate
 # --strict), the desktop entry (desktop-file-validate), the manual pages
 # (man's warnings), the pkg-config file's variables, and one version in
 # all of them. Packs the Release build (build-release/, or
@@ -26,7 +26,20 @@ check() {
   "$@" || failed+=("$name")
 }
 
-check lintian lintian --fail-on error,warning --display-info "$program_deb" "$dev_deb"
+# No errors, no warnings, and no hardening tag: most of those are only
+# information (hardening-no-bindnow, hardening-no-fortify-functions),
+# which --fail-on lets pass.
+lintian_clean() {
+  local out status=0
+  out=$(lintian --fail-on error,warning --display-info "$@") || status=1
+  echo "$out"
+  if grep -q ': hardening-' <<< "$out"; then
+    echo "lintian reports the programs unhardened" >&2
+    status=1
+  fi
+  return $status
+}
+check lintian lintian_clean "$program_deb" "$dev_deb"
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
