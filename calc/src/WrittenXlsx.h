@@ -9,9 +9,10 @@
 
 namespace calc {
 
-// Reads the workbook `path` back, inflating each part in bounded pieces:
-// each part must inflate to the size and checksum its entry gives, and each
-// XML part must end with the end tag of its root element. Throws
+// Reads the workbook `path` back with libzip, inflating each part in
+// bounded pieces: each part must inflate to the size and checksum its
+// entry gives, and each XML part must end with the end tag of its root
+// element. Throws
 // EWriteError "Cannot write file <path>: <part> is incomplete" (or "the
 // workbook is incomplete" when its zip directory is not whole).
 void CheckWrittenXlsx(const std::string& path);

@@ -23,6 +23,7 @@
 
 #include "HandOff.h"
 #include "ScopedEnv.h"
+#include "WrittenXlsx.h"
 #include "calc/Rendition.h"
 #include "calc/RenditionFolder.h"
 #include "excels/Excels.h"
@@ -547,6 +548,51 @@ TEST(RenditionWrite, APartCutShortIsAFailureNotAShorterSheet) {
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 3) << "0: reported written, 2: another message";
   EXPECT_NO_THROW(calc::WriteXlsx(sheet, source, path, folder.string())) << "without the limit";
+  fs::remove_all(folder);
+}
+
+// The read-back on a whole workbook damaged afterwards: a part whose bytes
+// no longer inflate to its checksum, and a workbook cut short.
+TEST(RenditionWrite, DamagedWorkbooksAreRefusedByTheReadBack) {
+  char pattern[] = "/tmp/rendition-XXXXXX";
+  const fs::path folder = ::mkdtemp(pattern);
+  const std::string source = (folder / "Short.xls").string();
+  excels::TXlsFile xls;
+  xls.Open(source);
+  for (int row = 1; row <= 200; ++row)
+    xls.WriteString(row, 1, excels::taLeftJustify, "row " + std::to_string(row));
+  xls.Close();
+  const std::string written = (folder / "whole.xlsx").string();
+  calc::WriteXlsx(calc::ReadForShowing(source), source, written, folder.string());
+  std::ifstream in(written, std::ios::binary);
+  const std::string whole{std::istreambuf_iterator<char>(in), {}};
+  const std::string sheetPart = "xl/worksheets/sheet1.xml";
+  // The sheet's compressed bytes follow the first copy of its name.
+  const std::size_t sheetData = whole.find(sheetPart) + sheetPart.size() + 16;
+  ASSERT_LT(sheetData, whole.size());
+
+  const struct {
+    const char* damage;
+    std::function<void(std::string&)> apply;
+    std::string incomplete;
+  } cases[] = {
+      {"a byte of the sheet changed", [&](std::string& b) { b[sheetData] = static_cast<char>(~b[sheetData]); }, sheetPart},
+      {"the zip directory cut off", [](std::string& b) { b.resize(b.size() - 30); }, "the workbook"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.damage);
+    std::string bytes = whole;
+    c.apply(bytes);
+    const std::string damaged = (folder / "damaged.xlsx").string();
+    std::ofstream(damaged, std::ios::binary | std::ios::trunc) << bytes;
+    try {
+      calc::CheckWrittenXlsx(damaged);
+      ADD_FAILURE() << "accepted";
+    } catch (const platform::EWriteError& e) {
+      EXPECT_EQ(e.what(), "Cannot write file " + damaged + ": " + c.incomplete + " is incomplete");
+    }
+  }
+  EXPECT_NO_THROW(calc::CheckWrittenXlsx(written));
   fs::remove_all(folder);
 }
 
