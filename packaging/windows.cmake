@@ -4,7 +4,8 @@
 #                       from windows/xlsdemo.wxs
 #   target windows_zip  xlsdemo-VERSION-windows-x64.zip: the programs and a
 #                       short README.txt
-find_program(XLS_WIXL wixl REQUIRED)
+# wixl is looked up when the MSI is built, not here: configuring the
+# program's build needs no MSI tools (scripts/windows-zip.sh installs them).
 
 # What goes into both, in one folder: wixl takes the files' names from the
 # folder it runs in.
@@ -21,7 +22,7 @@ configure_file(${PROJECT_SOURCE_DIR}/resources/windows/README.txt ${XLS_STAGING}
 
 set(XLS_MSI ${PROJECT_BINARY_DIR}/xlsdemo-${PROJECT_VERSION}-x64.msi)
 add_custom_command(OUTPUT ${XLS_MSI}
-  COMMAND ${XLS_WIXL} --arch x64 -D Version=${PROJECT_VERSION} -o ${XLS_MSI}
+  COMMAND wixl --arch x64 -D Version=${PROJECT_VERSION} -o ${XLS_MSI}
     ${CMAKE_CURRENT_SOURCE_DIR}/windows/xlsdemo.wxs
   WORKING_DIRECTORY ${XLS_STAGING}
   DEPENDS ${XLS_STAGED} ${CMAKE_CURRENT_SOURCE_DIR}/windows/xlsdemo.wxs

@@ -8,7 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-need_packages "${BUILD_PACKAGES[@]}" dpkg-dev
+# The Release configuration includes the tests: GoogleTest and python3.
+need_packages "${BUILD_PACKAGES[@]}" libgtest-dev libgmock-dev python3 dpkg-dev
 
 BUILD=${RELEASE_BUILD_DIR:-build-release}
 mkdir -p "$BUILD"

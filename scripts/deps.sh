@@ -24,9 +24,10 @@ BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev fonts-d
                 pkg-config libxlsxwriter-dev libzip-dev)
 # What the tests need besides (locales-all: the locale tests read real
 # German, British and Swedish settings instead of skipping them; xclip: the
-# end-to-end test reads the fields back through the clipboard).
+# end-to-end test reads the fields back through the clipboard; xkbcomp, of
+# x11-xkb-utils: it puts the typed characters on keys of the display's map).
 TEST_PACKAGES=(libgtest-dev libgmock-dev python3 python3-xlrd libreoffice-calc xclip
-               xvfb xauth xdotool locales-all)
+               xvfb xauth xdotool x11-xkb-utils locales-all)
 
 # What the scripts build once and keep for every clone and build folder
 # (Qt and GoogleTest for Windows, the throwaway Debian root).

@@ -56,6 +56,34 @@ OPTIONS=(
   -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF
   -DFEATURE_system_doubleconversion=OFF
   -DFEATURE_system_textmarkdownreader=OFF
+  # Neither the program nor its tests use these; each is a switch of
+  # Qt's own configuration, so the rest of Qt builds as it would anyway.
+  # The window icon is a PNG (built into QtGui), hence no image format
+  # plugins. Kept: what the non-native save dialog, the message box, the
+  # Windows and Fusion styles (the Vista style needs the table view),
+  # accessibility and QtTest need.
+  -DFEATURE_graphicsview=OFF -DFEATURE_graphicseffect=OFF
+  -DFEATURE_mdiarea=OFF -DFEATURE_dockwidget=OFF
+  -DFEATURE_calendarwidget=OFF -DFEATURE_datetimeedit=OFF
+  -DFEATURE_colordialog=OFF -DFEATURE_fontdialog=OFF
+  -DFEATURE_fontcombobox=OFF -DFEATURE_wizard=OFF
+  -DFEATURE_inputdialog=OFF -DFEATURE_errormessage=OFF
+  -DFEATURE_progressdialog=OFF -DFEATURE_splashscreen=OFF
+  -DFEATURE_lcdnumber=OFF -DFEATURE_dial=OFF -DFEATURE_toolbox=OFF
+  -DFEATURE_keysequenceedit=OFF -DFEATURE_columnview=OFF
+  -DFEATURE_datawidgetmapper=OFF -DFEATURE_textbrowser=OFF
+  -DFEATURE_syntaxhighlighter=OFF -DFEATURE_style_stylesheet=OFF
+  -DFEATURE_undocommand=OFF -DFEATURE_undostack=OFF
+  -DFEATURE_undogroup=OFF -DFEATURE_undoview=OFF
+  -DFEATURE_pdf=OFF -DFEATURE_textodfwriter=OFF
+  -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF
+  -DFEATURE_movie=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF -DFEATURE_jpeg=OFF
+  -DFEATURE_imageformat_ppm=OFF -DFEATURE_imageformat_xbm=OFF
+  -DFEATURE_sessionmanager=OFF -DFEATURE_systemtrayicon=OFF
+  -DFEATURE_sharedmemory=OFF -DFEATURE_systemsemaphore=OFF
+  -DFEATURE_itemmodeltester=OFF
+  # -Os: a smaller program, and quicker to compile than -O2.
+  -DFEATURE_optimize_size=ON
 )
 STAMP_TEXT="qt6-base $QT_DEB_VERSION; $(x86_64-w64-mingw32-g++-posix --version | head -1)
 $(sha256sum cmake/mingw-w64.cmake | cut -d' ' -f1) ${OPTIONS[*]}"

@@ -12,7 +12,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-need_packages cmake make g++-mingw-w64-x86-64-posix googletest wine64
+# python3: the tests' configuration runs the Python checks with it.
+need_packages cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest wine64 \
+  python3
 
 ROOT=$PWD
 BUILD=${WINDOWS_QT_BUILD_DIR:-build-windows-qt}

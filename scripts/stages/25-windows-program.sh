@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/deps.sh
-need_packages wine64 python3 xvfb xauth xdotool xclip
+need_packages cmake wine64 python3 xvfb xauth xdotool xclip x11-xkb-utils
 
 BUILD=${WINDOWS_QT_BUILD_DIR:-build-windows-qt}
 PLATFORM_QT_TESTS=(ErrorReportTest LabelTest SpinEditTest RadioGroupTest

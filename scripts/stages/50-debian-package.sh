@@ -15,7 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/deps.sh
-need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" dpkg-dev desktop-file-utils
+need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" dpkg-dev desktop-file-utils mount
 
 BUILD=${RELEASE_BUILD_DIR:-build-release}
 mkdir -p "$BUILD"
