@@ -60,14 +60,14 @@ OPTIONS=(
   # Qt's own configuration, so the rest of Qt builds as it would anyway.
   # The window icon is a PNG (built into QtGui), hence no image format
   # plugins. Kept: what the non-native save dialog, the message box, the
-  # Windows and Fusion styles (the Vista style needs the table view),
+  # Windows and Fusion styles (the Vista style includes the table view and the input dialog unguarded),
   # accessibility and QtTest need.
   -DFEATURE_graphicsview=OFF -DFEATURE_graphicseffect=OFF
   -DFEATURE_mdiarea=OFF -DFEATURE_dockwidget=OFF
   -DFEATURE_calendarwidget=OFF -DFEATURE_datetimeedit=OFF
   -DFEATURE_colordialog=OFF -DFEATURE_fontdialog=OFF
   -DFEATURE_fontcombobox=OFF -DFEATURE_wizard=OFF
-  -DFEATURE_inputdialog=OFF -DFEATURE_errormessage=OFF
+  -DFEATURE_errormessage=OFF
   -DFEATURE_progressdialog=OFF -DFEATURE_splashscreen=OFF
   -DFEATURE_lcdnumber=OFF -DFEATURE_dial=OFF -DFEATURE_toolbox=OFF
   -DFEATURE_keysequenceedit=OFF -DFEATURE_columnview=OFF
