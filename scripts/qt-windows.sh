@@ -60,8 +60,8 @@ OPTIONS=(
   # Qt's own configuration, so the rest of Qt builds as it would anyway.
   # The window icon is a PNG (built into QtGui), hence no image format
   # plugins. Kept: what the non-native save dialog, the message box, the
-  # Windows and Fusion styles (the Vista style includes the table view and the input dialog unguarded),
-  # accessibility and QtTest need.
+  # Windows and Fusion styles (the Vista style includes the table view and
+  # the input dialog unguarded), accessibility and QtTest need.
   -DFEATURE_graphicsview=OFF -DFEATURE_graphicseffect=OFF
   -DFEATURE_mdiarea=OFF -DFEATURE_dockwidget=OFF
   -DFEATURE_calendarwidget=OFF -DFEATURE_datetimeedit=OFF
