@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "FakeComExcel.h"
-#include "HandOff.h"
+#include "handoff/HandOff.h"
 #include "platform/automation/ComDispatch.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "FakeAutomation.h"
-#include "HandOff.h"
+#include "handoff/HandOff.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "HandOff.h"
+#include "handoff/HandOff.h"
 
 #ifndef _WIN32
 #include "calc/CalcApplication.h"
