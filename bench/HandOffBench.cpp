@@ -20,7 +20,7 @@
 #include <fstream>
 #include <string>
 
-#include "HandOff.h"
+#include "handoff/HandOff.h"
 #include "calc/Rendition.h"
 #include "excels/Excels.h"
 

@@ -76,17 +76,17 @@ std::string FilePath(const char* name) { return gDir + "/" + name; }
 
 // ---- the cells ----
 
-enum class Kind { Label, Integer, Number, Date, ColWidth };
-constexpr Kind kKinds[] = {Kind::Label, Kind::Integer, Kind::Number, Kind::Date,
-                           Kind::ColWidth};
+enum class Kind { kLabel, kInteger, kNumber, kDate, kColWidth };
+constexpr Kind kKinds[] = {Kind::kLabel, Kind::kInteger, Kind::kNumber, Kind::kDate,
+                           Kind::kColWidth};
 
 const char* KindName(Kind kind) {
   switch (kind) {
-    case Kind::Label: return "LABEL";
-    case Kind::Integer: return "INTEGER";
-    case Kind::Number: return "NUMBER";
-    case Kind::Date: return "date";
-    case Kind::ColWidth: return "COLWIDTH";
+    case Kind::kLabel: return "LABEL";
+    case Kind::kInteger: return "INTEGER";
+    case Kind::kNumber: return "NUMBER";
+    case Kind::kDate: return "date";
+    case Kind::kColWidth: return "COLWIDTH";
   }
   return "?";
 }
@@ -138,13 +138,13 @@ void WriteCells(excels::TXlsFile& xls, long count) {
   CellPosition at;
   for (long i = 0; i < count; ++i, at.Next()) {
     const std::size_t n = static_cast<std::size_t>(i) % kValues;
-    if constexpr (K == Kind::Label) {
+    if constexpr (K == Kind::kLabel) {
       xls.WriteString(at.row, at.column, excels::taLeftJustify, v.texts[n]);
-    } else if constexpr (K == Kind::Integer) {
+    } else if constexpr (K == Kind::kInteger) {
       xls.WriteInteger(at.row, at.column, v.integers[n]);
-    } else if constexpr (K == Kind::Number) {
+    } else if constexpr (K == Kind::kNumber) {
       xls.WriteNumber(at.row, at.column, v.numbers[n]);
-    } else if constexpr (K == Kind::Date) {
+    } else if constexpr (K == Kind::kDate) {
       xls.WriteDate(at.row, at.column, v.dates[n]);
     } else {
       xls.SetColWidth(at.column, v.widths[n]);
@@ -154,11 +154,11 @@ void WriteCells(excels::TXlsFile& xls, long count) {
 
 void WriteCells(Kind kind, excels::TXlsFile& xls, long count) {
   switch (kind) {
-    case Kind::Label: return WriteCells<Kind::Label>(xls, count);
-    case Kind::Integer: return WriteCells<Kind::Integer>(xls, count);
-    case Kind::Number: return WriteCells<Kind::Number>(xls, count);
-    case Kind::Date: return WriteCells<Kind::Date>(xls, count);
-    case Kind::ColWidth: return WriteCells<Kind::ColWidth>(xls, count);
+    case Kind::kLabel: return WriteCells<Kind::kLabel>(xls, count);
+    case Kind::kInteger: return WriteCells<Kind::kInteger>(xls, count);
+    case Kind::kNumber: return WriteCells<Kind::kNumber>(xls, count);
+    case Kind::kDate: return WriteCells<Kind::kDate>(xls, count);
+    case Kind::kColWidth: return WriteCells<Kind::kColWidth>(xls, count);
   }
 }
 
@@ -259,10 +259,10 @@ void BM_Xlsxwriter(benchmark::State& state) {
 
 // Which clock a table uses: the writing thread's CPU time (user + system;
 // steady on a shared machine) or the wall clock.
-enum class Clock { Cpu, Wall };
+enum class Clock { kCpu, kWall };
 
 const char* ClockName(Clock clock) {
-  return clock == Clock::Cpu ? "CPU time of the writing thread (user + system)"
+  return clock == Clock::kCpu ? "CPU time of the writing thread (user + system)"
                              : "wall-clock time";
 }
 
@@ -282,7 +282,7 @@ class MedianReporter : public benchmark::ConsoleReporter {
   }
   // Median seconds per file of the benchmark `name`; 0 when it did not run.
   double Seconds(const std::string& name, Clock clock) const {
-    const auto& seconds = clock == Clock::Cpu ? cpu_ : wall_;
+    const auto& seconds = clock == Clock::kCpu ? cpu_ : wall_;
     auto it = seconds.find(name);
     return it == seconds.end() ? 0 : it->second;
   }
@@ -333,7 +333,7 @@ bool PrintSpeedTable(const MedianReporter& r, Clock clock) {
                 Ratio(through, floor).c_str());
     // A file holds at most 256 column widths: COLWIDTH is reported but not
     // held to the bulk target.
-    if (limit > 0 && bulk > 0 && kind != Kind::ColWidth) bulkMet &= bulk <= 1.5 * limit;
+    if (limit > 0 && bulk > 0 && kind != Kind::kColWidth) bulkMet &= bulk <= 1.5 * limit;
     if (floor > 0 && through > 0) throughMet &= through <= 1.3 * floor;
   }
   std::printf("\nTargets: bulk within 1.5x of the limit for the cell records (LABEL, INTEGER,\n"
@@ -344,8 +344,8 @@ bool PrintSpeedTable(const MedianReporter& r, Clock clock) {
 }
 
 bool PrintPeerTable(const MedianReporter& r, Clock clock) {
-  const double bulk = r.Seconds(Name("bulk", Kind::Number), clock);
-  const double through = r.Seconds(Name("write-through", Kind::Number), clock);
+  const double bulk = r.Seconds(Name("bulk", Kind::kNumber), clock);
+  const double through = r.Seconds(Name("write-through", Kind::kNumber), clock);
   const double xlsx = r.Seconds("libxlsxwriter/NUMBER", clock);
   if (bulk <= 0 || xlsx <= 0) return true;
   std::printf("\nThe same %ld NUMBER cells beside libxlsxwriter %s, constant_memory (.xlsx),\n"
@@ -368,7 +368,7 @@ int MemoryProbe(const std::string& design, long count) {
   if (design == "libxlsxwriter") {
     WriteXlsx(count, path);
   } else {
-    WriteFile(Kind::Number, design == "bulk", count, path);
+    WriteFile(Kind::kNumber, design == "bulk", count, path);
   }
   ::unlink(path.c_str());
   std::printf("%ld %zu\n", bench::PeakRssKiB(), gHeapPeak.load());
@@ -481,7 +481,7 @@ int main(int argc, char** argv) {
   if (reporter.Failed()) return 1;
 
   bool met = true;
-  for (Clock clock : {Clock::Cpu, Clock::Wall}) {
+  for (Clock clock : {Clock::kCpu, Clock::kWall}) {
     met &= PrintSpeedTable(reporter, clock);
     met &= PrintPeerTable(reporter, clock);
   }

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "HandOff.h"
+#include "handoff/HandOff.h"
 #include "controls/ClickFilter.h"
 #include "controls/Labsel.h"
 #include "excels/Excels.h"

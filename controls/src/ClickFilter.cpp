@@ -4,28 +4,28 @@
 #include <QWidget>
 
 TClickFilter::TClickFilter(QWidget* control, std::function<void()> onClick)
-    : QObject(control), FControl(control), FOnClick(std::move(onClick)) {
+    : QObject(control), control_(control), onClick_(std::move(onClick)) {
   control->installEventFilter(this);
 }
 
 bool TClickFilter::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != FControl) return false;
+  if (watched != control_) return false;
   switch (event->type()) {
     case QEvent::MouseButtonPress:
       if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-        FPressed = true;
+        pressed_ = true;
       break;
     case QEvent::MouseButtonRelease: {
       const auto* mouse = static_cast<QMouseEvent*>(event);
-      if (mouse->button() != Qt::LeftButton || !FPressed) break;
-      FPressed = false;
-      if (FControl->rect().contains(mouse->position().toPoint()) && FOnClick)
-        FOnClick();
+      if (mouse->button() != Qt::LeftButton || !pressed_) break;
+      pressed_ = false;
+      if (control_->rect().contains(mouse->position().toPoint()) && onClick_)
+        onClick_();
       break;
     }
     case QEvent::Hide:
     case QEvent::EnabledChange:
-      FPressed = false;
+      pressed_ = false;
       break;
     default:
       break;

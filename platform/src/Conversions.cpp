@@ -213,13 +213,13 @@ long long DaysFromCivil(int year, int month, int day) {
 TDateOrder TFormatSettings::DateOrder() const {
   for (char c : ShortDateFormat) {
     switch (c) {
-      case 'd': case 'D': return TDateOrder::DMY;
-      case 'm': case 'M': return TDateOrder::MDY;
-      case 'y': case 'Y': return TDateOrder::YMD;
+      case 'd': case 'D': return TDateOrder::kDMY;
+      case 'm': case 'M': return TDateOrder::kMDY;
+      case 'y': case 'Y': return TDateOrder::kYMD;
       default: break;
     }
   }
-  return TDateOrder::MDY;
+  return TDateOrder::kMDY;
 }
 
 int32_t StrToInt(std::string_view text) {
@@ -251,13 +251,13 @@ TDateTime StrToDate(std::string_view text, const TFormatSettings& settings,
   int year = today.Year, month = n[0].value, day = n[1].value;
   const TDateOrder order = settings.DateOrder();
   if (n.size() == 2) {
-    if (order == TDateOrder::DMY) std::swap(month, day);
+    if (order == TDateOrder::kDMY) std::swap(month, day);
   } else {
     DateNumber y = n[2];
     switch (order) {
-      case TDateOrder::MDY: break;
-      case TDateOrder::DMY: month = n[1].value; day = n[0].value; break;
-      case TDateOrder::YMD:
+      case TDateOrder::kMDY: break;
+      case TDateOrder::kDMY: month = n[1].value; day = n[0].value; break;
+      case TDateOrder::kYMD:
         y = n[0]; month = n[1].value; day = n[2].value; break;
     }
     year = y.length <= 2 ? WindowYear(y.value, today.Year) : y.value;

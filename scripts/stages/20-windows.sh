@@ -20,7 +20,7 @@ echo "--- cross build"
 cmake -S . -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
   -DXLS_BUILD_WINDOW=OFF -DGTest_DIR="$GTEST_DIR" -DXLS_WARNINGS_AS_ERRORS=ON
 cmake --build "$BUILD" -j"$(nproc)" --target \
-  handoff_tests fake_excel_server fake_excel_local core_tests_windows make_sample \
+  handoff_tests fake_excel_server fake_excel_local core_tests make_sample \
   xlscheck complete_file_tests
 
 echo "--- tests under wine64"
@@ -35,7 +35,7 @@ run() {
   timeout 900 "$@" || failed+=("$name")
 }
 run handoff_tests "$WINE" "$BUILD/tests/handoff/handoff_tests.exe"
-run core_tests_windows "$WINE" "$BUILD/tests/handoff/core_tests_windows.exe"
+run core_tests "$WINE" "$BUILD/tests/core_tests.exe"
 # The writer's file, written on Windows, read back by an outside reader.
 SAMPLE=$BUILD/sample-windows.xls
 run make_sample "$WINE" "$BUILD/tests/make_sample.exe" "$SAMPLE"

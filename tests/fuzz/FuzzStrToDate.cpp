@@ -55,13 +55,13 @@ std::string Written(TCalendarDate d, const TFormatSettings& settings) {
   const char s = settings.DateSeparator;
   char text[64];
   switch (settings.DateOrder()) {
-    case platform::TDateOrder::DMY:
+    case platform::TDateOrder::kDMY:
       std::snprintf(text, sizeof text, "%d%c%d%c%04d", d.Day, s, d.Month, s, d.Year);
       break;
-    case platform::TDateOrder::MDY:
+    case platform::TDateOrder::kMDY:
       std::snprintf(text, sizeof text, "%d%c%d%c%04d", d.Month, s, d.Day, s, d.Year);
       break;
-    case platform::TDateOrder::YMD:
+    case platform::TDateOrder::kYMD:
       std::snprintf(text, sizeof text, "%04d%c%d%c%d", d.Year, s, d.Month, s, d.Day);
       break;
   }

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "FakeComExcel.h"
-#include "HandOff.h"
+#include "handoff/HandOff.h"
 #include "platform/automation/ComDispatch.h"
 
 namespace {
@@ -138,7 +138,7 @@ TEST_F(ComHandOff, ArgumentsGoLastFirstAndLentObjectsAreGivenBack) {
   automation::Invoke(application, "Echo", automation::kDispatchMethod,
                      {automation::TArgument(std::string("a")), automation::TArgument(2),
                       automation::TArgument(false), automation::ObjectArgument(application)},
-                     automation::TResultWanted::No);
+                     automation::TResultWanted::kNo);
   EXPECT_THAT(world_.journal.back(),
               HasSubstr("args=[VT_BSTR:a, VT_I4:2, VT_BOOL:0, VT_DISPATCH:application] "
                         "named=[] result=no"));
@@ -186,18 +186,18 @@ std::string CallRejectedText() {
 INSTANTIATE_TEST_SUITE_P(
     Failures, ComFailingStep,
     testing::Values(
-        ComFailure{"Description", 4, TFailure::ExceptionWithDescription,
+        ComFailure{"Description", 4, TFailure::kExceptionWithDescription,
                    [] { return std::string("Sheet is protected"); }},
-        ComFailure{"NoDescriptionSystemText", 7, TFailure::ExceptionWithSystemCode,
+        ComFailure{"NoDescriptionSystemText", 7, TFailure::kExceptionWithSystemCode,
                    CallFailedText},
-        ComFailure{"DeferredFillIn", 2, TFailure::ExceptionDeferred,
+        ComFailure{"DeferredFillIn", 2, TFailure::kExceptionDeferred,
                    [] { return std::string("Filled in later"); }},
-        ComFailure{"WCodeOnly", 5, TFailure::ExceptionWithWCode,
+        ComFailure{"WCodeOnly", 5, TFailure::kExceptionWithWCode,
                    [] { return std::string("OLE error 800A03EC"); }},
-        ComFailure{"CallRejected", 8, TFailure::CallRejected, CallRejectedText},
-        ComFailure{"NumberResult", 1, TFailure::NumberResult,
+        ComFailure{"CallRejected", 8, TFailure::kCallRejected, CallRejectedText},
+        ComFailure{"NumberResult", 1, TFailure::kNumberResult,
                    [] { return std::string("Variant does not reference an automation object"); }},
-        ComFailure{"NullObjectResult", 6, TFailure::NullObjectResult,
+        ComFailure{"NullObjectResult", 6, TFailure::kNullObjectResult,
                    [] { return std::string("Variant does not reference an automation object"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -13,7 +13,7 @@
 #include <iterator>
 #include <string>
 
-#include "HandOff.h"
+#include "handoff/HandOff.h"
 
 namespace {
 

@@ -17,7 +17,7 @@ struct TBook {
 };
 
 struct TNode {
-  enum class Kind { Application, Workbooks, Workbook, Sheet } kind;
+  enum class Kind { kApplication, kWorkbooks, kWorkbook, kSheet } kind;
   std::string label;
   std::shared_ptr<TBook> book;  // workbook: itself; sheet: the one holding it
   std::string sheet;            // sheet: its name
@@ -51,10 +51,10 @@ using Kind = TNode::Kind;
 
 const std::vector<std::string>& MembersOf(Kind kind) {
   static const std::map<Kind, std::vector<std::string>> members{
-      {Kind::Application, {"Workbooks", "Visible"}},
-      {Kind::Workbooks, {"Add", "Open"}},
-      {Kind::Workbook, {"Sheets"}},
-      {Kind::Sheet, {"Move"}},
+      {Kind::kApplication, {"Workbooks", "Visible"}},
+      {Kind::kWorkbooks, {"Add", "Open"}},
+      {Kind::kWorkbook, {"Sheets"}},
+      {Kind::kSheet, {"Move"}},
   };
   return members.at(kind);
 }
@@ -89,7 +89,7 @@ TFakeExcel::TFakeExcel() = default;
 TFakeExcel::~TFakeExcel() = default;
 
 void TFakeExcel::StartRunningInstance() {
-  application_ = std::make_shared<TNode>(TNode{Kind::Application, "application", {}, {}});
+  application_ = std::make_shared<TNode>(TNode{Kind::kApplication, "application", {}, {}});
   books_.push_back(std::make_shared<TBook>(TBook{"user's workbook", {"Budget"}}));
 }
 
@@ -110,7 +110,7 @@ TAutoRef TFakeExcel::CreateObject(const std::string& progId) {
   if (startError != 0) throw automation::EOleSysError(startError);
   ++instancesStarted;
   events.push_back("start");
-  application_ = std::make_shared<TNode>(TNode{Kind::Application, "application", {}, {}});
+  application_ = std::make_shared<TNode>(TNode{Kind::kApplication, "application", {}, {}});
   return NewRef(application_);
 }
 
@@ -125,7 +125,7 @@ THResult TFakeExcel::Lookup(TFakeRef& ref, const std::string& name, std::int32_t
     return automation::kEFail;
   }
   ++lookups_;
-  if (lookups_ == failingCall_ && failure_ == TFailure::UnknownName)
+  if (lookups_ == failingCall_ && failure_ == TFailure::kUnknownName)
     return automation::kDispEUnknownName;
   const std::vector<std::string>& members = MembersOf(ref.node->kind);
   for (std::size_t i = 0; i < members.size(); ++i) {
@@ -160,7 +160,7 @@ THResult TFakeExcel::Invoke(TFakeRef& ref, std::int32_t id, std::uint16_t flags,
   events.push_back("call " + call.member);
 
   TVariant value;
-  const THResult code = ++invocations_ == failingCall_ && failure_ != TFailure::UnknownName
+  const THResult code = ++invocations_ == failingCall_ && failure_ != TFailure::kUnknownName
                             ? InjectedFailure(failure_, value, exception)
                             : Run(*ref.node, id, flags, args, value, exception);
   if (code == automation::kSOk && result != nullptr) *result = std::move(value);
@@ -170,13 +170,13 @@ THResult TFakeExcel::Invoke(TFakeRef& ref, std::int32_t id, std::uint16_t flags,
 THResult TFakeExcel::InjectedFailure(TFailure how, TVariant& result,
                                      TExcepInfo& exception) const {
   switch (how) {
-    case TFailure::ExceptionWithDescription:
+    case TFailure::kExceptionWithDescription:
       exception = TExcepInfo{kServerDescription, kServerErrorCode};
       return automation::kDispEException;
-    case TFailure::ExceptionWithoutDescription:
+    case TFailure::kExceptionWithoutDescription:
       exception = TExcepInfo{"", kServerErrorCode};
       return automation::kDispEException;
-    case TFailure::NotAnObject:
+    case TFailure::kNotAnObject:
       result = TVariant(std::int32_t{42});
       return automation::kSOk;
     default:
@@ -195,44 +195,44 @@ THResult TFakeExcel::Run(const TNode& node, std::int32_t id, std::uint16_t flags
   };
   auto addBook = [&](std::string label, std::string sheet) {
     books_.push_back(std::make_shared<TBook>(TBook{label, {sheet}}));
-    return answer(TNode{Kind::Workbook, label, books_.back(), {}});
+    return answer(TNode{Kind::kWorkbook, label, books_.back(), {}});
   };
 
-  if (node.kind == Kind::Application && id == 1) {  // Workbooks
+  if (node.kind == Kind::kApplication && id == 1) {  // Workbooks
     if (!(flags & kMethodOrGet)) return kDispEMemberNotFound;
     if (THResult code = CheckArgs<>(args)) return code;
-    return answer(TNode{Kind::Workbooks, "workbooks", {}, {}});
+    return answer(TNode{Kind::kWorkbooks, "workbooks", {}, {}});
   }
-  if (node.kind == Kind::Application) {  // Visible
+  if (node.kind == Kind::kApplication) {  // Visible
     if (!(flags & automation::kDispatchPropertyPut)) return kDispEMemberNotFound;
     if (THResult code = CheckArgs<bool>(args)) return code;
     visible_ = std::get<bool>(args[0]);
     return kSOk;
   }
-  if (node.kind == Kind::Workbooks && id == 1) {  // Add
+  if (node.kind == Kind::kWorkbooks && id == 1) {  // Add
     if (!(flags & kMethodOrGet)) return kDispEMemberNotFound;
     if (THResult code = CheckArgs<>(args)) return code;
     return addBook("new workbook", "Sheet1");
   }
-  if (node.kind == Kind::Workbooks) {  // Open(file)
+  if (node.kind == Kind::kWorkbooks) {  // Open(file)
     if (!(flags & automation::kDispatchMethod)) return kDispEMemberNotFound;
     if (THResult code = CheckArgs<std::string>(args)) return code;
     return addBook("opened workbook", "Demo");
   }
-  if (node.kind == Kind::Workbook) {  // Sheets(index)
+  if (node.kind == Kind::kWorkbook) {  // Sheets(index)
     if (!(flags & automation::kDispatchPropertyGet)) return kDispEMemberNotFound;
     if (THResult code = CheckArgs<std::int32_t>(args)) return code;
     const std::int32_t index = std::get<std::int32_t>(args[0]);
     if (index < 1 || static_cast<std::size_t>(index) > node.book->sheets.size())
       return automation::kDispEBadIndex;
     const std::string& name = node.book->sheets[index - 1];
-    return answer(TNode{Kind::Sheet, "sheet " + name, node.book, name});
+    return answer(TNode{Kind::kSheet, "sheet " + name, node.book, name});
   }
   // Sheet: Move(before)
   if (!(flags & automation::kDispatchMethod)) return kDispEMemberNotFound;
   if (THResult code = CheckArgs<TDispatch*>(args)) return code;
   const auto* before = dynamic_cast<const TFakeRef*>(std::get<TDispatch*>(args[0]));
-  if (before == nullptr || before->node->kind != Kind::Sheet)
+  if (before == nullptr || before->node->kind != Kind::kSheet)
     return automation::kDispETypeMismatch;
   auto& from = node.book->sheets;
   from.erase(std::find(from.begin(), from.end(), node.sheet));

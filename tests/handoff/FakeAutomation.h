@@ -33,11 +33,11 @@ struct TCall {
 std::ostream& operator<<(std::ostream& out, const TCall& call);
 
 enum class TFailure {
-  UnknownName,                  // the name lookup answers "unknown name"
-  ExceptionWithDescription,     // the call raises an exception
-  ExceptionWithoutDescription,  // ... whose description is empty
-  ErrorCode,                    // the call fails with a plain code
-  NotAnObject,                  // the call answers a number, not an object
+  kUnknownName,                  // the name lookup answers "unknown name"
+  kExceptionWithDescription,     // the call raises an exception
+  kExceptionWithoutDescription,  // ... whose description is empty
+  kErrorCode,                    // the call fails with a plain code
+  kNotAnObject,                  // the call answers a number, not an object
 };
 
 // Codes no system has a text for, so the messages are the same everywhere.
@@ -106,7 +106,7 @@ class TFakeExcel final : public TAutomationSystem {
   int lookups_ = 0;
   int invocations_ = 0;
   int failingCall_ = 0;
-  TFailure failure_ = TFailure::ErrorCode;
+  TFailure failure_ = TFailure::kErrorCode;
   std::vector<std::unique_ptr<TFakeRef>> refs_;
   std::vector<std::string> misuse_;
 };

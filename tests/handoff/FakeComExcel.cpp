@@ -14,7 +14,7 @@ struct TBook {
   std::vector<std::string> sheets;
 };
 
-enum class Kind { Application, Workbooks, Workbook, Sheet };
+enum class Kind { kApplication, kWorkbooks, kWorkbook, kSheet };
 
 const std::vector<std::wstring>& MembersOf(Kind kind) {
   static const std::vector<std::wstring> application{L"Workbooks", L"Visible", L"Echo"};
@@ -22,9 +22,9 @@ const std::vector<std::wstring>& MembersOf(Kind kind) {
   static const std::vector<std::wstring> workbook{L"Sheets"};
   static const std::vector<std::wstring> sheet{L"Move"};
   switch (kind) {
-    case Kind::Application: return application;
-    case Kind::Workbooks: return workbooks;
-    case Kind::Workbook: return workbook;
+    case Kind::kApplication: return application;
+    case Kind::kWorkbooks: return workbooks;
+    case Kind::kWorkbook: return workbook;
     default: return sheet;
   }
 }
@@ -121,7 +121,7 @@ class TObject final : public IDispatch {
     if (id < 1 || static_cast<std::size_t>(id) > MembersOf(kind_).size())
       return DISP_E_MEMBERNOTFOUND;
     world_.journal.push_back(Describe(id, lcid, flags, *params, result != nullptr));
-    if (++world_.invocations == world_.failingInvocation && world_.failure != TFailure::None)
+    if (++world_.invocations == world_.failingInvocation && world_.failure != TFailure::kNone)
       return Fail(result, exception);
     return Run(id, flags, *params, result);
   }
@@ -158,23 +158,23 @@ class TObject final : public IDispatch {
 
   HRESULT Fail(VARIANT* result, EXCEPINFO* exception) {
     switch (world_.failure) {
-      case TFailure::ExceptionWithDescription:
+      case TFailure::kExceptionWithDescription:
         exception->bstrDescription = SysAllocString(L"Sheet is protected.\r\n");
         exception->bstrSource = SysAllocString(L"Fake Excel");
         exception->scode = static_cast<SCODE>(0x800A03ECu);
         return DISP_E_EXCEPTION;
-      case TFailure::ExceptionWithSystemCode:
+      case TFailure::kExceptionWithSystemCode:
         exception->scode = E_FAIL;
         return DISP_E_EXCEPTION;
-      case TFailure::ExceptionDeferred:
+      case TFailure::kExceptionDeferred:
         exception->pfnDeferredFillIn = FillInLater;
         return DISP_E_EXCEPTION;
-      case TFailure::ExceptionWithWCode:
+      case TFailure::kExceptionWithWCode:
         exception->wCode = 1004;
         return DISP_E_EXCEPTION;
-      case TFailure::CallRejected:
+      case TFailure::kCallRejected:
         return RPC_E_CALL_REJECTED;
-      case TFailure::NumberResult:
+      case TFailure::kNumberResult:
         if (result) {
           result->vt = VT_I4;
           result->lVal = 42;
@@ -203,29 +203,29 @@ class TObject final : public IDispatch {
     const VARIANT* args = params.rgvarg;
     const UINT count = params.cArgs;
     switch (kind_) {
-      case Kind::Application:
-        if (id == 1) return Answer(result, new TObject(world_, Kind::Workbooks, "workbooks"));
+      case Kind::kApplication:
+        if (id == 1) return Answer(result, new TObject(world_, Kind::kWorkbooks, "workbooks"));
         if (id == 3) return S_OK;  // Echo: the journal is all it does
         if (!(flags & DISPATCH_PROPERTYPUT) || count != 1 || args[0].vt != VT_BOOL)
           return DISP_E_TYPEMISMATCH;
         world_.visible = args[0].boolVal != VARIANT_FALSE;
         return S_OK;
-      case Kind::Workbooks: {
+      case Kind::kWorkbooks: {
         if (id == 2 && (count != 1 || args[0].vt != VT_BSTR)) return DISP_E_TYPEMISMATCH;
         const bool opened = id == 2;
         if (opened) world_.fileAtOpen = FileInHex(args[0].bstrVal);
         auto book = std::make_shared<TBook>(TBook{{opened ? "Demo" : "Sheet1"}});
-        return Answer(result, new TObject(world_, Kind::Workbook,
+        return Answer(result, new TObject(world_, Kind::kWorkbook,
                                           opened ? "opened workbook" : "new workbook", book));
       }
-      case Kind::Workbook:
+      case Kind::kWorkbook:
         if (count != 1 || args[0].vt != VT_I4 || args[0].lVal != 1) return DISP_E_BADINDEX;
-        return Answer(result, new TObject(world_, Kind::Sheet, "sheet " + book_->sheets[0],
+        return Answer(result, new TObject(world_, Kind::kSheet, "sheet " + book_->sheets[0],
                                           book_, book_->sheets[0]));
       default: {
         if (count != 1 || args[0].vt != VT_DISPATCH) return DISP_E_TYPEMISMATCH;
         auto* before = dynamic_cast<TObject*>(args[0].pdispVal);
-        if (before == nullptr || before->kind_ != Kind::Sheet) return DISP_E_TYPEMISMATCH;
+        if (before == nullptr || before->kind_ != Kind::kSheet) return DISP_E_TYPEMISMATCH;
         auto& from = book_->sheets;
         from.erase(std::find(from.begin(), from.end(), sheet_));
         auto& to = before->book_->sheets;
@@ -250,7 +250,7 @@ class TObject final : public IDispatch {
 
 IDispatch* NewApplication(TWorld& world) {
   ++world.instancesCreated;
-  return new TObject(world, Kind::Application, "application");
+  return new TObject(world, Kind::kApplication, "application");
 }
 
 std::string JoinJournal(const TWorld& world) {

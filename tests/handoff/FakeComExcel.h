@@ -15,14 +15,14 @@
 namespace fakecom {
 
 enum class TFailure {
-  None,
-  ExceptionWithDescription,  // DISP_E_EXCEPTION, "Sheet is protected.\r\n"
-  ExceptionWithSystemCode,   // DISP_E_EXCEPTION, no description, scode E_FAIL
-  ExceptionDeferred,         // DISP_E_EXCEPTION filled in by pfnDeferredFillIn
-  ExceptionWithWCode,        // DISP_E_EXCEPTION, no description, wCode 1004
-  CallRejected,              // RPC_E_CALL_REJECTED
-  NumberResult,              // VT_I4 42 where an object was asked for
-  NullObjectResult,          // VT_DISPATCH holding no object
+  kNone,
+  kExceptionWithDescription,  // DISP_E_EXCEPTION, "Sheet is protected.\r\n"
+  kExceptionWithSystemCode,   // DISP_E_EXCEPTION, no description, scode E_FAIL
+  kExceptionDeferred,         // DISP_E_EXCEPTION filled in by pfnDeferredFillIn
+  kExceptionWithWCode,        // DISP_E_EXCEPTION, no description, wCode 1004
+  kCallRejected,              // RPC_E_CALL_REJECTED
+  kNumberResult,              // VT_I4 42 where an object was asked for
+  kNullObjectResult,          // VT_DISPATCH holding no object
 };
 
 struct TWorld {
@@ -36,7 +36,7 @@ struct TWorld {
   std::string fileAtOpen;
   int invocations = 0;
   int failingInvocation = 0;
-  TFailure failure = TFailure::None;
+  TFailure failure = TFailure::kNone;
 };
 
 // A new application object in `world`, with a reference count of 1.

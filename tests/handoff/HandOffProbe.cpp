@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "HandOff.h"
+#include "handoff/HandOff.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

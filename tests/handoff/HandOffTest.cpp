@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "FakeAutomation.h"
-#include "HandOff.h"
+#include "handoff/HandOff.h"
 
 namespace {
 
@@ -149,24 +149,24 @@ struct StepFailure {
 
 std::string Name(TFailure how) {
   switch (how) {
-    case TFailure::UnknownName: return "UnknownName";
-    case TFailure::ExceptionWithDescription: return "ExceptionWithDescription";
-    case TFailure::ExceptionWithoutDescription: return "ExceptionWithoutDescription";
-    case TFailure::ErrorCode: return "ErrorCode";
-    case TFailure::NotAnObject: return "NotAnObject";
+    case TFailure::kUnknownName: return "UnknownName";
+    case TFailure::kExceptionWithDescription: return "ExceptionWithDescription";
+    case TFailure::kExceptionWithoutDescription: return "ExceptionWithoutDescription";
+    case TFailure::kErrorCode: return "ErrorCode";
+    case TFailure::kNotAnObject: return "NotAnObject";
   }
   return "";
 }
 
 std::string ExpectedMessage(const StepFailure& failure) {
   switch (failure.how) {
-    case TFailure::UnknownName:
+    case TFailure::kUnknownName:
       return "Method '" + EightCalls()[failure.step - 1].member +
              "' not supported by automation object";
-    case TFailure::ExceptionWithDescription: return "The file is damaged";
-    case TFailure::ExceptionWithoutDescription: return "OLE error A00A03EC";
-    case TFailure::ErrorCode: return "OLE error A0010001";
-    case TFailure::NotAnObject: return "Variant does not reference an automation object";
+    case TFailure::kExceptionWithDescription: return "The file is damaged";
+    case TFailure::kExceptionWithoutDescription: return "OLE error A00A03EC";
+    case TFailure::kErrorCode: return "OLE error A0010001";
+    case TFailure::kNotAnObject: return "Variant does not reference an automation object";
   }
   return "";
 }
@@ -180,7 +180,7 @@ TEST_P(FailingStep, EndsTheHandOffThereAndReleasesEverything) {
 
   EXPECT_EQ(HandOff(excel), ExpectedMessage(failure));
   // An unknown name is found before its call is made.
-  const bool called = failure.how != TFailure::UnknownName;
+  const bool called = failure.how != TFailure::kUnknownName;
   EXPECT_EQ(excel.calls, FirstCalls(failure.step - (called ? 0 : 1)));
   EXPECT_THAT(excel.ReferenceProblems(), IsEmpty());
   EXPECT_FALSE(excel.Visible());
@@ -189,9 +189,9 @@ TEST_P(FailingStep, EndsTheHandOffThereAndReleasesEverything) {
 INSTANTIATE_TEST_SUITE_P(
     EveryStep, FailingStep,
     testing::Combine(testing::Range(1, 9),
-                     testing::Values(TFailure::UnknownName, TFailure::ExceptionWithDescription,
-                                     TFailure::ExceptionWithoutDescription,
-                                     TFailure::ErrorCode)),
+                     testing::Values(TFailure::kUnknownName, TFailure::kExceptionWithDescription,
+                                     TFailure::kExceptionWithoutDescription,
+                                     TFailure::kErrorCode)),
     [](const auto& info) {
       return "Step" + std::to_string(std::get<0>(info.param)) + "_" +
              Name(std::get<1>(info.param));
@@ -208,7 +208,7 @@ class NotAnObjectResult : public testing::TestWithParam<NotAnObjectCase> {};
 
 TEST_P(NotAnObjectResult, FailsWhereItIsUsed) {
   TFakeExcel excel;
-  excel.Fail(GetParam().step, TFailure::NotAnObject);
+  excel.Fail(GetParam().step, TFailure::kNotAnObject);
   EXPECT_EQ(HandOff(excel), "Variant does not reference an automation object");
   EXPECT_EQ(excel.calls, FirstCalls(GetParam().callsMade));
   EXPECT_THAT(excel.ReferenceProblems(), IsEmpty());
@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(EveryObjectResult, NotAnObjectResult,
 
 TEST(FailingStep, KeepsWhatTheServerAlreadyDid) {
   TFakeExcel excel;
-  excel.Fail(4, TFailure::ExceptionWithDescription);
+  excel.Fail(4, TFailure::kExceptionWithDescription);
   HandOff(excel);
   EXPECT_THAT(excel.SheetsOf("new workbook"), ElementsAre("Sheet1"));
 }

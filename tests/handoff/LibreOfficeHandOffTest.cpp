@@ -21,7 +21,7 @@
 #include <optional>
 #include <thread>
 
-#include "HandOff.h"
+#include "handoff/HandOff.h"
 #include "ScopedEnv.h"
 #include "WrittenXlsx.h"
 #include "calc/Rendition.h"

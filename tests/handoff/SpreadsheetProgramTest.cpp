@@ -15,7 +15,7 @@
 #include <optional>
 #include <thread>
 
-#include "HandOff.h"
+#include "handoff/HandOff.h"
 #include "ScopedEnv.h"
 #include "calc/Rendition.h"
 #include "calc/SpreadsheetProgram.h"

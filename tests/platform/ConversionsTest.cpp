@@ -241,10 +241,10 @@ TEST(DateOrderTest, FirstDayMonthOrYearLetterDecides) {
     TDateOrder order;
   };
   const std::vector<Case> cases = {
-      {"M/d/yyyy", TDateOrder::MDY},   {"dd.MM.yyyy", TDateOrder::DMY},
-      {"yyyy-MM-dd", TDateOrder::YMD}, {"D/M/Y", TDateOrder::DMY},
-      {"mm/dd/yy", TDateOrder::MDY},   {"Y.m.d", TDateOrder::YMD},
-      {"", TDateOrder::MDY},           {"gg ee", TDateOrder::MDY},
+      {"M/d/yyyy", TDateOrder::kMDY},   {"dd.MM.yyyy", TDateOrder::kDMY},
+      {"yyyy-MM-dd", TDateOrder::kYMD}, {"D/M/Y", TDateOrder::kDMY},
+      {"mm/dd/yy", TDateOrder::kMDY},   {"Y.m.d", TDateOrder::kYMD},
+      {"", TDateOrder::kMDY},           {"gg ee", TDateOrder::kMDY},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.format);
@@ -421,12 +421,12 @@ TEST_P(FormatSettingsFromLocaleTest, ReadsTheUsersLocale) {
 
 INSTANTIATE_TEST_SUITE_P(
     Locales, FormatSettingsFromLocaleTest,
-    testing::Values(LocaleCase{"C", '.', '/', TDateOrder::MDY},
-                    LocaleCase{"C.UTF-8", '.', '/', TDateOrder::MDY},
-                    LocaleCase{"en_US.UTF-8", '.', '/', TDateOrder::MDY},
-                    LocaleCase{"de_DE.UTF-8", ',', '.', TDateOrder::DMY},
-                    LocaleCase{"en_GB.UTF-8", '.', '/', TDateOrder::DMY},
-                    LocaleCase{"sv_SE.UTF-8", ',', '-', TDateOrder::YMD}));
+    testing::Values(LocaleCase{"C", '.', '/', TDateOrder::kMDY},
+                    LocaleCase{"C.UTF-8", '.', '/', TDateOrder::kMDY},
+                    LocaleCase{"en_US.UTF-8", '.', '/', TDateOrder::kMDY},
+                    LocaleCase{"de_DE.UTF-8", ',', '.', TDateOrder::kDMY},
+                    LocaleCase{"en_GB.UTF-8", '.', '/', TDateOrder::kDMY},
+                    LocaleCase{"sv_SE.UTF-8", ',', '-', TDateOrder::kYMD}));
 
 // A locale that cannot be loaded leaves the C locale's settings.
 TEST_F(LcAllRestored, UnknownLocaleGivesDefaults) {
@@ -434,7 +434,7 @@ TEST_F(LcAllRestored, UnknownLocaleGivesDefaults) {
   const TFormatSettings settings = FormatSettingsFromLocale();
   EXPECT_EQ(settings.DecimalSeparator, '.');
   EXPECT_EQ(settings.DateSeparator, '/');
-  EXPECT_EQ(settings.DateOrder(), TDateOrder::MDY);
+  EXPECT_EQ(settings.DateOrder(), TDateOrder::kMDY);
 }
 
 #endif

@@ -131,16 +131,16 @@ void LabelTest::sizeHintLeavesOutTheAmpersand() {
   QCOMPARE(ours.sizeHint(), plain.sizeHint());
 }
 
-enum class TChange { None, DisableControl, DisableContainer, HideControl, HideContainer };
+enum class TChange { kNone, kDisableControl, kDisableContainer, kHideControl, kHideContainer };
 
 void LabelTest::canFocus_data() {
   QTest::addColumn<TChange>("change");
   QTest::addColumn<bool>("expected");
-  QTest::newRow("visible and enabled") << TChange::None << true;
-  QTest::newRow("control disabled") << TChange::DisableControl << false;
-  QTest::newRow("container disabled") << TChange::DisableContainer << false;
-  QTest::newRow("control hidden") << TChange::HideControl << false;
-  QTest::newRow("container hidden") << TChange::HideContainer << false;
+  QTest::newRow("visible and enabled") << TChange::kNone << true;
+  QTest::newRow("control disabled") << TChange::kDisableControl << false;
+  QTest::newRow("container disabled") << TChange::kDisableContainer << false;
+  QTest::newRow("control hidden") << TChange::kHideControl << false;
+  QTest::newRow("container hidden") << TChange::kHideContainer << false;
 }
 
 void LabelTest::canFocus() {
@@ -148,11 +148,11 @@ void LabelTest::canFocus() {
   QFETCH(bool, expected);
   TFixture fixture;
   switch (change) {
-    case TChange::None: break;
-    case TChange::DisableControl: fixture.edit->setEnabled(false); break;
-    case TChange::DisableContainer: fixture.box->setEnabled(false); break;
-    case TChange::HideControl: fixture.edit->hide(); break;
-    case TChange::HideContainer: fixture.box->hide(); break;
+    case TChange::kNone: break;
+    case TChange::kDisableControl: fixture.edit->setEnabled(false); break;
+    case TChange::kDisableContainer: fixture.box->setEnabled(false); break;
+    case TChange::kHideControl: fixture.edit->hide(); break;
+    case TChange::kHideContainer: fixture.box->hide(); break;
   }
   QCOMPARE(platform::CanFocus(fixture.edit), expected);
   // Independent of the change: a label takes no focus, a spin edit takes it
@@ -168,12 +168,12 @@ void LabelTest::takeAccelerator_data() {
   QTest::addColumn<bool>("labelEnabled");
   QTest::addColumn<TChange>("buddyChange");
   QTest::addColumn<bool>("taken");
-  QTest::newRow("buddy can take the focus") << true << true << TChange::None << true;
-  QTest::newRow("no focus control") << false << true << TChange::None << false;
-  QTest::newRow("label disabled") << true << false << TChange::None << false;
-  QTest::newRow("buddy disabled") << true << true << TChange::DisableControl << false;
-  QTest::newRow("buddy hidden") << true << true << TChange::HideControl << false;
-  QTest::newRow("buddy's container disabled") << true << true << TChange::DisableContainer << false;
+  QTest::newRow("buddy can take the focus") << true << true << TChange::kNone << true;
+  QTest::newRow("no focus control") << false << true << TChange::kNone << false;
+  QTest::newRow("label disabled") << true << false << TChange::kNone << false;
+  QTest::newRow("buddy disabled") << true << true << TChange::kDisableControl << false;
+  QTest::newRow("buddy hidden") << true << true << TChange::kHideControl << false;
+  QTest::newRow("buddy's container disabled") << true << true << TChange::kDisableContainer << false;
 }
 
 void LabelTest::takeAccelerator() {
@@ -188,9 +188,9 @@ void LabelTest::takeAccelerator() {
   other.setFocus();
   if (withBuddy) fixture.label->setBuddy(fixture.edit);
   fixture.label->setEnabled(labelEnabled);
-  if (buddyChange == TChange::DisableControl) fixture.edit->setEnabled(false);
-  if (buddyChange == TChange::HideControl) fixture.edit->hide();
-  if (buddyChange == TChange::DisableContainer) fixture.box->setEnabled(false);
+  if (buddyChange == TChange::kDisableControl) fixture.edit->setEnabled(false);
+  if (buddyChange == TChange::kHideControl) fixture.edit->hide();
+  if (buddyChange == TChange::kDisableContainer) fixture.box->setEnabled(false);
 
   QCOMPARE(fixture.label->TakeAccelerator(), taken);
   QCOMPARE(fixture.window.focusWidget(),

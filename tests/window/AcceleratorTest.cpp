@@ -12,7 +12,7 @@ using window_test::TWindowHarness;
 
 namespace {
 
-enum class TStart { NoFile, FileOpen, IntegerChosen, IntegerChosenFileOpen };
+enum class TStart { kNoFile, kFileOpen, kIntegerChosen, kIntegerChosenFileOpen };
 
 }  // namespace
 
@@ -34,55 +34,55 @@ class AcceleratorTest : public window_test::TWindowTest {
     QTest::addColumn<bool>("fileOpen");
 
     QTest::newRow("Alt+C with a file open closes it")
-        << TStart::FileOpen << "edInp" << Qt::Key_C << true
+        << TStart::kFileOpen << "edInp" << Qt::Key_C << true
         << "edInp" << 0 << 0 << true << false;
     QTest::newRow("Alt+C without a file selects Center")
-        << TStart::NoFile << "edInp" << Qt::Key_C << true
+        << TStart::kNoFile << "edInp" << Qt::Key_C << true
         << "rgAlign/2" << 0 << 2 << true << false;
     QTest::newRow("Alt+C without a file, alignment disabled: nothing")
-        << TStart::IntegerChosen << "edInp" << Qt::Key_C << true
+        << TStart::kIntegerChosen << "edInp" << Qt::Key_C << true
         << "edInp" << 1 << 2 << false << false;
     QTest::newRow("Alt+S selects as string, never Set cols width")
-        << TStart::IntegerChosenFileOpen << "edInp" << Qt::Key_S << true
+        << TStart::kIntegerChosenFileOpen << "edInp" << Qt::Key_S << true
         << "rgType/0" << 0 << 2 << true << true;
     QTest::newRow("Alt+R goes to the row, not Right Justify")
-        << TStart::NoFile << "edInp" << Qt::Key_R << true
+        << TStart::kNoFile << "edInp" << Qt::Key_R << true
         << "SpinRow" << 0 << 0 << true << false;
     QTest::newRow("Alt+W goes to the widths")
-        << TStart::NoFile << "btAdd" << Qt::Key_W << true
+        << TStart::kNoFile << "btAdd" << Qt::Key_W << true
         << "edWidth" << 0 << 0 << true << false;
     QTest::newRow("Alt+A adds, the focus stays")
-        << TStart::NoFile << "edInp" << Qt::Key_A << true
+        << TStart::kNoFile << "edInp" << Qt::Key_A << true
         << "edInp" << 0 << 0 << true << true;
     QTest::newRow("Alt+I selects as integer")
-        << TStart::NoFile << "edInp" << Qt::Key_I << true
+        << TStart::kNoFile << "edInp" << Qt::Key_I << true
         << "rgType/1" << 1 << 2 << false << false;
     QTest::newRow("Alt+F selects as float")
-        << TStart::NoFile << "edInp" << Qt::Key_F << true
+        << TStart::kNoFile << "edInp" << Qt::Key_F << true
         << "rgType/2" << 2 << 2 << false << false;
     QTest::newRow("Alt+D selects as date")
-        << TStart::NoFile << "edInp" << Qt::Key_D << true
+        << TStart::kNoFile << "edInp" << Qt::Key_D << true
         << "rgType/3" << 3 << 1 << false << false;
     QTest::newRow("Alt+L selects Left Justify")
-        << TStart::NoFile << "edInp" << Qt::Key_L << true
+        << TStart::kNoFile << "edInp" << Qt::Key_L << true
         << "rgAlign/0" << 0 << 0 << true << false;
     QTest::newRow("Alt+L with the alignment disabled: nothing")
-        << TStart::IntegerChosen << "edInp" << Qt::Key_L << true
+        << TStart::kIntegerChosen << "edInp" << Qt::Key_L << true
         << "edInp" << 1 << 2 << false << false;
     QTest::newRow("Alt+N: the file name label has no field")
-        << TStart::NoFile << "edInp" << Qt::Key_N << true
+        << TStart::kNoFile << "edInp" << Qt::Key_N << true
         << "edInp" << 0 << 0 << true << false;
     QTest::newRow("A on a button adds")
-        << TStart::NoFile << "btAdd" << Qt::Key_A << false
+        << TStart::kNoFile << "btAdd" << Qt::Key_A << false
         << "btAdd" << 0 << 0 << true << true;
     QTest::newRow("I on a button selects as integer")
-        << TStart::NoFile << "btAdd" << Qt::Key_I << false
+        << TStart::kNoFile << "btAdd" << Qt::Key_I << false
         << "rgType/1" << 1 << 2 << false << false;
     QTest::newRow("C on a radio item closes the file")
-        << TStart::FileOpen << "rgType/0" << Qt::Key_C << false
+        << TStart::kFileOpen << "rgType/0" << Qt::Key_C << false
         << "rgType/0" << 0 << 0 << true << false;
     QTest::newRow("A in an edit is typed text")
-        << TStart::NoFile << "edWidth" << Qt::Key_A << false
+        << TStart::kNoFile << "edWidth" << Qt::Key_A << false
         << "edWidth" << 0 << 0 << true << false;
   }
   void lettersReachTheFirstControlThatTakesThem() {
@@ -95,48 +95,48 @@ class AcceleratorTest : public window_test::TWindowTest {
     QFETCH(int, alignment);
     QFETCH(bool, alignEnabled);
     QFETCH(bool, fileOpen);
-    TTopForm& form = *FHarness->Form;
-    if (start == TStart::FileOpen || start == TStart::IntegerChosenFileOpen)
-      FHarness->ClickAdd();
-    if (start == TStart::IntegerChosen || start == TStart::IntegerChosenFileOpen)
-      FHarness->ChooseType(1);
-    QVERIFY(FHarness->FileOpen() == (start == TStart::FileOpen ||
-                                     start == TStart::IntegerChosenFileOpen));
+    TTopForm& form = *harness_->Form;
+    if (start == TStart::kFileOpen || start == TStart::kIntegerChosenFileOpen)
+      harness_->ClickAdd();
+    if (start == TStart::kIntegerChosen || start == TStart::kIntegerChosenFileOpen)
+      harness_->ChooseType(1);
+    QVERIFY(harness_->FileOpen() == (start == TStart::kFileOpen ||
+                                     start == TStart::kIntegerChosenFileOpen));
     FocusOn(focus);
-    QCOMPARE(FHarness->FocusName(), focus);
+    QCOMPARE(harness_->FocusName(), focus);
     QSignalSpy widthClicks(form.btWidth, &QPushButton::clicked);
 
-    FHarness->Key(key, alt ? Qt::AltModifier : Qt::NoModifier);
+    harness_->Key(key, alt ? Qt::AltModifier : Qt::NoModifier);
 
-    QCOMPARE(FHarness->FocusName(), focusAfter);
+    QCOMPARE(harness_->FocusName(), focusAfter);
     QCOMPARE(form.rgType->ItemIndex(), type);
     QCOMPARE(form.rgAlign->ItemIndex(), alignment);
     QCOMPARE(form.rgAlign->isEnabled(), alignEnabled);
-    QCOMPARE(FHarness->FileOpen(), fileOpen);
+    QCOMPARE(harness_->FileOpen(), fileOpen);
     QCOMPARE(widthClicks.count(), 0);
-    QCOMPARE(FHarness->Errors.Texts, QStringList());
+    QCOMPARE(harness_->Errors.Texts, QStringList());
   }
 
   void letterInAnEditIsTyped() {
     FocusOn("edWidth");
-    FHarness->Form->edWidth->setCursorPosition(0);
-    FHarness->Key(Qt::Key_A);
-    QCOMPARE(FHarness->Form->edWidth->text(), QString("a9;9;9;5;"));
+    harness_->Form->edWidth->setCursorPosition(0);
+    harness_->Key(Qt::Key_A);
+    QCOMPARE(harness_->Form->edWidth->text(), QString("a9;9;9;5;"));
   }
 
   void altAAddsTheSameCellAgain() {
     FocusOn("edInp");
-    FHarness->AltKey(Qt::Key_A);
-    FHarness->AltKey(Qt::Key_A);
-    FHarness->ClickClose();
+    harness_->AltKey(Qt::Key_A);
+    harness_->AltKey(Qt::Key_A);
+    harness_->ClickClose();
     namespace xls = window_test::xls;
-    QCOMPARE(FHarness->FileBytes(), xls::Header() + xls::StartCell() +
+    QCOMPARE(harness_->FileBytes(), xls::Header() + xls::StartCell() +
                                         xls::StartCell() + xls::Eof());
   }
 
  private:
   void FocusOn(const QString& name) {
-    TTopForm& form = *FHarness->Form;
+    TTopForm& form = *harness_->Form;
     if (name.startsWith("rgType/"))
       form.rgType->Item(name.mid(7).toInt())->setFocus(Qt::OtherFocusReason);
     else

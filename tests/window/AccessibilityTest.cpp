@@ -37,10 +37,10 @@ class AccessibilityTest : public window_test::TWindowTest {
   // Names as the captions read, "&" left out; the edits and spin edits
   // named by their labels.
   void everyControlIsNamedAsItReads() {
-    TTopForm& form = *FHarness->Form;
+    TTopForm& form = *harness_->Form;
     const std::vector<std::pair<QWidget*, QString>> names = {
         {form.Label1, "File name (Click here to change)"},
-        {form.Label2, FHarness->DefaultFile()},
+        {form.Label2, harness_->DefaultFile()},
         {form.lbInput, "Input"},
         {form.Labsel2, "Row"},
         {form.Labsel3, "Col"},
@@ -72,7 +72,7 @@ class AccessibilityTest : public window_test::TWindowTest {
   }
 
   void focusingLabelsAreTiedToTheirControls() {
-    TTopForm& form = *FHarness->Form;
+    TTopForm& form = *harness_->Form;
     const std::vector<std::pair<TLabsel*, QWidget*>> labels = {
         {form.lbInput, form.edInp}, {form.Labsel2, form.SpinRow},
         {form.Labsel3, form.SpinCol}, {form.lbWidth, form.edWidth}};
@@ -85,22 +85,22 @@ class AccessibilityTest : public window_test::TWindowTest {
 
   // The file name's labels open the save dialog, as their click does.
   void pressOnTheFileNameOpensTheDialog() {
-    TTopForm& form = *FHarness->Form;
+    TTopForm& form = *harness_->Form;
     Press(form.Label1);
-    QCOMPARE(FHarness->Dialog.Shown.size(), std::size_t{1});
+    QCOMPARE(harness_->Dialog.Shown.size(), std::size_t{1});
     Press(form.Label2);
-    QCOMPARE(FHarness->Dialog.Shown.size(), std::size_t{2});
-    QCOMPARE(FHarness->Dialog.Shown[0].FileName, FHarness->DefaultFile());
+    QCOMPARE(harness_->Dialog.Shown.size(), std::size_t{2});
+    QCOMPARE(harness_->Dialog.Shown[0].FileName, harness_->DefaultFile());
   }
 
   void pressOnAFocusingLabelMovesTheFocus() {
-    TTopForm& form = *FHarness->Form;
+    TTopForm& form = *harness_->Form;
     const std::vector<std::pair<TLabsel*, QString>> labels = {
         {form.Labsel2, "SpinRow"}, {form.lbInput, "edInp"},
         {form.lbWidth, "edWidth"}, {form.Labsel3, "SpinCol"}};
     for (const auto& [label, focus] : labels) {
       Press(label);
-      QCOMPARE(FHarness->FocusName(), focus);
+      QCOMPARE(harness_->FocusName(), focus);
     }
   }
 };

@@ -17,34 +17,34 @@ class CellEntryTest : public window_test::TWindowTest {
 
  private slots:
   void firstAddCreatesTheFileWithTheHeaderAndTheCell() {
-    FHarness->ClickAdd();
-    QVERIFY(FHarness->Errors.Texts.isEmpty());
-    QCOMPARE(FHarness->FileBytes(), xls::Header() + xls::StartCell());
-    const TTopForm& form = *FHarness->Form;
+    harness_->ClickAdd();
+    QVERIFY(harness_->Errors.Texts.isEmpty());
+    QCOMPARE(harness_->FileBytes(), xls::Header() + xls::StartCell());
+    const TTopForm& form = *harness_->Form;
     QVERIFY(form.btWidth->isEnabled());
     QVERIFY(form.btClose->isEnabled());
     QVERIFY(form.btOpen->isEnabled());
   }
 
   void closeCompletesTheFile() {
-    FHarness->ClickAdd();
-    FHarness->ClickClose();
-    const QByteArray bytes = FHarness->FileBytes();
+    harness_->ClickAdd();
+    harness_->ClickClose();
+    const QByteArray bytes = harness_->FileBytes();
     QCOMPARE(bytes.size(), 116);
     QCOMPARE(bytes, xls::Header() + xls::StartCell() + xls::Eof());
-    QVERIFY(!FHarness->FileOpen());
-    QVERIFY(!FHarness->Form->btWidth->isEnabled());
-    QVERIFY(!FHarness->Form->btOpen->isEnabled());
+    QVERIFY(!harness_->FileOpen());
+    QVERIFY(!harness_->Form->btWidth->isEnabled());
+    QVERIFY(!harness_->Form->btOpen->isEnabled());
   }
 
   void addAfterCloseRecreatesTheFile() {
-    FHarness->ClickAdd();
-    FHarness->ClickAdd();
-    FHarness->ClickClose();
-    FHarness->Form->edInp->setText("new");
-    FHarness->ClickAdd();
-    QCOMPARE(FHarness->FileBytes(),
-             xls::Header() + xls::Label(1, 1, xls::Left, "new"));
+    harness_->ClickAdd();
+    harness_->ClickAdd();
+    harness_->ClickClose();
+    harness_->Form->edInp->setText("new");
+    harness_->ClickAdd();
+    QCOMPARE(harness_->FileBytes(),
+             xls::Header() + xls::Label(1, 1, xls::kLeft, "new"));
   }
 
   // Each data type's cell, as the file stores it; the text is added as
@@ -54,16 +54,16 @@ class CellEntryTest : public window_test::TWindowTest {
     QTest::addColumn<int>("alignment");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("record");
-    QTest::newRow("text, left") << 0 << 0 << "abc" << xls::Label(1, 1, xls::Left, "abc");
-    QTest::newRow("text, right") << 0 << 1 << "abc" << xls::Label(1, 1, xls::Right, "abc");
-    QTest::newRow("text, centre") << 0 << 2 << "abc" << xls::Label(1, 1, xls::Centre, "abc");
-    QTest::newRow("text with blanks, untrimmed") << 0 << 0 << " a " << xls::Label(1, 1, xls::Left, " a ");
-    QTest::newRow("empty text") << 0 << 0 << "" << xls::Label(1, 1, xls::Left, "");
+    QTest::newRow("text, left") << 0 << 0 << "abc" << xls::Label(1, 1, xls::kLeft, "abc");
+    QTest::newRow("text, right") << 0 << 1 << "abc" << xls::Label(1, 1, xls::kRight, "abc");
+    QTest::newRow("text, centre") << 0 << 2 << "abc" << xls::Label(1, 1, xls::kCentre, "abc");
+    QTest::newRow("text with blanks, untrimmed") << 0 << 0 << " a " << xls::Label(1, 1, xls::kLeft, " a ");
+    QTest::newRow("empty text") << 0 << 0 << "" << xls::Label(1, 1, xls::kLeft, "");
     QTest::newRow("text in Windows-1252")
         << 0 << 0 << QString::fromUtf8("caf\u00e9 \u20ac")
-        << xls::Label(1, 1, xls::Left, QByteArray("caf\xe9 \x80"));
+        << xls::Label(1, 1, xls::kLeft, QByteArray("caf\xe9 \x80"));
     QTest::newRow("text of 255 characters")
-        << 0 << 0 << QString(255, 'x') << xls::Label(1, 1, xls::Left, QByteArray(255, 'x'));
+        << 0 << 0 << QString(255, 'x') << xls::Label(1, 1, xls::kLeft, QByteArray(255, 'x'));
     QTest::newRow("integer") << 1 << 0 << "1234" << xls::Integer(1, 1, 1234);
     QTest::newRow("integer 65535") << 1 << 0 << "65535" << xls::Integer(1, 1, 65535);
     QTest::newRow("integer 70000") << 1 << 0 << "70000" << xls::Number(1, 1, 70000);
@@ -79,13 +79,13 @@ class CellEntryTest : public window_test::TWindowTest {
     QFETCH(int, alignment);
     QFETCH(QString, text);
     QFETCH(QByteArray, record);
-    FHarness->ChooseAlignment(alignment);
-    FHarness->ChooseType(type);
-    FHarness->Form->edInp->setText(text);
-    FHarness->ClickAdd();
-    QCOMPARE(FHarness->Errors.Texts, QStringList());
-    QCOMPARE(FHarness->FileBytes(), xls::Header() + record);
-    QCOMPARE(FHarness->Form->edInp->text(), text);
+    harness_->ChooseAlignment(alignment);
+    harness_->ChooseType(type);
+    harness_->Form->edInp->setText(text);
+    harness_->ClickAdd();
+    QCOMPARE(harness_->Errors.Texts, QStringList());
+    QCOMPARE(harness_->FileBytes(), xls::Header() + record);
+    QCOMPARE(harness_->Form->edInp->text(), text);
   }
 
   // A refused cell adds nothing; the file opened by the same click stays
@@ -110,12 +110,12 @@ class CellEntryTest : public window_test::TWindowTest {
     QFETCH(int, type);
     QFETCH(QString, text);
     QFETCH(QString, report);
-    FHarness->ChooseType(type);
-    FHarness->Form->edInp->setText(text);
-    FHarness->ClickAdd();
-    QCOMPARE(FHarness->Errors.Texts, QStringList{report});
-    QCOMPARE(FHarness->FileBytes(), xls::Header());
-    QVERIFY(FHarness->FileOpen());
+    harness_->ChooseType(type);
+    harness_->Form->edInp->setText(text);
+    harness_->ClickAdd();
+    QCOMPARE(harness_->Errors.Texts, QStringList{report});
+    QCOMPARE(harness_->FileBytes(), xls::Header());
+    QVERIFY(harness_->FileOpen());
   }
 
   // Alt+A adds without moving the focus, so a spin edit's typed text is
@@ -148,27 +148,27 @@ class CellEntryTest : public window_test::TWindowTest {
     QFETCH(QString, textAfter);
     QFETCH(QString, report);
     platform::TSpinEdit* spin =
-        column ? FHarness->Form->SpinCol : FHarness->Form->SpinRow;
-    FHarness->ChooseType(1);
-    FHarness->Form->edInp->setText("7");
+        column ? harness_->Form->SpinCol : harness_->Form->SpinRow;
+    harness_->ChooseType(1);
+    harness_->Form->edInp->setText("7");
     if (typed.contains(QRegularExpression("[a-z]")))
       spin->setText(typed);  // letters arrive only by pasting
     else
-      FHarness->TypeInto(spin, typed);
+      harness_->TypeInto(spin, typed);
     if (altA)
-      FHarness->AltKey(Qt::Key_A);
+      harness_->AltKey(Qt::Key_A);
     else
-      FHarness->ClickAdd();
+      harness_->ClickAdd();
     QCOMPARE(spin->Text(), textAfter);
     if (!report.isEmpty()) {
-      QCOMPARE(FHarness->Errors.Texts, QStringList{report});
-      QCOMPARE(FHarness->FileBytes(), xls::Header());
+      QCOMPARE(harness_->Errors.Texts, QStringList{report});
+      QCOMPARE(harness_->FileBytes(), xls::Header());
       return;
     }
-    QCOMPARE(FHarness->Errors.Texts, QStringList());
+    QCOMPARE(harness_->Errors.Texts, QStringList());
     const QByteArray cell = column ? xls::Integer(1, number, 7)
                                    : xls::Integer(number, 1, 7);
-    QCOMPARE(FHarness->FileBytes(), xls::Header() + cell);
+    QCOMPARE(harness_->FileBytes(), xls::Header() + cell);
   }
 
   // The writer of a file that could not be created is dropped, so the
@@ -182,31 +182,31 @@ class CellEntryTest : public window_test::TWindowTest {
   }
   void failedCreationIsRetriedByTheNextAdd() {
     QFETCH(QString, folderName);
-    TTopForm& form = *FHarness->Form;
-    const QString folder = FHarness->Folder.filePath(folderName);
+    TTopForm& form = *harness_->Form;
+    const QString folder = harness_->Folder.filePath(folderName);
     const QString path = folder + "/Demo.XLS";
-    FHarness->Dialog.AnswerOk(path);
-    FHarness->ClickLabel(form.Label2);
-    FHarness->ClickAdd();
-    QCOMPARE(FHarness->Errors.Texts,
+    harness_->Dialog.AnswerOk(path);
+    harness_->ClickLabel(form.Label2);
+    harness_->ClickAdd();
+    QCOMPARE(harness_->Errors.Texts,
              QStringList{"Cannot create file " + QDir::toNativeSeparators(path) + "."});
-    QVERIFY(!FHarness->FileOpen());
+    QVERIFY(!harness_->FileOpen());
     QVERIFY(!form.btWidth->isEnabled());
     QVERIFY(!form.btOpen->isEnabled());
 
     QVERIFY(QDir().mkdir(folder));
-    FHarness->ClickAdd();
-    QCOMPARE(FHarness->Errors.Texts.size(), 1);
-    QVERIFY(FHarness->FileOpen());
-    QCOMPARE(FHarness->FileBytes(path), xls::Header() + xls::StartCell());
+    harness_->ClickAdd();
+    QCOMPARE(harness_->Errors.Texts.size(), 1);
+    QVERIFY(harness_->FileOpen());
+    QCOMPARE(harness_->FileBytes(path), xls::Header() + xls::StartCell());
   }
 
   // The writer completes its file when the window goes, as on closing it.
   void closingTheWindowWithAFileOpenCompletesTheFile() {
-    FHarness->ClickAdd();
-    FHarness->Form->close();
-    FHarness->Form.reset();
-    QCOMPARE(FHarness->FileBytes(),
+    harness_->ClickAdd();
+    harness_->Form->close();
+    harness_->Form.reset();
+    QCOMPARE(harness_->FileBytes(),
              xls::Header() + xls::StartCell() + xls::Eof());
   }
 };

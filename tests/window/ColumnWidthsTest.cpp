@@ -40,10 +40,10 @@ class ColumnWidthsTest : public window_test::TWindowTest {
 
  private slots:
   void init() {
-    FHarness = std::make_unique<TWindowHarness>();
-    QVERIFY(FHarness->Show());
-    FHarness->ClickAdd();  // opens the file: "&Set cols width" is enabled
-    QVERIFY(FHarness->FileOpen());
+    harness_ = std::make_unique<TWindowHarness>();
+    QVERIFY(harness_->Show());
+    harness_->ClickAdd();  // opens the file: "&Set cols width" is enabled
+    QVERIFY(harness_->FileOpen());
   }
 
   void eachEntrySetsItsColumnsWidth_data() {
@@ -73,26 +73,26 @@ class ColumnWidthsTest : public window_test::TWindowTest {
     QFETCH(QString, list);
     QFETCH(TWidths, written);
     QFETCH(QString, report);
-    FHarness->Form->edWidth->setText(list);
-    FHarness->ClickWidth();
-    QCOMPARE(FHarness->Errors.Texts,
+    harness_->Form->edWidth->setText(list);
+    harness_->ClickWidth();
+    QCOMPARE(harness_->Errors.Texts,
              report.isEmpty() ? QStringList() : QStringList{report});
-    QCOMPARE(FHarness->Form->edWidth->text(), list);
-    QVERIFY(FHarness->FileOpen());
-    FHarness->ClickClose();
-    QCOMPARE(FHarness->FileBytes(), xls::Header() + xls::StartCell() +
+    QCOMPARE(harness_->Form->edWidth->text(), list);
+    QVERIFY(harness_->FileOpen());
+    harness_->ClickClose();
+    QCOMPARE(harness_->FileBytes(), xls::Header() + xls::StartCell() +
                                         Records(written) + xls::Eof());
   }
 
   // Each press appends a set after whatever came before it.
   void pressingAgainAppendsAnotherSet() {
-    FHarness->Form->edWidth->setText("9;5;");
-    FHarness->ClickWidth();
-    FHarness->ClickAdd();
-    FHarness->ClickWidth();
-    FHarness->ClickClose();
+    harness_->Form->edWidth->setText("9;5;");
+    harness_->ClickWidth();
+    harness_->ClickAdd();
+    harness_->ClickWidth();
+    harness_->ClickClose();
     const QByteArray widths = Records({{1, 9}, {2, 5}});
-    QCOMPARE(FHarness->FileBytes(), xls::Header() + xls::StartCell() + widths +
+    QCOMPARE(harness_->FileBytes(), xls::Header() + xls::StartCell() + widths +
                                         xls::StartCell() + widths + xls::Eof());
   }
 };

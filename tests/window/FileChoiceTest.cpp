@@ -25,14 +25,14 @@ class FileChoiceTest : public window_test::TWindowTest {
   // Both labels open the dialog, on the current name with the window's
   // settings; neither the accelerator N nor another button does.
   void fileNameLabelsOpenTheDialog() {
-    TTopForm& form = *FHarness->Form;
-    FHarness->ClickLabel(form.Label1);
-    FHarness->ClickLabel(form.Label2);
+    TTopForm& form = *harness_->Form;
+    harness_->ClickLabel(form.Label1);
+    harness_->ClickLabel(form.Label2);
     QTest::mouseClick(form.Label2, Qt::RightButton);
-    FHarness->AltKey(Qt::Key_N);
-    QCOMPARE(FHarness->Dialog.Shown.size(), std::size_t{2});
-    for (const auto& shown : FHarness->Dialog.Shown) {
-      QCOMPARE(shown.FileName, FHarness->DefaultFile());
+    harness_->AltKey(Qt::Key_N);
+    QCOMPARE(harness_->Dialog.Shown.size(), std::size_t{2});
+    for (const auto& shown : harness_->Dialog.Shown) {
+      QCOMPARE(shown.FileName, harness_->DefaultFile());
       QCOMPARE(shown.DefaultExt, QString("XLS"));
       QCOMPARE(shown.Filter,
                QString("Excel files (*.XLS)|*.XLS|All files  (*.*)|*.*"));
@@ -50,60 +50,60 @@ class FileChoiceTest : public window_test::TWindowTest {
   void choiceTakesEffect() {
     QFETCH(bool, fileOpen);
     QFETCH(bool, ok);
-    TTopForm& form = *FHarness->Form;
-    const QString chosen = FHarness->Folder.filePath("Chosen.XLS");
-    if (fileOpen) FHarness->ClickAdd();
+    TTopForm& form = *harness_->Form;
+    const QString chosen = harness_->Folder.filePath("Chosen.XLS");
+    if (fileOpen) harness_->ClickAdd();
     if (ok)
-      FHarness->Dialog.AnswerOk(chosen);
+      harness_->Dialog.AnswerOk(chosen);
     else
-      FHarness->Dialog.AnswerCancel();
+      harness_->Dialog.AnswerCancel();
 
-    FHarness->ClickLabel(form.Label1);
+    harness_->ClickLabel(form.Label1);
 
     // Shown with the system's separators, whatever the dialog gave.
     const QString shown =
-        ok ? QDir::toNativeSeparators(chosen) : FHarness->DefaultFile();
+        ok ? QDir::toNativeSeparators(chosen) : harness_->DefaultFile();
     QCOMPARE(form.Label2->text(), shown);
     QCOMPARE(form.SaveDialog.FileName, shown);
     QCOMPARE(form.Label2->size(), form.Label2->sizeHint());
-    QCOMPARE(FHarness->FileOpen(), fileOpen && !ok);
+    QCOMPARE(harness_->FileOpen(), fileOpen && !ok);
     QCOMPARE(form.btWidth->isEnabled(), fileOpen && !ok);
     QCOMPARE(form.btOpen->isEnabled(), fileOpen && !ok);
     // The old file was completed by OK, left open by Cancel.
-    const QByteArray oldFile = FHarness->FileBytes();
+    const QByteArray oldFile = harness_->FileBytes();
     if (fileOpen)
       QCOMPARE(oldFile, xls::Header() + xls::StartCell() +
                             (ok ? xls::Eof() : QByteArray()));
     else
-      QVERIFY(!QFile::exists(FHarness->DefaultFile()));
+      QVERIFY(!QFile::exists(harness_->DefaultFile()));
     QVERIFY(!QFile::exists(chosen));
 
     // The next cell goes to the file shown.
-    FHarness->Form->edInp->setText("next");
-    FHarness->ClickAdd();
-    const QByteArray next = xls::Label(1, 1, xls::Left, "next");
+    harness_->Form->edInp->setText("next");
+    harness_->ClickAdd();
+    const QByteArray next = xls::Label(1, 1, xls::kLeft, "next");
     if (ok)
-      QCOMPARE(FHarness->FileBytes(chosen), xls::Header() + next);
+      QCOMPARE(harness_->FileBytes(chosen), xls::Header() + next);
     else if (fileOpen)
-      QCOMPARE(FHarness->FileBytes(),
+      QCOMPARE(harness_->FileBytes(),
                xls::Header() + xls::StartCell() + next);
     else
-      QCOMPARE(FHarness->FileBytes(), xls::Header() + next);
-    QCOMPARE(FHarness->Errors.Texts, QStringList());
+      QCOMPARE(harness_->FileBytes(), xls::Header() + next);
+    QCOMPARE(harness_->Errors.Texts, QStringList());
   }
 
   // Choosing the open file again completes it, and the next add starts
   // it anew.
   void choosingTheOpenFileStartsItAnew() {
-    FHarness->ClickAdd();
-    FHarness->Dialog.AnswerOk(FHarness->DefaultFile());
-    FHarness->ClickLabel(FHarness->Form->Label2);
-    QCOMPARE(FHarness->FileBytes(),
+    harness_->ClickAdd();
+    harness_->Dialog.AnswerOk(harness_->DefaultFile());
+    harness_->ClickLabel(harness_->Form->Label2);
+    QCOMPARE(harness_->FileBytes(),
              xls::Header() + xls::StartCell() + xls::Eof());
-    FHarness->Form->edInp->setText("anew");
-    FHarness->ClickAdd();
-    QCOMPARE(FHarness->FileBytes(),
-             xls::Header() + xls::Label(1, 1, xls::Left, "anew"));
+    harness_->Form->edInp->setText("anew");
+    harness_->ClickAdd();
+    QCOMPARE(harness_->FileBytes(),
+             xls::Header() + xls::Label(1, 1, xls::kLeft, "anew"));
   }
 
   // A file that cannot be completed (the disk is full) stays the output
@@ -112,20 +112,20 @@ class FileChoiceTest : public window_test::TWindowTest {
 #ifdef _WIN32
     QSKIP("a full disk is simulated by a POSIX file size limit");
 #else
-    FHarness->ClickAdd();  // header and the "edInp" cell: 112 bytes
-    const QString chosen = FHarness->Folder.filePath("other.xls");
-    FHarness->Dialog.AnswerOk(chosen);
+    harness_->ClickAdd();  // header and the "edInp" cell: 112 bytes
+    const QString chosen = harness_->Folder.filePath("other.xls");
+    harness_->Dialog.AnswerOk(chosen);
     {
       TFileSizeLimit limit(112);  // the end record no longer fits
-      FHarness->ClickLabel(FHarness->Form->Label2);
+      harness_->ClickLabel(harness_->Form->Label2);
     }
-    QCOMPARE(FHarness->Errors.Texts.size(), 1);
-    QVERIFY(FHarness->Errors.Texts[0].startsWith("Cannot write file "));
-    QVERIFY(FHarness->FileOpen());
-    QCOMPARE(FHarness->Form->Label2->text(), FHarness->DefaultFile());
-    QCOMPARE(FHarness->Form->SaveDialog.FileName, FHarness->DefaultFile());
-    QTest::mouseClick(FHarness->Form->btClose, Qt::LeftButton);
-    QCOMPARE(FHarness->FileBytes(),
+    QCOMPARE(harness_->Errors.Texts.size(), 1);
+    QVERIFY(harness_->Errors.Texts[0].startsWith("Cannot write file "));
+    QVERIFY(harness_->FileOpen());
+    QCOMPARE(harness_->Form->Label2->text(), harness_->DefaultFile());
+    QCOMPARE(harness_->Form->SaveDialog.FileName, harness_->DefaultFile());
+    QTest::mouseClick(harness_->Form->btClose, Qt::LeftButton);
+    QCOMPARE(harness_->FileBytes(),
              xls::Header() + xls::StartCell() + xls::Eof());
 #endif
   }
@@ -136,19 +136,19 @@ class FileChoiceTest : public window_test::TWindowTest {
   class TFileSizeLimit {
    public:
     explicit TFileSizeLimit(rlim_t bytes) {
-      getrlimit(RLIMIT_FSIZE, &FSaved);
-      FHandler = std::signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{bytes, FSaved.rlim_max};
+      getrlimit(RLIMIT_FSIZE, &saved_);
+      handler_ = std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{bytes, saved_.rlim_max};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
     ~TFileSizeLimit() {
-      setrlimit(RLIMIT_FSIZE, &FSaved);
-      std::signal(SIGXFSZ, FHandler);
+      setrlimit(RLIMIT_FSIZE, &saved_);
+      std::signal(SIGXFSZ, handler_);
     }
 
    private:
-    rlimit FSaved{};
-    void (*FHandler)(int) = nullptr;
+    rlimit saved_{};
+    void (*handler_)(int) = nullptr;
   };
 #endif
 };

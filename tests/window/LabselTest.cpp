@@ -13,7 +13,7 @@
 
 namespace {
 
-enum class TTarget { Enabled, Disabled, Hidden, InDisabledBox, InHiddenBox, None };
+enum class TTarget { kEnabled, kDisabled, kHidden, kInDisabledBox, kInHiddenBox, kNone };
 
 // A window with the label, a box holding its focus control, and a button
 // that has the focus at first.
@@ -44,12 +44,12 @@ struct TLabelHost {
 
   void Prepare(TTarget target) {
     switch (target) {
-      case TTarget::Enabled: break;
-      case TTarget::Disabled: Edit->setEnabled(false); break;
-      case TTarget::Hidden: Edit->hide(); break;
-      case TTarget::InDisabledBox: Box->setEnabled(false); break;
-      case TTarget::InHiddenBox: Box->hide(); break;
-      case TTarget::None: Label->setBuddy(nullptr); break;
+      case TTarget::kEnabled: break;
+      case TTarget::kDisabled: Edit->setEnabled(false); break;
+      case TTarget::kHidden: Edit->hide(); break;
+      case TTarget::kInDisabledBox: Box->setEnabled(false); break;
+      case TTarget::kInHiddenBox: Box->hide(); break;
+      case TTarget::kNone: Label->setBuddy(nullptr); break;
     }
   }
 
@@ -69,28 +69,28 @@ class LabselTest : public QObject {
 
  private slots:
   void init() {
-    FHost = std::make_unique<TLabelHost>();
-    QVERIFY(FHost->Show());
+    host_ = std::make_unique<TLabelHost>();
+    QVERIFY(host_->Show());
   }
-  void cleanup() { FHost.reset(); }
+  void cleanup() { host_.reset(); }
 
   void clickMovesFocusOnlyToAControlThatCanTakeIt_data() {
     QTest::addColumn<TTarget>("target");
     QTest::addColumn<bool>("focusMoves");
-    QTest::newRow("enabled") << TTarget::Enabled << true;
-    QTest::newRow("disabled") << TTarget::Disabled << false;
-    QTest::newRow("hidden") << TTarget::Hidden << false;
-    QTest::newRow("inside a disabled box") << TTarget::InDisabledBox << false;
-    QTest::newRow("inside a hidden box") << TTarget::InHiddenBox << false;
-    QTest::newRow("no focus control") << TTarget::None << false;
+    QTest::newRow("enabled") << TTarget::kEnabled << true;
+    QTest::newRow("disabled") << TTarget::kDisabled << false;
+    QTest::newRow("hidden") << TTarget::kHidden << false;
+    QTest::newRow("inside a disabled box") << TTarget::kInDisabledBox << false;
+    QTest::newRow("inside a hidden box") << TTarget::kInHiddenBox << false;
+    QTest::newRow("no focus control") << TTarget::kNone << false;
   }
   void clickMovesFocusOnlyToAControlThatCanTakeIt() {
     QFETCH(TTarget, target);
     QFETCH(bool, focusMoves);
-    FHost->Prepare(target);
-    QTest::mouseClick(FHost->Label, Qt::LeftButton);
-    QCOMPARE(FHost->Edit->hasFocus(), focusMoves);
-    QCOMPARE(FHost->Button->hasFocus(), !focusMoves);
+    host_->Prepare(target);
+    QTest::mouseClick(host_->Label, Qt::LeftButton);
+    QCOMPARE(host_->Edit->hasFocus(), focusMoves);
+    QCOMPARE(host_->Button->hasFocus(), !focusMoves);
   }
 
   // Only the left button pressed and released over the label clicks.
@@ -103,37 +103,37 @@ class LabselTest : public QObject {
   void otherMouseActionsDoNotClick() {
     QFETCH(Qt::MouseButton, button);
     QFETCH(bool, releasedOutside);
-    TLabsel* label = FHost->Label;
+    TLabsel* label = host_->Label;
     const QPoint inside(2, 2);
     const QPoint release =
         releasedOutside ? QPoint(2, label->height() + 30) : inside;
     QTest::mousePress(label, button, {}, inside);
     QTest::mouseRelease(label, button, {}, release);
-    QVERIFY(FHost->Button->hasFocus());
+    QVERIFY(host_->Button->hasFocus());
   }
 
   void formHandlerReplacesTheFocusMove() {
     std::vector<QObject*> senders;
-    FHost->Label->SetOnClick([&](QObject* sender) { senders.push_back(sender); });
-    QTest::mouseClick(FHost->Label, Qt::LeftButton);
-    QCOMPARE(senders, std::vector<QObject*>{FHost->Label});
-    QVERIFY(FHost->Button->hasFocus());
+    host_->Label->SetOnClick([&](QObject* sender) { senders.push_back(sender); });
+    QTest::mouseClick(host_->Label, Qt::LeftButton);
+    QCOMPARE(senders, std::vector<QObject*>{host_->Label});
+    QVERIFY(host_->Button->hasFocus());
   }
 
   void acceleratorStillMovesFocusWithAFormHandler() {
-    FHost->Label->SetOnClick([](QObject*) {});
-    QTest::keyClick(FHost->Button, Qt::Key_N, Qt::AltModifier);
-    QVERIFY(FHost->Edit->hasFocus());
+    host_->Label->SetOnClick([](QObject*) {});
+    QTest::keyClick(host_->Button, Qt::Key_N, Qt::AltModifier);
+    QVERIFY(host_->Edit->hasFocus());
   }
 
   void emptyHandlerMakesClicksDoNothing() {
-    FHost->Label->SetOnClick(nullptr);
-    QTest::mouseClick(FHost->Label, Qt::LeftButton);
-    QVERIFY(FHost->Button->hasFocus());
+    host_->Label->SetOnClick(nullptr);
+    QTest::mouseClick(host_->Label, Qt::LeftButton);
+    QVERIFY(host_->Button->hasFocus());
   }
 
  private:
-  std::unique_ptr<TLabelHost> FHost;
+  std::unique_ptr<TLabelHost> host_;
 };
 
 WINDOW_TEST(LabselTest)

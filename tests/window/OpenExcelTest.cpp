@@ -21,10 +21,10 @@ class OpenExcelTest : public window_test::TWindowTest {
 #ifndef Q_OS_LINUX
     QSKIP("Without COM the hand-off is Linux's own");
 #endif
-    FDesktop = std::make_unique<QTemporaryDir>();  // fresh for each test
-    QVERIFY(FDesktop->isValid());
+    desktop_ = std::make_unique<QTemporaryDir>();  // fresh for each test
+    QVERIFY(desktop_->isValid());
     for (const char* sub : {"bin", "record", "runtime", "tmp", "empty"})
-      QVERIFY(QDir(FDesktop->path()).mkpath(sub));
+      QVERIFY(QDir(desktop_->path()).mkpath(sub));
     QFile::setPermissions(Path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     SetEnv("PATH", Path("bin"));
     SetEnv("XDG_RUNTIME_DIR", Path("runtime"));
@@ -33,27 +33,27 @@ class OpenExcelTest : public window_test::TWindowTest {
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"})
       SetEnv(name, Path("empty"));
     SetEnv("XDG_CURRENT_DESKTOP", std::nullopt);
-    FHarness = std::make_unique<window_test::TWindowHarness>();
-    QVERIFY(FHarness->Show());
+    harness_ = std::make_unique<window_test::TWindowHarness>();
+    QVERIFY(harness_->Show());
   }
 
   void cleanup() {
-    FHarness.reset();
-    for (const auto& [name, value] : FSaved) {
+    harness_.reset();
+    for (const auto& [name, value] : saved_) {
       if (value) qputenv(name.c_str(), *value);
       else qunsetenv(name.c_str());
     }
-    FSaved.clear();
-    FDesktop.reset();
+    saved_.clear();
+    desktop_.reset();
   }
 
   void altOOpensTheSheetInAFlatpakLibreOffice() {
     InstallFlatpakLibreOffice();
-    FHarness->ClickAdd();
-    FHarness->Key(Qt::Key_O, Qt::AltModifier);
+    harness_->ClickAdd();
+    harness_->Key(Qt::Key_O, Qt::AltModifier);
 
-    QVERIFY(FHarness->Errors.Texts.isEmpty());
-    QVERIFY(!FHarness->FileOpen());
+    QVERIFY(harness_->Errors.Texts.isEmpty());
+    QVERIFY(!harness_->FileOpen());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Path("record/args")), 10000);
     const QList<QByteArray> args = ReadFile(Path("record/args")).split('\0');
     QCOMPARE(args.size(), 9);  // and the empty rest after the last NUL
@@ -66,20 +66,20 @@ class OpenExcelTest : public window_test::TWindowTest {
   }
 
   void altOWithNoSpreadsheetProgramSaysSo() {
-    FHarness->ClickAdd();
-    FHarness->Key(Qt::Key_O, Qt::AltModifier);
-    QCOMPARE(FHarness->Errors.Texts,
+    harness_->ClickAdd();
+    harness_->Key(Qt::Key_O, Qt::AltModifier);
+    QCOMPARE(harness_->Errors.Texts,
              QStringList("No spreadsheet program was found (no default application for "
                          "spreadsheets, and LibreOffice is not installed)"));
-    QVERIFY(!FHarness->FileOpen());
+    QVERIFY(!harness_->FileOpen());
   }
 
  private:
-  QString Path(const QString& sub) const { return FDesktop->filePath(sub); }
+  QString Path(const QString& sub) const { return desktop_->filePath(sub); }
 
   void SetEnv(const char* name, const std::optional<QString>& value) {
-    if (!FSaved.contains(name))
-      FSaved[name] = qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+    if (!saved_.contains(name))
+      saved_[name] = qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
     if (value) qputenv(name, QFile::encodeName(*value));
     else qunsetenv(name);
   }
@@ -105,8 +105,8 @@ class OpenExcelTest : public window_test::TWindowTest {
     QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
   }
 
-  std::unique_ptr<QTemporaryDir> FDesktop;
-  std::map<std::string, std::optional<QByteArray>> FSaved;
+  std::unique_ptr<QTemporaryDir> desktop_;
+  std::map<std::string, std::optional<QByteArray>> saved_;
 };
 
 WINDOW_TEST(OpenExcelTest)

@@ -23,7 +23,7 @@ class StartStateTest : public window_test::TWindowTest {
 
  private slots:
   void windowIsAFixedDialogAtTheTopLeft() {
-    TTopForm& form = *FHarness->Form;
+    TTopForm& form = *harness_->Form;
     QCOMPARE(form.windowTitle(), QString("XLS file demo"));
     QCOMPARE(form.size(), QSize(393, 340));
     QCOMPARE(form.minimumSize(), form.maximumSize());
@@ -37,7 +37,7 @@ class StartStateTest : public window_test::TWindowTest {
   }
 
   void everyControlTakesTheWindowsFont() {
-    TTopForm& form = *FHarness->Form;
+    TTopForm& form = *harness_->Form;
     QCOMPARE(form.font().families().value(0), QString("Tahoma"));
     QCOMPARE(form.font().pixelSize(), 11);
     for (QWidget* control : form.findChildren<QWidget*>())
@@ -79,9 +79,9 @@ class StartStateTest : public window_test::TWindowTest {
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
     QFETCH(bool, autoSize);
-    auto* control = FHarness->Form->findChild<QWidget*>(name);
+    auto* control = harness_->Form->findChild<QWidget*>(name);
     QVERIFY(control);
-    QCOMPARE(control->parentWidget(), FHarness->Form.get());
+    QCOMPARE(control->parentWidget(), harness_->Form.get());
     if (autoSize) {
       QCOMPARE(control->pos(), geometry.topLeft());
       QCOMPARE(control->size(), control->sizeHint());
@@ -93,7 +93,7 @@ class StartStateTest : public window_test::TWindowTest {
   // Creation order decides which control an accelerator letter reaches.
   void controlsAreCreatedInTheLayoutsOrder() {
     QStringList names;
-    for (QObject* child : FHarness->Form->children())
+    for (QObject* child : harness_->Form->children())
       if (child->isWidgetType()) names << child->objectName();
     QCOMPARE(names, QStringList({"Label1", "Label2", "lbInput", "Labsel2",
                                  "Labsel3", "lbWidth", "btAdd", "btClose",
@@ -103,13 +103,13 @@ class StartStateTest : public window_test::TWindowTest {
 
   void tabVisitsTheControlsInTabOrder() {
     // The disabled buttons take no focus; enable them to see their places.
-    TTopForm& form = *FHarness->Form;
+    TTopForm& form = *harness_->Form;
     for (QWidget* button : {form.btClose, form.btOpen, form.btWidth})
       button->setEnabled(true);
-    QStringList visited{FHarness->FocusName()};
+    QStringList visited{harness_->FocusName()};
     for (int i = 0; i < 10; ++i) {
-      FHarness->Key(Qt::Key_Tab);
-      visited << FHarness->FocusName();
+      harness_->Key(Qt::Key_Tab);
+      visited << harness_->FocusName();
     }
     QCOMPARE(visited,
              QStringList({"btAdd", "btClose", "edInp", "rgType/0", "rgAlign/0",
@@ -130,20 +130,20 @@ class StartStateTest : public window_test::TWindowTest {
   void clickingALabelFocusesItsField() {
     QFETCH(QString, label);
     QFETCH(QString, field);
-    auto* labsel = FHarness->Form->findChild<TLabsel*>(label);
+    auto* labsel = harness_->Form->findChild<TLabsel*>(label);
     QCOMPARE(labsel->FocusControl()->objectName(), field);
-    FHarness->ClickLabel(labsel);
-    QCOMPARE(FHarness->FocusName(), field);
+    harness_->ClickLabel(labsel);
+    QCOMPARE(harness_->FocusName(), field);
   }
 
   void fileNameLabelsHaveNoFocusControl() {
-    QCOMPARE(FHarness->Form->Label1->FocusControl(), nullptr);
-    QCOMPARE(FHarness->Form->Label2->FocusControl(), nullptr);
+    QCOMPARE(harness_->Form->Label1->FocusControl(), nullptr);
+    QCOMPARE(harness_->Form->Label2->FocusControl(), nullptr);
   }
 
   void startsWithNoFileOpenAndTheDefaultValues() {
-    TTopForm& form = *FHarness->Form;
-    QCOMPARE(FHarness->FocusName(), QString("btAdd"));
+    TTopForm& form = *harness_->Form;
+    QCOMPARE(harness_->FocusName(), QString("btAdd"));
     QVERIFY(!form.btWidth->isEnabled());
     QVERIFY(!form.btClose->isEnabled());
     QVERIFY(!form.btOpen->isEnabled());
@@ -163,13 +163,13 @@ class StartStateTest : public window_test::TWindowTest {
     QCOMPARE(form.SpinCol->MaxValue(), 255);
     QCOMPARE(form.edInp->text(), QString("edInp"));
     QCOMPARE(form.edWidth->text(), QString("9;9;9;5;"));
-    QVERIFY(!QFile::exists(FHarness->DefaultFile()));
+    QVERIFY(!QFile::exists(harness_->DefaultFile()));
   }
 
   void outputFileIsDemoXlsInTheProgramsFolder() {
-    TTopForm& form = *FHarness->Form;
-    QCOMPARE(form.Label2->text(), FHarness->DefaultFile());
-    QCOMPARE(form.SaveDialog.FileName, FHarness->DefaultFile());
+    TTopForm& form = *harness_->Form;
+    QCOMPARE(form.Label2->text(), harness_->DefaultFile());
+    QCOMPARE(form.SaveDialog.FileName, harness_->DefaultFile());
     QCOMPARE(form.SaveDialog.DefaultExt, QString("XLS"));
     QCOMPARE(form.SaveDialog.Filter,
              QString("Excel files (*.XLS)|*.XLS|All files  (*.*)|*.*"));
@@ -225,7 +225,7 @@ class StartStateTest : public window_test::TWindowTest {
     form.btAdd->click();
     form.btClose->click();  // Windows shares no file open for writing
     QCOMPARE(errors.Texts, QStringList());
-    QCOMPARE(FHarness->FileBytes(expected), window_test::xls::Header() +
+    QCOMPARE(harness_->FileBytes(expected), window_test::xls::Header() +
                                                 window_test::xls::StartCell() +
                                                 window_test::xls::Eof());
   }
@@ -269,11 +269,11 @@ class StartStateTest : public window_test::TWindowTest {
     QFETCH(int, type);
     QFETCH(bool, alignEnabled);
     QFETCH(int, alignItem);
-    FHarness->ChooseType(type == 0 ? 1 : 0);
-    FHarness->ChooseType(type);
-    QCOMPARE(FHarness->Form->rgType->ItemIndex(), type);
-    QCOMPARE(FHarness->Form->rgAlign->isEnabled(), alignEnabled);
-    QCOMPARE(FHarness->Form->rgAlign->ItemIndex(), alignItem);
+    harness_->ChooseType(type == 0 ? 1 : 0);
+    harness_->ChooseType(type);
+    QCOMPARE(harness_->Form->rgType->ItemIndex(), type);
+    QCOMPARE(harness_->Form->rgAlign->isEnabled(), alignEnabled);
+    QCOMPARE(harness_->Form->rgAlign->ItemIndex(), alignItem);
   }
 };
 

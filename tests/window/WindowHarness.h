@@ -40,17 +40,17 @@ namespace window_test {
 class TErrorRecorder {
  public:
   TErrorRecorder() {
-    FPrevious = platform::SetErrorReportHook(
+    previous_ = platform::SetErrorReportHook(
         [this](const QString&, const QString& text) { Texts << text; });
   }
-  ~TErrorRecorder() { platform::SetErrorReportHook(FPrevious); }
+  ~TErrorRecorder() { platform::SetErrorReportHook(previous_); }
   TErrorRecorder(const TErrorRecorder&) = delete;
   TErrorRecorder& operator=(const TErrorRecorder&) = delete;
 
   QStringList Texts;
 
  private:
-  platform::ErrorReportHook FPrevious;
+  platform::ErrorReportHook previous_;
 };
 
 // Answers the save dialog from a script: OK with a path, or Cancel. With
@@ -64,29 +64,29 @@ class TScriptedDialog {
   };
 
   TScriptedDialog() {
-    FPrevious = platform::TSaveDialog::SetRunner(
+    previous_ = platform::TSaveDialog::SetRunner(
         [this](platform::TSaveDialog& dialog) {
           Shown.push_back({dialog.FileName, dialog.DefaultExt, dialog.Filter});
-          if (FAnswers.empty()) return false;
-          const std::optional<QString> answer = FAnswers.front();
-          FAnswers.pop_front();
+          if (answers_.empty()) return false;
+          const std::optional<QString> answer = answers_.front();
+          answers_.pop_front();
           if (!answer) return false;
           dialog.FileName = *answer;
           return true;
         });
   }
-  ~TScriptedDialog() { platform::TSaveDialog::SetRunner(FPrevious); }
+  ~TScriptedDialog() { platform::TSaveDialog::SetRunner(previous_); }
   TScriptedDialog(const TScriptedDialog&) = delete;
   TScriptedDialog& operator=(const TScriptedDialog&) = delete;
 
-  void AnswerOk(const QString& path) { FAnswers.push_back(path); }
-  void AnswerCancel() { FAnswers.push_back(std::nullopt); }
+  void AnswerOk(const QString& path) { answers_.push_back(path); }
+  void AnswerCancel() { answers_.push_back(std::nullopt); }
 
   std::vector<TShown> Shown;
 
  private:
-  std::deque<std::optional<QString>> FAnswers;
-  platform::TSaveDialog::Runner FPrevious;
+  std::deque<std::optional<QString>> answers_;
+  platform::TSaveDialog::Runner previous_;
 };
 
 // The output file as a file that others may read while it is open: on
@@ -94,18 +94,18 @@ class TScriptedDialog {
 // read what each step wrote.
 class TSharedFileSink final : public excels::TRecordSink {
  public:
-  explicit TSharedFileSink(const std::string& name) : FFile(QFile::decodeName(name.c_str())) {
-    if (!FFile.open(QIODevice::ReadWrite | QIODevice::Truncate))
+  explicit TSharedFileSink(const std::string& name) : file_(QFile::decodeName(name.c_str())) {
+    if (!file_.open(QIODevice::ReadWrite | QIODevice::Truncate))
       throw platform::EFCreateError("Cannot create file " + name);
   }
   void Append(std::span<const std::uint8_t> bytes) override {
     const auto size = static_cast<qint64>(bytes.size());
-    if (FFile.write(reinterpret_cast<const char*>(bytes.data()), size) != size || !FFile.flush())
-      throw platform::EWriteError("Cannot write file " + FFile.fileName().toStdString());
+    if (file_.write(reinterpret_cast<const char*>(bytes.data()), size) != size || !file_.flush())
+      throw platform::EWriteError("Cannot write file " + file_.fileName().toStdString());
   }
 
  private:
-  QFile FFile;
+  QFile file_;
 };
 
 // Locale settings and a date fixed for every test.
@@ -227,10 +227,10 @@ inline QByteArray Eof() { return Encoded(record::kEofSize, record::EncodeEof); }
 
 // Alignment codes of the file.
 enum TCode : std::uint8_t {
-  General = record::kAlignGeneral,
-  Left = record::kAlignLeft,
-  Centre = record::kAlignCentre,
-  Right = record::kAlignRight,
+  kGeneral = record::kAlignGeneral,
+  kLeft = record::kAlignLeft,
+  kCentre = record::kAlignCentre,
+  kRight = record::kAlignRight,
 };
 
 // `text` in Windows-1252 bytes, at most 255 of them.
@@ -246,19 +246,19 @@ inline QByteArray Label(int row, int column, TCode code,
 
 inline QByteArray Integer(int row, int column, std::uint16_t value) {
   return Encoded(record::kIntegerSize, [&](std::uint8_t* out) {
-    return record::EncodeInteger(out, row, column, Right, value);
+    return record::EncodeInteger(out, row, column, kRight, value);
   });
 }
 
 inline QByteArray Number(int row, int column, double value) {
   return Encoded(record::kNumberSize, [&](std::uint8_t* out) {
-    return record::EncodeNumber(out, row, column, record::kNumberFormat, Right, value);
+    return record::EncodeNumber(out, row, column, record::kNumberFormat, kRight, value);
   });
 }
 
 inline QByteArray Date(int row, int column, double days) {
   return Encoded(record::kNumberSize, [&](std::uint8_t* out) {
-    return record::EncodeNumber(out, row, column, record::kDateFormat, Left, days);
+    return record::EncodeNumber(out, row, column, record::kDateFormat, kLeft, days);
   });
 }
 
@@ -269,7 +269,7 @@ inline QByteArray ColWidth(int column, int width) {
 }
 
 // The cell that "&Add to cell" adds at start: "edInp" in row 1, column 1.
-inline QByteArray StartCell() { return Label(1, 1, Left, "edInp"); }
+inline QByteArray StartCell() { return Label(1, 1, kLeft, "edInp"); }
 
 }  // namespace xls
 }  // namespace window_test

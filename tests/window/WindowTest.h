@@ -1,5 +1,5 @@
 // Base of the test classes that drive the main window: every test function
-// gets a fresh window, shown and active, in FHarness.
+// gets a fresh window, shown and active, in harness_.
 #pragma once
 
 #include <QObject>
@@ -14,15 +14,15 @@ class TWindowTest : public QObject {
   Q_OBJECT
 
  protected:
-  std::unique_ptr<TWindowHarness> FHarness;
+  std::unique_ptr<TWindowHarness> harness_;
 
  private slots:
   // A test class may declare its own init(); Qt Test then runs that one.
   void init() {
-    FHarness = std::make_unique<TWindowHarness>();
-    QVERIFY(FHarness->Show());
+    harness_ = std::make_unique<TWindowHarness>();
+    QVERIFY(harness_->Show());
   }
-  void cleanup() { FHarness.reset(); }
+  void cleanup() { harness_.reset(); }
 };
 
 }  // namespace window_test

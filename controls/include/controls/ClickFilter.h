@@ -19,7 +19,7 @@ class TClickFilter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QWidget* FControl;
-  std::function<void()> FOnClick;
-  bool FPressed = false;
+  QWidget* control_;
+  std::function<void()> onClick_;
+  bool pressed_ = false;
 };

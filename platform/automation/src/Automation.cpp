@@ -81,7 +81,7 @@ TVariant Invoke(const TVariant& target, const std::string& name,
   TVariant result;
   TExcepInfo exception;
   code = object.Invoke(id, flags, std::span<const TArgument>(args.begin(), args.size()),
-                       wanted == TResultWanted::Yes ? &result : nullptr,
+                       wanted == TResultWanted::kYes ? &result : nullptr,
                        exception);
   if (code == kDispEException)
     throw EOleException(exception.Description, exception.Code);

@@ -14,7 +14,7 @@
 namespace platform {
 
 /// The order of a date's numbers: month, day, year (MDY) and so on.
-enum class TDateOrder { MDY, DMY, YMD };
+enum class TDateOrder { kMDY, kDMY, kYMD };
 
 /// The user's format settings that the conversions depend on.
 struct TFormatSettings {

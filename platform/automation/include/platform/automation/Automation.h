@@ -179,7 +179,7 @@ class TVariant {
 // An argument lending the object `value` holds; throws as TVariant::Object.
 TArgument ObjectArgument(const TVariant& value);
 
-enum class TResultWanted { Yes, No };
+enum class TResultWanted { kYes, kNo };
 
 // Looks `name` up on the object `target` holds and invokes it with `flags`
 // and `args`; returns its result (empty when none is wanted).
@@ -188,7 +188,7 @@ enum class TResultWanted { Yes, No };
 // other failure.
 TVariant Invoke(const TVariant& target, const std::string& name,
                 std::uint16_t flags, std::initializer_list<TArgument> args = {},
-                TResultWanted wanted = TResultWanted::Yes);
+                TResultWanted wanted = TResultWanted::kYes);
 
 // ---- reaching objects by ProgID ----
 

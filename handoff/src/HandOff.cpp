@@ -1,4 +1,4 @@
-#include "HandOff.h"
+#include "handoff/HandOff.h"
 
 #ifndef _WIN32
 #include "calc/CalcApplication.h"
@@ -45,8 +45,8 @@ void OpenInSpreadsheet(automation::TAutomationSystem& system,
                                       automation::kDispatchPropertyGet,
                                       {TArgument(std::int32_t{1})});
   Invoke(sheetToMove, "Move", automation::kDispatchMethod,
-         {automation::ObjectArgument(destination)}, TResultWanted::No);
+         {automation::ObjectArgument(destination)}, TResultWanted::kNo);
   opened.Clear();
   Invoke(excel, "Visible", automation::kDispatchPropertyPut, {TArgument(true)},
-         TResultWanted::No);
+         TResultWanted::kNo);
 }
