@@ -28,7 +28,7 @@ constexpr std::size_t kMaxCommentSize = 0xFFFF;
 constexpr std::size_t kDirectoryEntrySize = 46;
 constexpr std::size_t kLocalHeaderSize = 30;
 
-constexpr std::size_t kPiece = 64 * 1024;  // read and inflated at a time
+constexpr std::size_t kPiece = std::size_t{64} * 1024;  // read and inflated at a time
 constexpr std::size_t kEnds = 512;         // bytes kept of a part's start and end
 
 // A part (or the zip directory) that is not whole.
