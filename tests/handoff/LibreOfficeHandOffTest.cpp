@@ -32,7 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::automation::EOleError;
-using testing::ElementsAre;
 using testing::MatchesRegex;
 
 std::string ReadFile(const fs::path& path) {
