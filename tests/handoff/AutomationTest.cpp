@@ -74,8 +74,8 @@ TEST(AutoRef, MovesOwnershipAndReleasesOnce) {
     automation::TAutoRef third(&b);
     third = std::move(second);  // b released here
     EXPECT_EQ(b.releases, 1);
-    third = std::move(third);
-    EXPECT_FALSE(first);
+    third = std::move(third);  // NOLINT(clang-diagnostic-self-move): the case tested
+    EXPECT_FALSE(first);  // NOLINT(bugprone-use-after-move): moved from on purpose
     EXPECT_EQ(a.releases, 0);
   }
   EXPECT_EQ(a.releases, 1);
