@@ -209,7 +209,7 @@ int ListCells(const std::string& file) {
   }
   WriteOut(out);
   if (sheet.state == excels::TSheetState::kComplete) return kComplete;
-  std::fflush(stdout);
+  if (std::fflush(stdout) != 0) FailOutput();
   PrintError(file + ": " + sheet.problem);
   return kIncomplete;
 }

@@ -91,6 +91,7 @@ std::string SnapFolder(const std::string& snap) {
   if (home.empty() || snap.empty() || snap.find('/') != std::string::npos || snap.front() == '.' ||
       ::stat(home.c_str(), &st) != 0 || st.st_uid != ::geteuid())
     RefuseCreate(wanted);
+  // NOLINTNEXTLINE(performance-inefficient-string-concatenation): three paths, built once
   for (const std::string& folder : {home + "/snap", home + "/snap/" + snap, common}) {
     ::mkdir(folder.c_str(), 0700);  // a Snap makes them on its first start
     if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
@@ -238,7 +239,7 @@ std::string SealRendition(const std::string& path) {
   const int error = errno;
   ::close(fd);
   if (!sealed) throw refuse(error);
-  const std::string sealedPath = path.substr(0, slash + 1) + std::string(kPrefix) +
+  std::string sealedPath = path.substr(0, slash + 1) + std::string(kPrefix) +
                                  std::string(*unique) + "-" + std::to_string(st.st_size) +
                                  std::string(kSuffix);
   if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, sealedPath.c_str(), RENAME_NOREPLACE) != 0)

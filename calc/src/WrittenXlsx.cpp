@@ -18,8 +18,8 @@
 namespace calc {
 namespace {
 
-constexpr std::size_t kPiece = 64 * 1024;  // read and inflated at a time
-constexpr std::size_t kEnds = 512;         // bytes kept of a part's start and end
+constexpr std::size_t kPiece = std::size_t{64} * 1024;  // read and inflated at a time
+constexpr std::size_t kEnds = 512;                       // bytes kept of a part's start and end
 
 // A part's first and last bytes.
 struct TEnds {

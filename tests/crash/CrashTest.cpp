@@ -165,7 +165,7 @@ std::vector<std::size_t> WriteEnds(bool bulk, int cells) {
 // In a child limited to `limit` bytes of file: Open, the cells and Close,
 // each repeated once after the first failure with the limit lifted.
 int WriteWithLimit(const std::string& path, bool bulk, int cells, std::size_t limit, int report) {
-  ::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit then fails with EFBIG
+  (void)::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit then fails with EFBIG
   rlimit fileSize{limit, RLIM_INFINITY};
   ::setrlimit(RLIMIT_FSIZE, &fileSize);
   bool failed = false;

@@ -74,8 +74,15 @@ TEST(AutoRef, MovesOwnershipAndReleasesOnce) {
     automation::TAutoRef third(&b);
     third = std::move(second);  // b released here
     EXPECT_EQ(b.releases, 1);
+#ifdef __clang__  // clang-tidy: moving to itself is the case tested
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wself-move"
+#endif
     third = std::move(third);
-    EXPECT_FALSE(first);
+#ifdef __clang__
+#pragma clang diagnostic pop
+#endif
+    EXPECT_FALSE(first);  // NOLINT(bugprone-use-after-move): moved from on purpose
     EXPECT_EQ(a.releases, 0);
   }
   EXPECT_EQ(a.releases, 1);

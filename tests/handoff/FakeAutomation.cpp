@@ -193,7 +193,7 @@ THResult TFakeExcel::Run(const TNode& node, std::int32_t id, std::uint16_t flags
     result = TVariant(NewRef(std::make_shared<TNode>(std::move(made))));
     return kSOk;
   };
-  auto addBook = [&](std::string label, std::string sheet) {
+  auto addBook = [&](const std::string& label, const std::string& sheet) {
     books_.push_back(std::make_shared<TBook>(TBook{label, {sheet}}));
     return answer(TNode{Kind::kWorkbook, label, books_.back(), {}});
   };

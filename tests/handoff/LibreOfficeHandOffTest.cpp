@@ -33,7 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::automation::EOleError;
-using testing::ElementsAre;
 using testing::MatchesRegex;
 
 std::string ReadFile(const fs::path& path) {
@@ -61,7 +60,7 @@ constexpr uid_t kOtherUser = 4321;
 // A rendition as an earlier hand-off left it in `folder`: "12345", read-only,
 // its size in its name, last written `age` ago.
 fs::path PutRendition(const fs::path& folder, const std::string& name, std::chrono::seconds age) {
-  const fs::path path = folder / name;
+  fs::path path = folder / name;
   std::ofstream(path) << "12345";
   fs::last_write_time(path, fs::file_time_type::clock::now() - age);
   fs::permissions(path, fs::perms::owner_read);
@@ -532,7 +531,7 @@ TEST(RenditionWrite, APartCutShortIsAFailureNotAShorterSheet) {
 
   const pid_t child = ::fork();
   if (child == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
+    (void)::signal(SIGXFSZ, SIG_IGN);  // a failure shows: SIGXFSZ kills the child
     const rlimit limit{20000, 20000};  // the sheet's temporary file crosses it, the workbook not
     ::setrlimit(RLIMIT_FSIZE, &limit);
     try {

@@ -29,7 +29,6 @@ namespace fs = std::filesystem;
 using calc::TDesktopPlaces;
 using calc::TSpreadsheetProgram;
 using testing::ElementsAre;
-using testing::ElementsAreArray;
 using testing::HasSubstr;
 using testing::MatchesRegex;
 using Args = std::vector<std::string>;

@@ -23,8 +23,8 @@ int main(int argc, char** argv) {
     xls.SetBulkMode(std::strcmp(argv[1], "bulk") == 0);
     xls.Open(argv[2]);
     std::puts("open");
-    std::fflush(stdout);
-    const int cells = std::atoi(argv[3]);
+    (void)std::fflush(stdout);  // a failure shows: the parent never reads the line
+    const int cells = std::stoi(argv[3]);
     for (int i = 0; i < cells; ++i) {
       const int row = i / 3 + 1;
       switch (i % 3) {
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
       }
     }
     std::puts("done");
-    std::fflush(stdout);
+    (void)std::fflush(stdout);  // a failure shows: the parent never reads the line
     for (;;) ::pause();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());

@@ -8,7 +8,6 @@
 #include "WindowHarness.h"
 #include "WindowTest.h"
 
-using window_test::TWindowHarness;
 
 namespace {
 

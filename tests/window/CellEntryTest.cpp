@@ -9,7 +9,6 @@
 #include "WindowHarness.h"
 #include "WindowTest.h"
 
-using window_test::TWindowHarness;
 namespace xls = window_test::xls;
 
 class CellEntryTest : public window_test::TWindowTest {

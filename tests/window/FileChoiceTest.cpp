@@ -15,7 +15,6 @@
 #include "WindowHarness.h"
 #include "WindowTest.h"
 
-using window_test::TWindowHarness;
 namespace xls = window_test::xls;
 
 class FileChoiceTest : public window_test::TWindowTest {
@@ -143,7 +142,7 @@ class FileChoiceTest : public window_test::TWindowTest {
     }
     ~TFileSizeLimit() {
       setrlimit(RLIMIT_FSIZE, &saved_);
-      std::signal(SIGXFSZ, handler_);
+      (void)std::signal(SIGXFSZ, handler_);  // restoring what was set cannot fail
     }
 
    private:

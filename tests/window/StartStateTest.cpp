@@ -16,7 +16,6 @@
 #include "WindowHarness.h"
 #include "WindowTest.h"
 
-using window_test::TWindowHarness;
 
 class StartStateTest : public window_test::TWindowTest {
   Q_OBJECT

@@ -94,7 +94,7 @@ TEST(BulkMode, FlushWritesWhatIsBuffered) {
   xls.Flush();
   EXPECT_EQ(disk.File("a.xls"), Concat({Header(), Numbers(3)}));
   xls.Flush();  // nothing buffered: no write
-  EXPECT_EQ(disk.Appends("a.xls"), (std::vector<std::size_t>{95, 3 * 19}));
+  EXPECT_EQ(disk.Appends("a.xls"), (std::vector<std::size_t>{95, std::size_t{3} * 19}));
 }
 
 TEST(BulkMode, SwitchingOffWritesTheBufferThenEachRecord) {
@@ -104,9 +104,9 @@ TEST(BulkMode, SwitchingOffWritesTheBufferThenEachRecord) {
   xls.SetBulkMode(true);
   WriteNumbers(xls, 2);
   xls.SetBulkMode(false);
-  EXPECT_EQ(disk.Appends("a.xls"), (std::vector<std::size_t>{95, 2 * 19}));
+  EXPECT_EQ(disk.Appends("a.xls"), (std::vector<std::size_t>{95, std::size_t{2} * 19}));
   WriteNumbers(xls, 1);
-  EXPECT_EQ(disk.Appends("a.xls"), (std::vector<std::size_t>{95, 2 * 19, 19}));
+  EXPECT_EQ(disk.Appends("a.xls"), (std::vector<std::size_t>{95, std::size_t{2} * 19, 19}));
   EXPECT_FALSE(xls.BulkMode());
 }
 

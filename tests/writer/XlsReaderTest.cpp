@@ -347,8 +347,9 @@ TEST_F(ReaderFile, RefusesAFileAboveTheLimitUnread) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.problem);
     std::FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
     std::fputs(c.head, out);
-    std::fclose(out);
+    ASSERT_EQ(std::fclose(out), 0);
     std::filesystem::resize_file(path, size);
     const TSheet sheet = excels::InspectXlsFile(path);
     EXPECT_EQ(sheet.state, c.state);
@@ -400,8 +401,9 @@ TEST_F(ReaderFile, RefusesAnUnterminatedFileByName) {
   const std::string path = Path("Demo.XLS");
   const Bytes file = Concat({Header(), kCell});
   std::FILE* out = std::fopen(path.c_str(), "wb");
-  std::fwrite(file.data(), 1, file.size(), out);
-  std::fclose(out);
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(std::fwrite(file.data(), 1, file.size(), out), file.size());
+  ASSERT_EQ(std::fclose(out), 0);
   try {
     excels::ReadXlsFile(path);
     FAIL();

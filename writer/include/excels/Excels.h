@@ -85,7 +85,7 @@ inline constexpr std::int32_t kMaxColumn = 256;
 /// Longest text a LABEL record holds.
 inline constexpr std::size_t kMaxTextLength = record::kMaxTextLength;
 /// Bytes the bulk mode gathers before it writes.
-inline constexpr std::size_t kBulkBufferSize = 64 * 1024;
+inline constexpr std::size_t kBulkBufferSize = std::size_t{64} * 1024;
 
 /// The writer of one worksheet file (see Excels.h).
 class TXlsFile {

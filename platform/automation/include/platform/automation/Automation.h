@@ -231,7 +231,7 @@ void RegisterOwnClass(const std::string& progId, TClassFactory factory);
 class TComApartment {
  public:
   TComApartment();
-  ~TComApartment();
+  ~TComApartment();  // NOLINT(performance-trivially-destructible): not on Windows
   TComApartment(const TComApartment&) = delete;
   TComApartment& operator=(const TComApartment&) = delete;
   bool Initialized() const { return initialized_; }
