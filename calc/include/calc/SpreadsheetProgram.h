@@ -12,8 +12,9 @@
 //      application, not hidden, not for a terminal, an Exec line without
 //      shell syntax) and whose program is installed (TryExec and Exec
 //      found) is started as its Exec key says;
-//   2. LibreOffice wherever it is installed: `soffice` or `libreoffice` on
-//      PATH, the Flatpak org.libreoffice.LibreOffice, the Snap.
+//   2. LibreOffice wherever it is installed: `soffice` or `libreoffice` in
+//      an absolute folder of PATH, the Flatpak org.libreoffice.LibreOffice,
+//      the Snap.
 // LibreOffice, be it the default or not, is given `-n RENDITION`: the
 // rendition becomes a new untitled document, never edited in place. Any
 // other program is given the rendition itself (a private copy).
