@@ -123,7 +123,10 @@ echo "--- Qt $QT_VERSION for Windows ($COMPILER): sources"
 fetch_sources
 echo "--- Qt $QT_VERSION for Windows: configure (into $PREFIX)"
 rm -rf "$PREFIX"
+# A build cut short is resumed, but configured afresh: a cached option
+# would outlive its removal from OPTIONS.
 mkdir -p "$BUILD"
+rm -f "$BUILD/CMakeCache.txt"
 cmake -S "$SOURCES" -B "$BUILD" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
   -DCMAKE_INSTALL_PREFIX="$PREFIX" "${OPTIONS[@]}" >"$BUILD.configure.log" 2>&1 \
