@@ -131,7 +131,7 @@ cmake -S "$SOURCES" -B "$BUILD" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
   -DCMAKE_INSTALL_PREFIX="$PREFIX" "${OPTIONS[@]}" >"$BUILD.configure.log" 2>&1 \
   || { tail -40 "$BUILD.configure.log" >&2; exit 1; }
-echo "--- Qt $QT_VERSION for Windows: build (-j$JOBS; about 16 minutes on 2 idle cores)"
+echo "--- Qt $QT_VERSION for Windows: build (-j$JOBS; 29 minutes on 2 idle cores with every feature)"
 cmake --build "$BUILD" -j"$JOBS" >"$BUILD.build.log" 2>&1 \
   || { tail -40 "$BUILD.build.log" >&2; exit 1; }
 cmake --install "$BUILD" >/dev/null
