@@ -1,7 +1,8 @@
-// Letter case of the names the system compares without regard to case
-// (automation ProgIDs, number formats, desktop names): only A to Z change,
-// whatever the user's locale, so other bytes (UTF-8 among them) stay as
-// they are.
+/// @file
+/// Letter case of the names the system compares without regard to case
+/// (automation ProgIDs, number formats, desktop names): only A to Z change,
+/// whatever the user's locale, so other bytes (UTF-8 among them) stay as
+/// they are.
 #pragma once
 
 #include <string>
@@ -9,7 +10,7 @@
 
 namespace platform {
 
-// `text` with A to Z made a to z.
+/// `text` with A to Z made a to z.
 inline std::string AsciiLower(std::string_view text) {
   std::string lower(text);
   for (char& c : lower)
