@@ -57,7 +57,8 @@ const TSetting& Setting() {
     ::setenv("PATH", (made.folder / "bin").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", made.folder.c_str(), 1);
     // No default application: the machine's spreadsheet program is not started.
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS"})
+    for (const char* name :
+         {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS"})
       ::setenv(name, (made.folder / "desktop").c_str(), 1);
     return made;
   }();
@@ -95,7 +96,10 @@ void BM_HandOff(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Read)->Name("read")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReadAndRendition)->Name("read+rendition")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadAndRendition)
+    ->Name("read+rendition")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_HandOff)->Name("hand-off")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

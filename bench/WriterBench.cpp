@@ -203,8 +203,7 @@ std::vector<std::size_t> ChunkEnds(const Bytes& file, bool perRecord) {
   return ends;
 }
 
-void StreamFile(const Bytes& file, const std::vector<std::size_t>& ends,
-                const std::string& path) {
+void StreamFile(const Bytes& file, const std::vector<std::size_t>& ends, const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) throw std::runtime_error("cannot create " + path);
   std::size_t pos = 0;
@@ -238,10 +237,9 @@ void WriteXlsx(long count, const std::string& path) {
   const Values& v = TheValues();
   CellPosition at;
   for (long i = 0; i < count; ++i, at.Next()) {
-    worksheet_write_number(sheet, static_cast<lxw_row_t>(at.row - 1),
-                           static_cast<lxw_col_t>(at.column - 1),
-                           static_cast<double>(v.numbers[static_cast<std::size_t>(i) % kValues]),
-                           nullptr);
+    worksheet_write_number(
+        sheet, static_cast<lxw_row_t>(at.row - 1), static_cast<lxw_col_t>(at.column - 1),
+        static_cast<double>(v.numbers[static_cast<std::size_t>(i) % kValues]), nullptr);
   }
   if (workbook_close(workbook) != LXW_NO_ERROR) {
     throw std::runtime_error("libxlsxwriter cannot write " + path);
@@ -263,7 +261,7 @@ enum class Clock { kCpu, kWall };
 
 const char* ClockName(Clock clock) {
   return clock == Clock::kCpu ? "CPU time of the writing thread (user + system)"
-                             : "wall-clock time";
+                              : "wall-clock time";
 }
 
 class MedianReporter : public benchmark::ConsoleReporter {
@@ -316,30 +314,32 @@ const char* Verdict(bool met) { return met ? "yes" : "NO"; }
 // Returns whether the targets are met.
 bool PrintSpeedTable(const MedianReporter& r, Clock clock) {
   bool bulkMet = true, throughMet = true;
-  std::printf("\nCells per second, %ld cells a file, by %s, medians.\n"
-              "Ratios are times over the limit's time, the last over the per-record floor's.\n\n",
-              gCells, ClockName(clock));
-  std::printf("| cells | limit | bulk | bulk / limit | write-through | write-through / limit "
-              "| per-record floor | write-through / floor |\n");
+  std::printf(
+      "\nCells per second, %ld cells a file, by %s, medians.\n"
+      "Ratios are times over the limit's time, the last over the per-record floor's.\n\n",
+      gCells, ClockName(clock));
+  std::printf(
+      "| cells | limit | bulk | bulk / limit | write-through | write-through / limit "
+      "| per-record floor | write-through / floor |\n");
   std::printf("|---|---|---|---|---|---|---|---|\n");
   for (Kind kind : kKinds) {
     const double limit = r.Seconds(Name("limit", kind), clock);
     const double bulk = r.Seconds(Name("bulk", kind), clock);
     const double through = r.Seconds(Name("write-through", kind), clock);
     const double floor = r.Seconds(Name("per-record", kind), clock);
-    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", KindName(kind),
-                Rate(limit).c_str(), Rate(bulk).c_str(), Ratio(bulk, limit).c_str(),
-                Rate(through).c_str(), Ratio(through, limit).c_str(), Rate(floor).c_str(),
-                Ratio(through, floor).c_str());
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s |\n", KindName(kind), Rate(limit).c_str(),
+                Rate(bulk).c_str(), Ratio(bulk, limit).c_str(), Rate(through).c_str(),
+                Ratio(through, limit).c_str(), Rate(floor).c_str(), Ratio(through, floor).c_str());
     // A file holds at most 256 column widths: COLWIDTH is reported but not
     // held to the bulk target.
     if (limit > 0 && bulk > 0 && kind != Kind::kColWidth) bulkMet &= bulk <= 1.5 * limit;
     if (floor > 0 && through > 0) throughMet &= through <= 1.3 * floor;
   }
-  std::printf("\nTargets: bulk within 1.5x of the limit for the cell records (LABEL, INTEGER,\n"
-              "NUMBER, date; COLWIDTH reported only): %s; write-through within 1.3x of one\n"
-              "write() per record: %s\n",
-              Verdict(bulkMet), Verdict(throughMet));
+  std::printf(
+      "\nTargets: bulk within 1.5x of the limit for the cell records (LABEL, INTEGER,\n"
+      "NUMBER, date; COLWIDTH reported only): %s; write-through within 1.3x of one\n"
+      "write() per record: %s\n",
+      Verdict(bulkMet), Verdict(throughMet));
   return bulkMet && throughMet;
 }
 
@@ -348,8 +348,10 @@ bool PrintPeerTable(const MedianReporter& r, Clock clock) {
   const double through = r.Seconds(Name("write-through", Kind::kNumber), clock);
   const double xlsx = r.Seconds("libxlsxwriter/NUMBER", clock);
   if (bulk <= 0 || xlsx <= 0) return true;
-  std::printf("\nThe same %ld NUMBER cells beside libxlsxwriter %s, constant_memory (.xlsx),\n"
-              "by %s, medians\n\n", gCells, LXW_VERSION, ClockName(clock));
+  std::printf(
+      "\nThe same %ld NUMBER cells beside libxlsxwriter %s, constant_memory (.xlsx),\n"
+      "by %s, medians\n\n",
+      gCells, LXW_VERSION, ClockName(clock));
   std::printf("| writer | time a file | libxlsxwriter's time / this |\n|---|---|---|\n");
   std::printf("| bulk | %.1f ms | %s |\n", bulk * 1e3, Ratio(xlsx, bulk).c_str());
   std::printf("| write-through | %.1f ms | %s |\n", through * 1e3, Ratio(xlsx, through).c_str());
@@ -409,16 +411,18 @@ Usage MeasureInChild(const std::string& design, long count) {
 
 bool PrintMemoryTable() {
   constexpr long kSmall = 100'000, kLarge = 1'000'000;
-  std::printf("\nMemory for 10^5 and 10^6 NUMBER cells, a fresh process each: peak RSS\n"
-              "of the whole process, peak of the live C++ heap (libxlsxwriter allocates\n"
-              "with malloc, which the heap column does not see)\n\n");
+  std::printf(
+      "\nMemory for 10^5 and 10^6 NUMBER cells, a fresh process each: peak RSS\n"
+      "of the whole process, peak of the live C++ heap (libxlsxwriter allocates\n"
+      "with malloc, which the heap column does not see)\n\n");
   std::printf("| writer | peak RSS 10^5 | peak RSS 10^6 | 10^6 / 10^5 | heap 10^5 | heap 10^6 |\n");
   std::printf("|---|---|---|---|---|---|\n");
   bool flat = true;
   for (const std::string design : {"write-through", "bulk", "libxlsxwriter"}) {
     const Usage small = MeasureInChild(design, kSmall);
     const Usage large = MeasureInChild(design, kLarge);
-    const double ratio = static_cast<double>(large.peakRssKiB) / static_cast<double>(small.peakRssKiB);
+    const double ratio =
+        static_cast<double>(large.peakRssKiB) / static_cast<double>(small.peakRssKiB);
     std::printf("| %s | %.1f MB | %.1f MB | %.2fx | %ld B | %ld B |\n", design.c_str(),
                 static_cast<double>(small.peakRssKiB) / 1024.0,
                 static_cast<double>(large.peakRssKiB) / 1024.0, ratio, small.peakHeapBytes,

@@ -34,14 +34,11 @@ bool FitsItsKind(std::string_view bytes, std::size_t pos) {
 
 TCompletionPlan PlanCompletion(const excels::TSheet& sheet) {
   switch (sheet.state) {
-    case excels::TSheetState::kComplete:
-      return {TEnding::kComplete, sheet.wholeLength, 0, ""};
+    case excels::TSheetState::kComplete: return {TEnding::kComplete, sheet.wholeLength, 0, ""};
     case excels::TSheetState::kUnterminated:
       return {TEnding::kUnterminated, sheet.wholeLength, 0, sheet.problem};
-    case excels::TSheetState::kForeign:
-      return {TEnding::kForeign, 0, 0, sheet.problem};
-    case excels::TSheetState::kDamaged:
-      break;
+    case excels::TSheetState::kForeign: return {TEnding::kForeign, 0, 0, sheet.problem};
+    case excels::TSheetState::kDamaged: break;
   }
   const std::string_view bytes = sheet.bytes;
   const std::size_t pos = sheet.wholeLength;

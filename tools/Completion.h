@@ -59,7 +59,7 @@ enum class TStep {
 };
 
 struct TCompletion {
-  TCompletionPlan plan;  // completed when kUnterminated or kTorn
+  TCompletionPlan plan;     // completed when kUnterminated or kTorn
   std::size_t records = 0;  // whole records before the EOF record
   std::size_t cells = 0;
 };
@@ -71,7 +71,6 @@ struct TCompletion {
 // the steps of TStep, each followed by a call of `afterStep` (a test stops
 // the work there by throwing). Throws what TLockedFile throws, and
 // NotEnoughMemoryFor(path) when the file does not fit in memory.
-TCompletion CompleteFile(const std::string& path,
-                         const std::function<void(TStep)>& afterStep = {});
+TCompletion CompleteFile(const std::string& path, const std::function<void(TStep)>& afterStep = {});
 
 }  // namespace xlscheck

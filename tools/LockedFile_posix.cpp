@@ -75,8 +75,8 @@ std::string TLockedFile::ReadFirst(std::size_t count) {
 void TLockedFile::WriteAt(std::size_t offset, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t wrote = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                                   static_cast<off_t>(offset + done));
+    const ssize_t wrote =
+        ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) FailWrite(path_, std::strerror(wrote < 0 ? errno : EIO));
     done += static_cast<std::size_t>(wrote);

@@ -22,9 +22,9 @@ using xlscheck::TEnding;
 constexpr const char* kVersion = "xlscheck " XLS_VERSION;
 
 // Exit codes.
-constexpr int kComplete = 0;     // complete (or completed)
-constexpr int kIncomplete = 1;   // unterminated, torn or damaged; or refused
-constexpr int kUsageError = 2;   // bad arguments, a file that cannot be read or written
+constexpr int kComplete = 0;    // complete (or completed)
+constexpr int kIncomplete = 1;  // unterminated, torn or damaged; or refused
+constexpr int kUsageError = 2;  // bad arguments, a file that cannot be read or written
 
 constexpr const char* kHelp = R"(Usage: xlscheck [--cells | --complete] FILE
 Checks a worksheet file of the BIFF2 record layout (the files of xlsdemo and
@@ -71,8 +71,8 @@ struct TUsageError {
 
 void SetCommand(TArguments& arguments, TCommand command, const std::string& option) {
   if (arguments.command != TCommand::kCheck) {
-    throw TUsageError{"only one of --cells, --complete, --help, --version can be given (" +
-                      option + ")"};
+    throw TUsageError{"only one of --cells, --complete, --help, --version can be given (" + option +
+                      ")"};
   }
   arguments.command = command;
 }
@@ -82,12 +82,18 @@ TArguments ParseArguments(const std::vector<std::string>& args) {
   bool hasFile = false, optionsEnded = false;
   for (const std::string& arg : args) {
     if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-      if (arg == "--") optionsEnded = true;
-      else if (arg == "--cells") SetCommand(arguments, TCommand::kCells, arg);
-      else if (arg == "--complete") SetCommand(arguments, TCommand::kComplete, arg);
-      else if (arg == "--help" || arg == "-h") SetCommand(arguments, TCommand::kHelp, arg);
-      else if (arg == "--version") SetCommand(arguments, TCommand::kVersion, arg);
-      else throw TUsageError{"unknown option '" + arg + "'"};
+      if (arg == "--")
+        optionsEnded = true;
+      else if (arg == "--cells")
+        SetCommand(arguments, TCommand::kCells, arg);
+      else if (arg == "--complete")
+        SetCommand(arguments, TCommand::kComplete, arg);
+      else if (arg == "--help" || arg == "-h")
+        SetCommand(arguments, TCommand::kHelp, arg);
+      else if (arg == "--version")
+        SetCommand(arguments, TCommand::kVersion, arg);
+      else
+        throw TUsageError{"unknown option '" + arg + "'"};
     } else if (hasFile) {
       throw TUsageError{"more than one FILE ('" + arg + "')"};
     } else {
@@ -95,8 +101,8 @@ TArguments ParseArguments(const std::vector<std::string>& args) {
       hasFile = true;
     }
   }
-  const bool needsFile = arguments.command != TCommand::kHelp &&
-                         arguments.command != TCommand::kVersion;
+  const bool needsFile =
+      arguments.command != TCommand::kHelp && arguments.command != TCommand::kVersion;
   if (needsFile && !hasFile) throw TUsageError{"missing FILE"};
   if (!needsFile && hasFile) throw TUsageError{"no FILE is taken with --help or --version"};
   return arguments;
@@ -109,8 +115,7 @@ void PrintError(const std::string& message) {
 // Standard output that takes no more (a full disk, a closed pipe) makes
 // the command fail: what it printed is not all there.
 [[noreturn]] void FailOutput() {
-  throw platform::EWriteError(std::string("Cannot write standard output: ") +
-                              std::strerror(errno));
+  throw platform::EWriteError(std::string("Cannot write standard output: ") + std::strerror(errno));
 }
 
 void WriteOut(const std::string& text) {
@@ -130,11 +135,10 @@ void PrintCells(const excels::TSheet& sheet) {
 void PrintColumnWidths(const excels::TSheet& sheet) {
   std::printf("column widths: %zu\n", sheet.colWidths.size());
   for (const excels::TColWidth& width : sheet.colWidths) {
-    const std::string columns =
-        width.firstColumn == width.lastColumn
-            ? "column " + std::to_string(width.firstColumn)
-            : "columns " + std::to_string(width.firstColumn) + "-" +
-                  std::to_string(width.lastColumn);
+    const std::string columns = width.firstColumn == width.lastColumn
+                                    ? "column " + std::to_string(width.firstColumn)
+                                    : "columns " + std::to_string(width.firstColumn) + "-" +
+                                          std::to_string(width.lastColumn);
     std::printf("  %s: %u (%.2f characters)\n", columns.c_str(), unsigned{width.width},
                 width.width / 256.0);
   }
@@ -164,17 +168,14 @@ void PrintEnding(const excels::TSheet& sheet, const TCompletionPlan& plan,
       std::printf("end: no EOF record: torn (the last %zu bytes are the start of a record)\n",
                   plan.tornBytes);
       break;
-    case TEnding::kDamaged:
-      std::printf("end: damaged at byte %zu\n", sheet.problemOffset);
-      break;
-    case TEnding::kForeign:
-      std::printf("end: not a worksheet in this layout\n");
-      break;
+    case TEnding::kDamaged: std::printf("end: damaged at byte %zu\n", sheet.problemOffset); break;
+    case TEnding::kForeign: std::printf("end: not a worksheet in this layout\n"); break;
   }
   std::printf("problem: %s\n", plan.problem.c_str());
   if (plan.ending == TEnding::kUnterminated || plan.ending == TEnding::kTorn) {
-    std::printf("mend: xlscheck --complete %s keeps the first %zu bytes and appends the EOF record\n",
-                file.c_str(), plan.keep);
+    std::printf(
+        "mend: xlscheck --complete %s keeps the first %zu bytes and appends the EOF record\n",
+        file.c_str(), plan.keep);
   }
 }
 
@@ -200,8 +201,8 @@ int ListCells(const std::string& file) {
     const auto format = sheet.FormatOf(cell);
     out += std::to_string(cell.row) + '\t' + std::to_string(cell.column) + '\t' +
            xlscheck::KindName(cell.kind) + '\t' + xlscheck::ValueText(cell) + '\t' +
-           std::to_string(cell.format) + '\t' + (format ? xlscheck::LineText(*format) : "") +
-           '\t' + xlscheck::AlignmentName(cell.alignment) + '\n';
+           std::to_string(cell.format) + '\t' + (format ? xlscheck::LineText(*format) : "") + '\t' +
+           xlscheck::AlignmentName(cell.alignment) + '\n';
     if (out.size() >= 1 << 16) {
       WriteOut(out);
       out.clear();
@@ -228,8 +229,7 @@ int Complete(const std::string& file) {
       PrintError("Cannot complete file " + file + ": " + plan.problem);
       return kIncomplete;
     case TEnding::kUnterminated:
-    case TEnding::kTorn:
-      break;
+    case TEnding::kTorn: break;
   }
   std::printf("%s completed: kept %zu bytes (%zu records, %zu cells)%s, appended the EOF record\n",
               file.c_str(), plan.keep, completion.records, completion.cells,

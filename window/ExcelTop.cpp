@@ -35,18 +35,14 @@ constexpr std::int32_t kMaxColumnWidth = 255;
 // Connects `signal` of `sender` to `handler`, run inside the error guard
 // with `sender` as its Sender.
 template <typename Sender, typename Signal>
-void Wire(TTopForm* form, Sender* sender, Signal signal,
-          void (TTopForm::*handler)(QObject*)) {
-  QObject::connect(sender, signal, form, [form, sender, handler] {
-    platform::Guard([&] { (form->*handler)(sender); });
-  });
+void Wire(TTopForm* form, Sender* sender, Signal signal, void (TTopForm::*handler)(QObject*)) {
+  QObject::connect(sender, signal, form,
+                   [form, sender, handler] { platform::Guard([&] { (form->*handler)(sender); }); });
 }
 
-void WireClick(TTopForm* form, QWidget* control,
-               void (TTopForm::*handler)(QObject*)) {
-  new TClickFilter(control, [form, control, handler] {
-    platform::Guard([&] { (form->*handler)(control); });
-  });
+void WireClick(TTopForm* form, QWidget* control, void (TTopForm::*handler)(QObject*)) {
+  new TClickFilter(
+      control, [form, control, handler] { platform::Guard([&] { (form->*handler)(control); }); });
 }
 
 // Whether a file can be created in `folder`: tried, since permission bits
@@ -58,11 +54,9 @@ bool CanCreateFileIn(const QString& folder) {
 
 // The user's documents folder, or the home folder where there is none.
 QString UserFolderFromSystem() {
-  const QString documents =
-      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   const QString folder =
-      !documents.isEmpty() && QFileInfo(documents).isDir() ? documents
-                                                           : QDir::homePath();
+      !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
   return folder + "/";
 }
 
@@ -70,10 +64,9 @@ QString UserFolderFromSystem() {
 std::uint8_t ColumnWidth(std::int32_t column, const std::string& entry) {
   const std::int32_t width = platform::StrToInt(entry);
   if (column > excels::kMaxColumn)
-    throw platform::ERangeError(
-        "Entry " + std::to_string(column) + " ('" + entry +
-        "') is beyond the last column (" + std::to_string(excels::kMaxColumn) +
-        ")");
+    throw platform::ERangeError("Entry " + std::to_string(column) + " ('" + entry +
+                                "') is beyond the last column (" +
+                                std::to_string(excels::kMaxColumn) + ")");
   if (width < 0 || width > kMaxColumnWidth)
     throw platform::ERangeError("'" + entry + "' is not a valid column width (0 to " +
                                 std::to_string(kMaxColumnWidth) + ")");
@@ -84,8 +77,10 @@ std::uint8_t ColumnWidth(std::int32_t column, const std::string& entry) {
 
 TFormEnvironment TFormEnvironment::FromSystem() {
   return {QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/"),
-          platform::FormatSettingsFromLocale(), platform::Today,
-          QDir::toNativeSeparators(UserFolderFromSystem()), {}};
+          platform::FormatSettingsFromLocale(),
+          platform::Today,
+          QDir::toNativeSeparators(UserFolderFromSystem()),
+          {}};
 }
 
 TTopForm::TTopForm(TFormEnvironment environment, QWidget* parent)
@@ -132,8 +127,7 @@ void TTopForm::LoadLayout() {
   formFont.setPixelSize(11);
   setFont(formFont);
   // Labels size themselves to their captions.
-  for (platform::TLabel* label : findChildren<platform::TLabel*>())
-    label->adjustSize();
+  for (platform::TLabel* label : findChildren<platform::TLabel*>()) label->adjustSize();
 
   const QChar decimalSeparator(FEnvironment.FormatSettings.DecimalSeparator);
   SpinRow->setDecimalSeparator(decimalSeparator);
@@ -155,9 +149,7 @@ void TTopForm::WireHandlers() {
   Wire(this, btOpen, &QPushButton::clicked, &TTopForm::btOpenClick);
 }
 
-void TTopForm::FormCreate(QObject*) {
-  ShowFileName(DefaultOutputFolder() + "Demo.XLS");
-}
+void TTopForm::FormCreate(QObject*) { ShowFileName(DefaultOutputFolder() + "Demo.XLS"); }
 
 void TTopForm::FnClick(QObject* Sender) {
   SaveDialog.FileName = Label2->text();
@@ -176,15 +168,9 @@ void TTopForm::rgTypeClick(QObject*) {
   rgAlign->setEnabled(false);
   switch (rgType->ItemIndex()) {
     case dtInteger:
-    case dtFloat:
-      rgAlign->setItemIndex(excels::taCenter);
-      break;
-    case dtDate:
-      rgAlign->setItemIndex(excels::taRightJustify);
-      break;
-    default:
-      rgAlign->setEnabled(true);
-      break;
+    case dtFloat: rgAlign->setItemIndex(excels::taCenter); break;
+    case dtDate: rgAlign->setItemIndex(excels::taRightJustify); break;
+    default: rgAlign->setEnabled(true); break;
   }
 }
 
@@ -236,21 +222,14 @@ void TTopForm::AddCell() {
   const platform::TFormatSettings& settings = FEnvironment.FormatSettings;
   switch (rgType->ItemIndex()) {
     case dtString: {
-      const auto alignment =
-          static_cast<excels::TAlignment>(rgAlign->ItemIndex());
+      const auto alignment = static_cast<excels::TAlignment>(rgAlign->ItemIndex());
       XlsFile->WriteString(row, column, alignment, platform::Utf8ToAnsi(text));
       break;
     }
-    case dtInteger:
-      XlsFile->WriteInteger(row, column, platform::StrToInt(text));
-      break;
-    case dtFloat:
-      XlsFile->WriteNumber(row, column, platform::StrToFloat(text, settings));
-      break;
+    case dtInteger: XlsFile->WriteInteger(row, column, platform::StrToInt(text)); break;
+    case dtFloat: XlsFile->WriteNumber(row, column, platform::StrToFloat(text, settings)); break;
     case dtDate:
-      XlsFile->WriteDate(
-          row, column,
-          platform::StrToDate(text, settings, FEnvironment.Today()));
+      XlsFile->WriteDate(row, column, platform::StrToDate(text, settings, FEnvironment.Today()));
       break;
     default:  // no type selected: nothing to add
       break;

@@ -59,8 +59,7 @@ struct TApplicationState {
     }
     const int error = LaunchDetached(program.program, program.Arguments(book.rendition));
     if (error != 0)
-      return Raise(exception,
-                   "Cannot start " + program.program + ": " + std::strerror(error));
+      return Raise(exception, "Cannot start " + program.program + ": " + std::strerror(error));
     book.shown = true;
     return kSOk;
   }
@@ -94,10 +93,9 @@ class TObject : public TDispatch {
     return kDispEUnknownName;
   }
 
-  THResult Invoke(TDispId id, std::uint16_t flags, TArgs args,
-                  TVariant* result, TExcepInfo& exception) override {
-    if (id < 1 || static_cast<std::size_t>(id) > Members().size())
-      return kDispEMemberNotFound;
+  THResult Invoke(TDispId id, std::uint16_t flags, TArgs args, TVariant* result,
+                  TExcepInfo& exception) override {
+    if (id < 1 || static_cast<std::size_t>(id) > Members().size()) return kDispEMemberNotFound;
     TVariant value;
     const THResult code = Call(id, flags, args, value, exception);
     if (code == kSOk && result != nullptr) *result = std::move(value);
@@ -109,14 +107,12 @@ class TObject : public TDispatch {
  protected:
   virtual ~TObject() = default;
   virtual std::span<const std::string_view> Members() const = 0;
-  virtual THResult Call(TDispId id, std::uint16_t flags, TArgs args,
-                        TVariant& result, TExcepInfo& exception) = 0;
+  virtual THResult Call(TDispId id, std::uint16_t flags, TArgs args, TVariant& result,
+                        TExcepInfo& exception) = 0;
 
   const TState& State() const { return state_; }
 
-  static TVariant Reference(TObject* object) {
-    return TVariant(TAutoRef(object));
-  }
+  static TVariant Reference(TObject* object) { return TVariant(TAutoRef(object)); }
 
  private:
   TState state_;
@@ -124,9 +120,7 @@ class TObject : public TDispatch {
 
 constexpr std::uint16_t kMethodOrGet = kDispatchMethod | kDispatchPropertyGet;
 
-bool Allows(std::uint16_t flags, std::uint16_t allowed) {
-  return (flags & allowed) != 0;
-}
+bool Allows(std::uint16_t flags, std::uint16_t allowed) { return (flags & allowed) != 0; }
 
 // Checks the argument count and the kind of each argument.
 template <typename... Kinds>
@@ -158,8 +152,7 @@ class TWorksheetObject final : public TObject {
     if (before == nullptr) return kDispETypeMismatch;
     TBook& target = *before->book_;
     if (!book_->opened || !book_->sheet || target.opened || target.HoldsSheet())
-      return Raise(exception,
-                   "Only the sheet of an opened file can be moved, into a new workbook");
+      return Raise(exception, "Only the sheet of an opened file can be moved, into a new workbook");
     target.file = std::move(book_->file);
     target.sheet = std::move(book_->sheet);
     return State()->visible ? State()->Show(target, exception) : kSOk;
@@ -184,8 +177,7 @@ class TWorkbook final : public TObject {
                 TExcepInfo& exception) override {
     if (!Allows(flags, kMethodOrGet)) return kDispEMemberNotFound;
     if (const THResult code = CheckArgs<std::int32_t>(args); code != kSOk) return code;
-    if (std::get<std::int32_t>(args[0]) != 1)
-      return Raise(exception, "Subscript out of range");
+    if (std::get<std::int32_t>(args[0]) != 1) return Raise(exception, "Subscript out of range");
     result = Reference(new TWorksheetObject(State(), book_));
     return kSOk;
   }
@@ -283,8 +275,6 @@ TAutoRef StartSpreadsheetApplication() {
 
 }  // namespace
 
-void RegisterCalcApplication() {
-  RegisterOwnClass(kProgId, StartSpreadsheetApplication);
-}
+void RegisterCalcApplication() { RegisterOwnClass(kProgId, StartSpreadsheetApplication); }
 
 }  // namespace calc

@@ -45,8 +45,7 @@ lxw_format_alignments XlsxAlignment(std::uint8_t code) {
 // alignment code that a cell uses, made when first asked for.
 class TCellFormats {
  public:
-  TCellFormats(lxw_workbook* workbook, const TSheet& sheet)
-      : workbook_(workbook), sheet_(sheet) {}
+  TCellFormats(lxw_workbook* workbook, const TSheet& sheet) : workbook_(workbook), sheet_(sheet) {}
 
   // Null for a cell shown with General and general alignment.
   lxw_format* For(const TCell& cell) {
@@ -148,11 +147,11 @@ std::string SheetName(const std::string& fileName) {
   std::string name = fileName.substr(slash == std::string::npos ? 0 : slash + 1);
   if (const std::size_t dot = name.find_last_of('.'); dot != std::string::npos && dot > 0)
     name.resize(dot);
-  const bool allowed =
-      !name.empty() && name.size() <= 31 && name.front() != '\'' && name.back() != '\'' &&
-      std::all_of(name.begin(), name.end(), [](char c) {
-        return c >= ' ' && c < 0x7F && std::string_view("[]:*?/\\").find(c) == std::string_view::npos;
-      });
+  const bool allowed = !name.empty() && name.size() <= 31 && name.front() != '\'' &&
+                       name.back() != '\'' && std::all_of(name.begin(), name.end(), [](char c) {
+                         return c >= ' ' && c < 0x7F &&
+                                std::string_view("[]:*?/\\").find(c) == std::string_view::npos;
+                       });
   return allowed ? name : "Sheet1";
 }
 
@@ -209,8 +208,7 @@ void WriteXlsx(const TSheet& sheet, const std::string& fileName, const std::stri
   options.constant_memory = LXW_TRUE;
   std::string tmpdir = tempFolder;
   options.tmpdir = tmpdir.data();
-  std::unique_ptr<lxw_workbook, TWorkbookCloser> workbook(
-      workbook_new_opt(path.c_str(), &options));
+  std::unique_ptr<lxw_workbook, TWorkbookCloser> workbook(workbook_new_opt(path.c_str(), &options));
   if (!workbook) RefuseWrite(path, LXW_ERROR_MEMORY_MALLOC_FAILED);
   lxw_worksheet* worksheet = workbook_add_worksheet(workbook.get(), SheetName(fileName).c_str());
   if (!worksheet) RefuseWrite(path, LXW_ERROR_MEMORY_MALLOC_FAILED);
@@ -219,8 +217,8 @@ void WriteXlsx(const TSheet& sheet, const std::string& fileName, const std::stri
   for (std::size_t column = 0; column < widths.size(); ++column) {
     if (!widths[column]) continue;
     const auto index = static_cast<lxw_col_t>(column);
-    const lxw_error error = worksheet_set_column(
-        worksheet, index, index, ColumnWidthInCharacters(*widths[column]), nullptr);
+    const lxw_error error = worksheet_set_column(worksheet, index, index,
+                                                 ColumnWidthInCharacters(*widths[column]), nullptr);
     if (error != LXW_NO_ERROR) RefuseWrite(path, error);
   }
 

@@ -129,9 +129,8 @@ std::optional<off_t> RecordedSize(std::string_view name) {
 bool IsOldRendition(const char* name, const struct stat& st, std::time_t now,
                     std::chrono::seconds kept) {
   const std::optional<off_t> size = RecordedSize(name);
-  return size && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-         (st.st_mode & 07777) == 0400 && st.st_nlink == 1 && st.st_size == *size &&
-         now - st.st_mtime > kept.count();
+  return size && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0400 &&
+         st.st_nlink == 1 && st.st_size == *size && now - st.st_mtime > kept.count();
 }
 
 // The fallback folders that earlier processes left in $TMPDIR: their old
@@ -239,9 +238,8 @@ std::string SealRendition(const std::string& path) {
   const int error = errno;
   ::close(fd);
   if (!sealed) throw refuse(error);
-  std::string sealedPath = path.substr(0, slash + 1) + std::string(kPrefix) +
-                                 std::string(*unique) + "-" + std::to_string(st.st_size) +
-                                 std::string(kSuffix);
+  std::string sealedPath = path.substr(0, slash + 1) + std::string(kPrefix) + std::string(*unique) +
+                           "-" + std::to_string(st.st_size) + std::string(kSuffix);
   if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, sealedPath.c_str(), RENAME_NOREPLACE) != 0)
     throw refuse(errno);
   return sealedPath;

@@ -130,7 +130,8 @@ bool NamesLibreOffice(std::string_view arg) {
 // that encloses it), or at the end, where the file then goes.
 void AskForNewDocument(std::vector<std::string>& args) {
   if (std::find(args.begin(), args.end(), "-n") != args.end()) return;
-  auto at = std::find_if(args.begin(), args.end(), [](const std::string& a) { return HoldsFileCode(a); });
+  auto at =
+      std::find_if(args.begin(), args.end(), [](const std::string& a) { return HoldsFileCode(a); });
   if (at != args.end() && at != args.begin() && (at - 1)->starts_with("@@")) --at;
   args.insert(at, "-n");
 }
@@ -170,7 +171,8 @@ std::vector<fs::path> ApplicationFolders(const TDesktopPlaces& places) {
 std::optional<fs::path> EntryFileIn(const fs::path& folder, std::string_view id) {
   std::error_code error;
   if (fs::is_regular_file(folder / id, error)) return folder / id;
-  for (std::size_t dash = id.find('-'); dash != std::string_view::npos; dash = id.find('-', dash + 1)) {
+  for (std::size_t dash = id.find('-'); dash != std::string_view::npos;
+       dash = id.find('-', dash + 1)) {
     if (id.front() == '.') break;  // no "..", no hidden folders
     const fs::path sub = folder / id.substr(0, dash);
     if (!fs::is_directory(sub, error)) continue;
@@ -209,7 +211,8 @@ std::vector<std::string> AssociatedIn(const fs::path& folder, const std::string&
     return SplitList(Value(*cache, "MIME Cache", mimeType));
   std::vector<std::string> ids;
   std::error_code error;
-  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
     if (it->path().extension() != ".desktop" || !it->is_regular_file(error)) continue;
     const std::optional<TKeyFile> entry = ReadKeyFile(it->path());
     if (!entry || !ListsType(*entry, mimeType)) continue;
@@ -238,7 +241,8 @@ std::vector<TMimeappsList> MimeappsLists(const TDesktopPlaces& places) {
       if (auto keys = ReadKeyFile(folder / (desktop + "-mimeapps.list")))
         lists.push_back({std::move(*keys), true});
     }
-    if (auto keys = ReadKeyFile(folder / "mimeapps.list")) lists.push_back({std::move(*keys), false});
+    if (auto keys = ReadKeyFile(folder / "mimeapps.list"))
+      lists.push_back({std::move(*keys), false});
   }
   return lists;
 }
@@ -250,7 +254,8 @@ std::optional<TSpreadsheetProgram> DefaultApplication(const TDesktopPlaces& plac
   const std::vector<TMimeappsList> lists = MimeappsLists(places);
   std::set<std::string> removed;
   std::set<std::string> tried;
-  const auto tryId = [&](const std::string& id, bool mustList) -> std::optional<TSpreadsheetProgram> {
+  const auto tryId = [&](const std::string& id,
+                         bool mustList) -> std::optional<TSpreadsheetProgram> {
     if (removed.contains(id) || !tried.insert(id).second) return std::nullopt;
     const std::optional<TEntry> entry = LoadEntry(places, id);
     if (!entry || (mustList && !ListsType(entry->keys, mimeType))) return std::nullopt;
@@ -291,13 +296,16 @@ std::optional<TSpreadsheetProgram> LibreOffice(const TDesktopPlaces& places) {
   if (std::optional<std::string> flatpak = FindOnPath("flatpak")) {
     for (const std::string& installation : places.flatpakInstallations) {
       std::error_code error;
-      const fs::path deployed = fs::path(installation) / "app" / kFlatpakLibreOffice /
-                                "current" / "active" / "files";
+      const fs::path deployed =
+          fs::path(installation) / "app" / kFlatpakLibreOffice / "current" / "active" / "files";
       if (installation.empty() || !fs::is_directory(deployed, error)) continue;
       return TSpreadsheetProgram{*flatpak,
                                  {"run", "--file-forwarding", std::string(kFlatpakLibreOffice),
                                   "--calc", "-n", "@@", "%f", "@@"},
-                                 {}, {}, {}, {}};
+                                 {},
+                                 {},
+                                 {},
+                                 {}};
     }
   }
   const std::string snap = places.snapBin + "/libreoffice";
@@ -342,8 +350,9 @@ std::string SnapOf(const TSpreadsheetProgram& found, const std::string& snapBin)
   };
   std::string command = isSnapCommand(found.program) ? found.program : std::string();
   if (command.empty() && found.program.ends_with("/env")) {
-    const auto it = std::find_if(found.args.begin(), found.args.end(),
-                                 [](const std::string& arg) { return arg.find('=') == std::string::npos; });
+    const auto it = std::find_if(found.args.begin(), found.args.end(), [](const std::string& arg) {
+      return arg.find('=') == std::string::npos;
+    });
     if (it != found.args.end() && isSnapCommand(*it)) command = *it;
   }
   if (command.empty()) return std::string();
@@ -454,12 +463,18 @@ std::vector<std::string> TSpreadsheetProgram::Arguments(const std::string& file)
         continue;
       }
       const char code = arg[++i];
-      if (code == 'f' || code == 'F') out += file;
-      else if (code == 'u' || code == 'U') out += FileUrl(file);
-      else if (code == 'c') out += name;
-      else if (code == 'k') out += entryFile;
-      else if (code == 'i') out += icon;
-      else if (code == '%') out += '%';
+      if (code == 'f' || code == 'F')
+        out += file;
+      else if (code == 'u' || code == 'U')
+        out += FileUrl(file);
+      else if (code == 'c')
+        out += name;
+      else if (code == 'k')
+        out += entryFile;
+      else if (code == 'i')
+        out += icon;
+      else if (code == '%')
+        out += '%';
       fileGiven = fileGiven || IsFileCode(code);
     }
     expanded.push_back(std::move(out));

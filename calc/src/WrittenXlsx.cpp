@@ -19,7 +19,7 @@ namespace calc {
 namespace {
 
 constexpr std::size_t kPiece = std::size_t{64} * 1024;  // read and inflated at a time
-constexpr std::size_t kEnds = 512;                       // bytes kept of a part's start and end
+constexpr std::size_t kEnds = 512;                      // bytes kept of a part's start and end
 
 // A part's first and last bytes.
 struct TEnds {
@@ -59,7 +59,8 @@ bool IsXml(std::string_view name) { return name.ends_with(".xml") || name.ends_w
 bool EndsWithRootEndTag(const TEnds& text) {
   const std::string_view head = text.head;
   std::size_t at = head.find('<');
-  while (at != std::string_view::npos && at + 1 < head.size() && (head[at + 1] == '?' || head[at + 1] == '!'))
+  while (at != std::string_view::npos && at + 1 < head.size() &&
+         (head[at + 1] == '?' || head[at + 1] == '!'))
     at = head.find('<', at + 1);
   if (at == std::string_view::npos) return false;
   const std::size_t nameEnd = head.find_first_of(" \t\r\n/>", at + 1);
@@ -77,7 +78,8 @@ void CheckWrittenXlsx(const std::string& path) {
     return platform::EWriteError("Cannot write file " + path + ": " + what + " is incomplete");
   };
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) throw platform::EWriteError("Cannot write file " + path + ": " + std::strerror(errno));
+  if (fd < 0)
+    throw platform::EWriteError("Cannot write file " + path + ": " + std::strerror(errno));
   // The archive owns the descriptor once opened.
   const TArchive archive(zip_fdopen(fd, ZIP_RDONLY | ZIP_CHECKCONS, nullptr), zip_discard);
   if (!archive) {

@@ -12,23 +12,18 @@ bool TClickFilter::eventFilter(QObject* watched, QEvent* event) {
   if (watched != control_) return false;
   switch (event->type()) {
     case QEvent::MouseButtonPress:
-      if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-        pressed_ = true;
+      if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) pressed_ = true;
       break;
     case QEvent::MouseButtonRelease: {
       const auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() != Qt::LeftButton || !pressed_) break;
       pressed_ = false;
-      if (control_->rect().contains(mouse->position().toPoint()) && onClick_)
-        onClick_();
+      if (control_->rect().contains(mouse->position().toPoint()) && onClick_) onClick_();
       break;
     }
     case QEvent::Hide:
-    case QEvent::EnabledChange:
-      pressed_ = false;
-      break;
-    default:
-      break;
+    case QEvent::EnabledChange: pressed_ = false; break;
+    default: break;
   }
   return false;  // the control still gets every event
 }

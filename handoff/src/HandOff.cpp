@@ -28,25 +28,21 @@ void OpenInSpreadsheet(const std::string& fileName) {
 
 // Every result lives in a local of its own, so that leaving by an exception
 // releases exactly what was obtained so far.
-void OpenInSpreadsheet(automation::TAutomationSystem& system,
-                       const std::string& fileName) {
+void OpenInSpreadsheet(automation::TAutomationSystem& system, const std::string& fileName) {
   using automation::Invoke;
   const TVariant excel = automation::GetOrCreateObject(system, "Excel.Application");
 
   const TVariant workbooks = Invoke(excel, "WorkBooks", kMethodOrGet);
   const TVariant newWorkbook = Invoke(workbooks, "Add", kMethodOrGet);
   const TVariant workbooksAgain = Invoke(excel, "Workbooks", kMethodOrGet);
-  TVariant opened = Invoke(workbooksAgain, "Open", automation::kDispatchMethod,
-                           {TArgument(fileName)});
-  const TVariant destination = Invoke(newWorkbook, "Sheets",
-                                      automation::kDispatchPropertyGet,
-                                      {TArgument(std::int32_t{1})});
-  const TVariant sheetToMove = Invoke(opened, "Sheets",
-                                      automation::kDispatchPropertyGet,
-                                      {TArgument(std::int32_t{1})});
+  TVariant opened =
+      Invoke(workbooksAgain, "Open", automation::kDispatchMethod, {TArgument(fileName)});
+  const TVariant destination =
+      Invoke(newWorkbook, "Sheets", automation::kDispatchPropertyGet, {TArgument(std::int32_t{1})});
+  const TVariant sheetToMove =
+      Invoke(opened, "Sheets", automation::kDispatchPropertyGet, {TArgument(std::int32_t{1})});
   Invoke(sheetToMove, "Move", automation::kDispatchMethod,
          {automation::ObjectArgument(destination)}, TResultWanted::kNo);
   opened.Clear();
-  Invoke(excel, "Visible", automation::kDispatchPropertyPut, {TArgument(true)},
-         TResultWanted::kNo);
+  Invoke(excel, "Visible", automation::kDispatchPropertyPut, {TArgument(true)}, TResultWanted::kNo);
 }

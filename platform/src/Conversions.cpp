@@ -89,8 +89,7 @@ struct DecimalNumber {
 };
 
 // Reads digits with at most one separator; false when neither occurs.
-bool ScanMantissa(std::string_view s, std::size_t& pos, char separator,
-                  DecimalNumber& number) {
+bool ScanMantissa(std::string_view s, std::size_t& pos, char separator, DecimalNumber& number) {
   bool separatorSeen = false;
   for (; pos < s.size(); ++pos) {
     if (IsDigit(s[pos])) {
@@ -120,12 +119,10 @@ bool ScanExponent(std::string_view s, std::size_t& pos, DecimalNumber& number) {
   return true;
 }
 
-std::optional<DecimalNumber> ParseFloatText(std::string_view s,
-                                            char separator) {
+std::optional<DecimalNumber> ParseFloatText(std::string_view s, char separator) {
   DecimalNumber number;
   std::size_t pos = SkipSpaces(s, 0);
-  if (pos < s.size() && (s[pos] == '-' || s[pos] == '+'))
-    number.negative = s[pos++] == '-';
+  if (pos < s.size() && (s[pos] == '-' || s[pos] == '+')) number.negative = s[pos++] == '-';
   if (!ScanMantissa(s, pos, separator, number)) return std::nullopt;
   if (!ScanExponent(s, pos, number)) return std::nullopt;
   if (SkipSpaces(s, pos) != s.size()) return std::nullopt;
@@ -159,8 +156,7 @@ bool ScanChar(std::string_view s, std::size_t& pos, char c) {
 
 // Two or three numbers; a separator may end the text (once), so "1/2/"
 // reads as two numbers and "1/2/3/" as three.
-std::optional<std::vector<DateNumber>> ScanDateNumbers(std::string_view s,
-                                                       char separator) {
+std::optional<std::vector<DateNumber>> ScanDateNumbers(std::string_view s, char separator) {
   std::vector<DateNumber> numbers(3);
   std::size_t pos = 0;
   if (!ScanDateNumber(s, pos, numbers[0]) || !ScanChar(s, pos, separator) ||
@@ -181,13 +177,10 @@ int WindowYear(int year, int currentYear) {
   return year < base ? year + 100 : year;
 }
 
-bool IsLeapYear(int year) {
-  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
+bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
 int DaysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30,
-                                  31, 31, 30, 31, 30, 31};
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
 }
 
@@ -201,10 +194,8 @@ long long DaysFromCivil(int year, int month, int day) {
   year -= month <= 2;
   const long long era = (year >= 0 ? year : year - 399) / 400;
   const long long yearOfEra = year - era * 400;
-  const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 +
-                              day - 1;
-  const long long dayOfEra =
-      yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
   return era * 146097 + dayOfEra - 719468;
 }
 
@@ -213,9 +204,12 @@ long long DaysFromCivil(int year, int month, int day) {
 TDateOrder TFormatSettings::DateOrder() const {
   for (char c : ShortDateFormat) {
     switch (c) {
-      case 'd': case 'D': return TDateOrder::kDMY;
-      case 'm': case 'M': return TDateOrder::kMDY;
-      case 'y': case 'Y': return TDateOrder::kYMD;
+      case 'd':
+      case 'D': return TDateOrder::kDMY;
+      case 'm':
+      case 'M': return TDateOrder::kMDY;
+      case 'y':
+      case 'Y': return TDateOrder::kYMD;
       default: break;
     }
   }
@@ -231,10 +225,8 @@ int32_t StrToInt(std::string_view text) {
   return *value;
 }
 
-long double StrToFloat(std::string_view text,
-                       const TFormatSettings& settings) {
-  const std::optional<DecimalNumber> number =
-      ParseFloatText(text, settings.DecimalSeparator);
+long double StrToFloat(std::string_view text, const TFormatSettings& settings) {
+  const std::optional<DecimalNumber> number = ParseFloatText(text, settings.DecimalSeparator);
   if (!number) Reject(text, "floating point value");
   // Underflow leaves zero or a denormal, which is accepted; only an
   // overflow to infinity is an error.
@@ -243,8 +235,7 @@ long double StrToFloat(std::string_view text,
   return value;
 }
 
-TDateTime StrToDate(std::string_view text, const TFormatSettings& settings,
-                    TCalendarDate today) {
+TDateTime StrToDate(std::string_view text, const TFormatSettings& settings, TCalendarDate today) {
   const auto numbers = ScanDateNumbers(text, settings.DateSeparator);
   if (!numbers) Reject(text, "date");
   const std::vector<DateNumber>& n = *numbers;
@@ -256,9 +247,15 @@ TDateTime StrToDate(std::string_view text, const TFormatSettings& settings,
     DateNumber y = n[2];
     switch (order) {
       case TDateOrder::kMDY: break;
-      case TDateOrder::kDMY: month = n[1].value; day = n[0].value; break;
+      case TDateOrder::kDMY:
+        month = n[1].value;
+        day = n[0].value;
+        break;
       case TDateOrder::kYMD:
-        y = n[0]; month = n[1].value; day = n[2].value; break;
+        y = n[0];
+        month = n[1].value;
+        day = n[2].value;
+        break;
     }
     year = y.length <= 2 ? WindowYear(y.value, today.Year) : y.value;
   }
@@ -267,10 +264,8 @@ TDateTime StrToDate(std::string_view text, const TFormatSettings& settings,
 }
 
 TDateTime EncodeDate(int year, int month, int day) {
-  if (!IsValidDate(year, month, day))
-    throw EConvertError("Invalid argument to date encode");
-  return static_cast<TDateTime>(DaysFromCivil(year, month, day) -
-                                DaysFromCivil(1899, 12, 30));
+  if (!IsValidDate(year, month, day)) throw EConvertError("Invalid argument to date encode");
+  return static_cast<TDateTime>(DaysFromCivil(year, month, day) - DaysFromCivil(1899, 12, 30));
 }
 
 }  // namespace platform

@@ -50,8 +50,8 @@ std::unique_ptr<TFileBytes> TFileBytes::Open(const std::string& path, TBytesToRe
     if (got == 0) break;
     done += got;
   }
-  return std::unique_ptr<TFileBytes>(new TFileBytes(
-      std::move(buffer), {bytes, done}, static_cast<std::size_t>(fileSize.QuadPart)));
+  return std::unique_ptr<TFileBytes>(new TFileBytes(std::move(buffer), {bytes, done},
+                                                    static_cast<std::size_t>(fileSize.QuadPart)));
 }
 
 TFileBytes::TFileBytes(std::shared_ptr<void> buffer, std::string_view bytes, std::size_t fileSize)

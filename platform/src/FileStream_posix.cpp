@@ -75,8 +75,7 @@ void TFileStream::Write(std::span<const std::uint8_t> bytes) {
         [[maybe_unused]] const int cut = ::ftruncate(handle_->fd, handle_->length);
         (void)::lseek(handle_->fd, handle_->length, SEEK_SET);
       }
-      throw EWriteError("Cannot write file " + path_ + ": " +
-                        std::strerror(error));
+      throw EWriteError("Cannot write file " + path_ + ": " + std::strerror(error));
     }
     p += n;
     left -= static_cast<std::size_t>(n);

@@ -14,11 +14,10 @@ namespace {
 // period; a code the system has no text for is given as a number.
 std::string SystemText(DWORD error) {
   char buffer[512];
-  DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      error, 0, buffer, sizeof buffer, nullptr);
-  while (length > 0 && (static_cast<unsigned char>(buffer[length - 1]) <= ' ' ||
-                        buffer[length - 1] == '.'))
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                error, 0, buffer, sizeof buffer, nullptr);
+  while (length > 0 &&
+         (static_cast<unsigned char>(buffer[length - 1]) <= ' ' || buffer[length - 1] == '.'))
     --length;
   if (length == 0) return "System error " + std::to_string(error);
   return std::string(buffer, length);
@@ -27,8 +26,7 @@ std::string SystemText(DWORD error) {
 bool SetLength(HANDLE file, std::int64_t length) {
   LARGE_INTEGER position;
   position.QuadPart = length;
-  return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) &&
-         SetEndOfFile(file);
+  return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) && SetEndOfFile(file);
 }
 
 }  // namespace
@@ -47,11 +45,9 @@ std::unique_ptr<TFileStream> TFileStream::Create(const std::string& path) {
   // ours. OPEN_ALWAYS rather than CREATE_ALWAYS: the file is truncated only
   // once it is ours, so one held by another program stays intact. The
   // handle is not inheritable (no security attributes).
-  handle->file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                             nullptr);
-  if (handle->file == INVALID_HANDLE_VALUE)
-    throw EFCreateError("Cannot create file " + path);
+  handle->file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle->file == INVALID_HANDLE_VALUE) throw EFCreateError("Cannot create file " + path);
   // A pipe blocks the writes for ever once nothing reads it; a device is
   // no file to keep.
   if (GetFileType(handle->file) != FILE_TYPE_DISK)

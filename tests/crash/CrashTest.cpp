@@ -36,8 +36,8 @@ namespace fs = std::filesystem;
 using excels::TXlsFile;
 using testing_support::Bytes;
 using testing_support::MemoryDisk;
-using testing_support::WriteMixedCell;
 using testing_support::WholeRecords;
+using testing_support::WriteMixedCell;
 
 // The whole file that Open, `cells` calls of WriteMixedCell and Close give.
 Bytes ExpectedFile(int cells) {
@@ -120,13 +120,13 @@ TEST_P(KilledWriter, LeavesWholeRecordsInCallOrder) {
     if (file.size() < expected.size()) ++cutShort;
     EXPECT_TRUE(IsPrefix(file, expected)) << "round " << round << ": records out of order";
     if (WholeRecords(file)) continue;
-    EXPECT_TRUE(CutAtAPageBoundary(file)) << "round " << round << ": cut inside a record at "
-                                          << file.size() << " bytes";
+    EXPECT_TRUE(CutAtAPageBoundary(file))
+        << "round " << round << ": cut inside a record at " << file.size() << " bytes";
     ++cutAtPage;
   }
   EXPECT_GT(cutShort, 25) << "the children were rarely killed while writing";
-  std::printf("%d of 50 files cut short, %d of them by the system at a page boundary\n",
-              cutShort, cutAtPage);
+  std::printf("%d of 50 files cut short, %d of them by the system at a page boundary\n", cutShort,
+              cutAtPage);
 }
 
 // ---- a write that fails at each position ----

@@ -33,7 +33,9 @@ std::optional<double> Convert(std::string_view text, const TFormatSettings& sett
 // The calendar day of a day count (1899-12-30 is 0), by counting from a
 // known day rather than by the conversion's own arithmetic.
 TCalendarDate DayOf(double days) {
-  auto daysInYear = [](int y) { return (y % 4 == 0 && (y % 100 != 0 || y % 400 == 0)) ? 366 : 365; };
+  auto daysInYear = [](int y) {
+    return (y % 4 == 0 && (y % 100 != 0 || y % 400 == 0)) ? 366 : 365;
+  };
   TCalendarDate date{1, 1, 1};
   long left = static_cast<long>(days - platform::EncodeDate(1, 1, 1));
   // Whole 400-year cycles (146097 days) first, then years, then months.
@@ -84,8 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<double> value = Convert(text, settings, today);
   if (!value) return 0;
   FUZZ_CHECK(*value == std::floor(*value), "'%s' gives %f, not a whole day", text.c_str(), *value);
-  FUZZ_CHECK(*value >= platform::EncodeDate(1, 1, 1) && *value <= platform::EncodeDate(9999, 12, 31),
-             "'%s' gives %f, outside years 1 to 9999", text.c_str(), *value);
+  FUZZ_CHECK(
+      *value >= platform::EncodeDate(1, 1, 1) && *value <= platform::EncodeDate(9999, 12, 31),
+      "'%s' gives %f, outside years 1 to 9999", text.c_str(), *value);
   FUZZ_CHECK(Convert(text, settings, today) == value, "a second conversion differs");
   FUZZ_CHECK(Convert("  " + text + "  ", settings, today) == value, "spaces change the value");
   const std::string written = Written(DayOf(*value), settings);

@@ -20,15 +20,15 @@ TEST_P(TrimTrailingPunctuation, RemovesBlanksControlsAndPeriodsAtTheEndOnly) {
   EXPECT_EQ(automation::TrimTrailingPunctuation(GetParam().text), GetParam().trimmed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, TrimTrailingPunctuation,
-    testing::Values(TrimCase{"Call failed.\r\n", "Call failed"},
-                    TrimCase{"Out of memory. . \t\x7f", "Out of memory"},
-                    TrimCase{"Mr. Smith's file", "Mr. Smith's file"},
-                    TrimCase{"  leading kept", "  leading kept"},
-                    TrimCase{"caf\xC3\xA9...", "caf\xC3\xA9"},  // high bytes are text
-                    TrimCase{std::string("nul\0", 4), "nul"},
-                    TrimCase{" .\r\n...", ""}, TrimCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(Texts, TrimTrailingPunctuation,
+                         testing::Values(TrimCase{"Call failed.\r\n", "Call failed"},
+                                         TrimCase{"Out of memory. . \t\x7f", "Out of memory"},
+                                         TrimCase{"Mr. Smith's file", "Mr. Smith's file"},
+                                         TrimCase{"  leading kept", "  leading kept"},
+                                         TrimCase{"caf\xC3\xA9...",
+                                                  "caf\xC3\xA9"},  // high bytes are text
+                                         TrimCase{std::string("nul\0", 4), "nul"},
+                                         TrimCase{" .\r\n...", ""}, TrimCase{"", ""}));
 
 TEST(OleErrors, CodeWithoutSystemTextGivesEightUpperCaseHexDigits) {
   EXPECT_STREQ(automation::EOleSysError(static_cast<THResult>(0xA00ABCDEu)).what(),

@@ -63,9 +63,8 @@ std::string Hex4(unsigned long value) {
 // What the system's message table says for `code`, the way a user reads it.
 std::string SystemText(HRESULT code) {
   char buffer[512];
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                nullptr, static_cast<DWORD>(code), 0, buffer, sizeof buffer,
-                                nullptr);
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                static_cast<DWORD>(code), 0, buffer, sizeof buffer, nullptr);
   std::string text(buffer, length);
   while (!text.empty() && (static_cast<unsigned char>(text.back()) <= ' ' || text.back() == '.'))
     text.pop_back();
@@ -101,40 +100,40 @@ TEST_F(ComHandOff, SendsTheEightCallsAsCOMDefinesThem) {
 
   const std::string names = " count=1 lcid=" + Hex4(GetThreadLocale());
   const std::string call = " lcid=0000 flags=";
-  EXPECT_THAT(world_.journal,
-              ElementsAreArray(std::vector<std::string>{
-                  "names application WorkBooks" + names,
-                  "invoke application.Workbooks" + call + "3 args=[] named=[] result=yes",
-                  "names workbooks Add" + names,
-                  "invoke workbooks.Add" + call + "3 args=[] named=[] result=yes",
-                  "names application Workbooks" + names,
-                  "invoke application.Workbooks" + call + "3 args=[] named=[] result=yes",
-                  "names workbooks Open" + names,
-                  "invoke workbooks.Open" + call +
-                      "1 args=[VT_BSTR:C:\\Data\\caf\xC3\xA9 \xE2\x82\xAC.xls] named=[] result=yes",
-                  "names new workbook Sheets" + names,
-                  "invoke new workbook.Sheets" + call + "2 args=[VT_I4:1] named=[] result=yes",
-                  "names opened workbook Sheets" + names,
-                  "invoke opened workbook.Sheets" + call + "2 args=[VT_I4:1] named=[] result=yes",
-                  "names sheet Demo Move" + names,
-                  "invoke sheet Demo.Move" + call +
-                      "1 args=[VT_DISPATCH:sheet Sheet1] named=[] result=no",
-                  "workbook of sheet Sheet1 holds: Demo, Sheet1",
-                  "release opened workbook",
-                  "names application Visible" + names,
-                  "invoke application.Visible" + call + "4 args=[VT_BOOL:-1] named=[-3] result=no",
-                  "release sheet Demo",
-                  "release sheet Sheet1",
-                  "release workbooks",
-                  "release new workbook",
-                  "release workbooks",
-              }));
+  EXPECT_THAT(
+      world_.journal,
+      ElementsAreArray(std::vector<std::string>{
+          "names application WorkBooks" + names,
+          "invoke application.Workbooks" + call + "3 args=[] named=[] result=yes",
+          "names workbooks Add" + names,
+          "invoke workbooks.Add" + call + "3 args=[] named=[] result=yes",
+          "names application Workbooks" + names,
+          "invoke application.Workbooks" + call + "3 args=[] named=[] result=yes",
+          "names workbooks Open" + names,
+          "invoke workbooks.Open" + call +
+              "1 args=[VT_BSTR:C:\\Data\\caf\xC3\xA9 \xE2\x82\xAC.xls] named=[] result=yes",
+          "names new workbook Sheets" + names,
+          "invoke new workbook.Sheets" + call + "2 args=[VT_I4:1] named=[] result=yes",
+          "names opened workbook Sheets" + names,
+          "invoke opened workbook.Sheets" + call + "2 args=[VT_I4:1] named=[] result=yes",
+          "names sheet Demo Move" + names,
+          "invoke sheet Demo.Move" + call + "1 args=[VT_DISPATCH:sheet Sheet1] named=[] result=no",
+          "workbook of sheet Sheet1 holds: Demo, Sheet1",
+          "release opened workbook",
+          "names application Visible" + names,
+          "invoke application.Visible" + call + "4 args=[VT_BOOL:-1] named=[-3] result=no",
+          "release sheet Demo",
+          "release sheet Sheet1",
+          "release workbooks",
+          "release new workbook",
+          "release workbooks",
+      }));
   EXPECT_TRUE(world_.visible);
 }
 
 TEST_F(ComHandOff, ArgumentsGoLastFirstAndLentObjectsAreGivenBack) {
-  const automation::TVariant application{automation::AdoptDispatch(
-      (application_->AddRef(), application_))};
+  const automation::TVariant application{
+      automation::AdoptDispatch((application_->AddRef(), application_))};
   automation::Invoke(application, "Echo", automation::kDispatchMethod,
                      {automation::TArgument(std::string("a")), automation::TArgument(2),
                       automation::TArgument(false), automation::ObjectArgument(application)},
@@ -146,8 +145,8 @@ TEST_F(ComHandOff, ArgumentsGoLastFirstAndLentObjectsAreGivenBack) {
 }
 
 TEST_F(ComHandOff, UnknownNameIsReportedAsSpelled) {
-  const automation::TVariant application{automation::AdoptDispatch(
-      (application_->AddRef(), application_))};
+  const automation::TVariant application{
+      automation::AdoptDispatch((application_->AddRef(), application_))};
   try {
     automation::Invoke(application, "Quit", automation::kDispatchMethod);
     FAIL();

@@ -22,18 +22,18 @@ using testing::HasSubstr;
 
 const char* const kClsid = "{6B0C2B5E-0D2F-4C5A-9B7E-3D1A2F4E5C60}";
 const char* const kLocalClsid = "{6B0C2B5E-0D2F-4C5A-9B7E-3D1A2F4E5C61}";
-const CLSID kFakeExcelClass = {0x6B0C2B5E, 0x0D2F, 0x4C5A,
-                               {0x9B, 0x7E, 0x3D, 0x1A, 0x2F, 0x4E, 0x5C, 0x60}};
+const CLSID kFakeExcelClass = {
+    0x6B0C2B5E, 0x0D2F, 0x4C5A, {0x9B, 0x7E, 0x3D, 0x1A, 0x2F, 0x4E, 0x5C, 0x60}};
 const std::string kFile = "C:\\Data\\Demo.XLS";
 
 bool SetDefaultValue(const std::string& key, const char* name, const std::string& value) {
   HKEY handle;
-  if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                      &handle, nullptr) != ERROR_SUCCESS)
+  if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &handle,
+                      nullptr) != ERROR_SUCCESS)
     return false;
-  const LONG result = RegSetValueExA(handle, name, 0, REG_SZ,
-                                     reinterpret_cast<const BYTE*>(value.c_str()),
-                                     static_cast<DWORD>(value.size() + 1));
+  const LONG result =
+      RegSetValueExA(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                     static_cast<DWORD>(value.size() + 1));
   RegCloseKey(handle);
   return result == ERROR_SUCCESS;
 }
@@ -98,8 +98,8 @@ class RegisteredExcel : public testing::Test {
     for (const char* call :
          {"invoke application.Workbooks", "invoke workbooks.Add", "invoke application.Workbooks",
           "invoke workbooks.Open lcid=0000 flags=1 args=[VT_BSTR:C:\\Data\\Demo.XLS]",
-          "invoke new workbook.Sheets", "invoke opened workbook.Sheets",
-          "invoke sheet Demo.Move", "invoke application.Visible"}) {
+          "invoke new workbook.Sheets", "invoke opened workbook.Sheets", "invoke sheet Demo.Move",
+          "invoke application.Visible"}) {
       at = journal.find(call, at);
       ASSERT_NE(at, std::string::npos) << call << " missing from\n" << journal;
     }

@@ -25,8 +25,7 @@ struct TNode {
 
 class TFakeRef final : public TDispatch {
  public:
-  TFakeRef(TFakeExcel& world, std::shared_ptr<TNode> node)
-      : node(std::move(node)), world_(world) {}
+  TFakeRef(TFakeExcel& world, std::shared_ptr<TNode> node) : node(std::move(node)), world_(world) {}
 
   THResult GetIDOfName(const std::string& name, std::int32_t& id) override {
     return world_.Lookup(*this, name, id);
@@ -140,8 +139,7 @@ THResult TFakeExcel::Lookup(TFakeRef& ref, const std::string& name, std::int32_t
 
 std::string TFakeExcel::Describe(const TArgument& arg) const {
   if (const auto* text = std::get_if<std::string>(&arg)) return "string:" + *text;
-  if (const auto* number = std::get_if<std::int32_t>(&arg))
-    return "int:" + std::to_string(*number);
+  if (const auto* number = std::get_if<std::int32_t>(&arg)) return "int:" + std::to_string(*number);
   if (const auto* flag = std::get_if<bool>(&arg)) return *flag ? "bool:true" : "bool:false";
   const auto* ref = dynamic_cast<const TFakeRef*>(std::get<TDispatch*>(arg));
   return ref ? "object:" + ref->node->label : "object:foreign";
@@ -167,8 +165,7 @@ THResult TFakeExcel::Invoke(TFakeRef& ref, std::int32_t id, std::uint16_t flags,
   return code;
 }
 
-THResult TFakeExcel::InjectedFailure(TFailure how, TVariant& result,
-                                     TExcepInfo& exception) const {
+THResult TFakeExcel::InjectedFailure(TFailure how, TVariant& result, TExcepInfo& exception) const {
   switch (how) {
     case TFailure::kExceptionWithDescription:
       exception = TExcepInfo{kServerDescription, kServerErrorCode};
@@ -176,17 +173,13 @@ THResult TFakeExcel::InjectedFailure(TFailure how, TVariant& result,
     case TFailure::kExceptionWithoutDescription:
       exception = TExcepInfo{"", kServerErrorCode};
       return automation::kDispEException;
-    case TFailure::kNotAnObject:
-      result = TVariant(std::int32_t{42});
-      return automation::kSOk;
-    default:
-      return kCallErrorCode;
+    case TFailure::kNotAnObject: result = TVariant(std::int32_t{42}); return automation::kSOk;
+    default: return kCallErrorCode;
   }
 }
 
 THResult TFakeExcel::Run(const TNode& node, std::int32_t id, std::uint16_t flags,
-                         std::span<const TArgument> args, TVariant& result,
-                         TExcepInfo& exception) {
+                         std::span<const TArgument> args, TVariant& result, TExcepInfo& exception) {
   using automation::kDispEMemberNotFound;
   using automation::kSOk;
   auto answer = [&](TNode made) {

@@ -95,8 +95,7 @@ class TFakeExcel final : public TAutomationSystem {
   std::string Describe(const platform::automation::TArgument& arg) const;
   THResult Run(const TNode& node, std::int32_t id, std::uint16_t flags,
                std::span<const platform::automation::TArgument> args,
-               platform::automation::TVariant& result,
-               platform::automation::TExcepInfo& exception);
+               platform::automation::TVariant& result, platform::automation::TExcepInfo& exception);
   THResult InjectedFailure(TFailure how, platform::automation::TVariant& result,
                            platform::automation::TExcepInfo& exception) const;
 

@@ -45,8 +45,8 @@ std::string Hex(unsigned long value, int digits) {
 
 // The file's bytes in hexadecimal, or "missing".
 std::string FileInHex(const wchar_t* path) {
-  const HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return "missing";
   std::string hex;
   unsigned char buffer[4096];
@@ -67,7 +67,10 @@ class TObject final : public IDispatch {
  public:
   TObject(TWorld& world, Kind kind, std::string label, std::shared_ptr<TBook> book = {},
           std::string sheet = {})
-      : world_(world), kind_(kind), label_(std::move(label)), book_(std::move(book)),
+      : world_(world),
+        kind_(kind),
+        label_(std::move(label)),
+        book_(std::move(book)),
         sheet_(std::move(sheet)) {
     ++world_.objectsCreated;
     ++world_.objectsAlive;
@@ -145,8 +148,8 @@ class TObject final : public IDispatch {
   // Arguments in positional order (COM passes them last first).
   std::string Describe(DISPID id, LCID lcid, WORD flags, const DISPPARAMS& params,
                        bool wantsResult) const {
-    std::string text = "invoke " + label_ + "." + Utf8(MembersOf(kind_)[id - 1].c_str(),
-                                                       MembersOf(kind_)[id - 1].size()) +
+    std::string text = "invoke " + label_ + "." +
+                       Utf8(MembersOf(kind_)[id - 1].c_str(), MembersOf(kind_)[id - 1].size()) +
                        " lcid=" + Hex(lcid, 4) + " flags=" + std::to_string(flags) + " args=[";
     for (UINT i = params.cArgs; i > 0; --i)
       text += DescribeArgument(params.rgvarg[i - 1]) + (i > 1 ? ", " : "");
@@ -163,17 +166,12 @@ class TObject final : public IDispatch {
         exception->bstrSource = SysAllocString(L"Fake Excel");
         exception->scode = static_cast<SCODE>(0x800A03ECu);
         return DISP_E_EXCEPTION;
-      case TFailure::kExceptionWithSystemCode:
-        exception->scode = E_FAIL;
-        return DISP_E_EXCEPTION;
+      case TFailure::kExceptionWithSystemCode: exception->scode = E_FAIL; return DISP_E_EXCEPTION;
       case TFailure::kExceptionDeferred:
         exception->pfnDeferredFillIn = FillInLater;
         return DISP_E_EXCEPTION;
-      case TFailure::kExceptionWithWCode:
-        exception->wCode = 1004;
-        return DISP_E_EXCEPTION;
-      case TFailure::kCallRejected:
-        return RPC_E_CALL_REJECTED;
+      case TFailure::kExceptionWithWCode: exception->wCode = 1004; return DISP_E_EXCEPTION;
+      case TFailure::kCallRejected: return RPC_E_CALL_REJECTED;
       case TFailure::kNumberResult:
         if (result) {
           result->vt = VT_I4;
@@ -220,8 +218,8 @@ class TObject final : public IDispatch {
       }
       case Kind::kWorkbook:
         if (count != 1 || args[0].vt != VT_I4 || args[0].lVal != 1) return DISP_E_BADINDEX;
-        return Answer(result, new TObject(world_, Kind::kSheet, "sheet " + book_->sheets[0],
-                                          book_, book_->sheets[0]));
+        return Answer(result, new TObject(world_, Kind::kSheet, "sheet " + book_->sheets[0], book_,
+                                          book_->sheets[0]));
       default: {
         if (count != 1 || args[0].vt != VT_DISPATCH) return DISP_E_TYPEMISMATCH;
         auto* before = dynamic_cast<TObject*>(args[0].pdispVal);

@@ -72,13 +72,12 @@ TEST(HandOff, ReleasesEachReferenceOnceAndTheOpenedWorkbookBeforeShowing) {
   EXPECT_THAT(excel.ReferenceProblems(), IsEmpty());
   EXPECT_EQ(excel.ReferencesHandedOut(), 7u);  // application and six results
   EXPECT_THAT(excel.events,
-              ElementsAre("start", "call WorkBooks", "call Add", "call Workbooks",
-                          "call Open", "call Sheets", "call Sheets", "call Move",
-                          "release opened workbook", "call Visible",
+              ElementsAre("start", "call WorkBooks", "call Add", "call Workbooks", "call Open",
+                          "call Sheets", "call Sheets", "call Move", "release opened workbook",
+                          "call Visible",
                           // the rest when the hand-off ends
-                          "release sheet Demo", "release sheet Sheet1",
-                          "release workbooks", "release new workbook",
-                          "release workbooks", "release application"));
+                          "release sheet Demo", "release sheet Sheet1", "release workbooks",
+                          "release new workbook", "release workbooks", "release application"));
 }
 
 TEST(HandOff, UsesARunningInstanceAndLeavesTheUsersWorkbooksAlone) {
@@ -190,11 +189,9 @@ INSTANTIATE_TEST_SUITE_P(
     EveryStep, FailingStep,
     testing::Combine(testing::Range(1, 9),
                      testing::Values(TFailure::kUnknownName, TFailure::kExceptionWithDescription,
-                                     TFailure::kExceptionWithoutDescription,
-                                     TFailure::kErrorCode)),
+                                     TFailure::kExceptionWithoutDescription, TFailure::kErrorCode)),
     [](const auto& info) {
-      return "Step" + std::to_string(std::get<0>(info.param)) + "_" +
-             Name(std::get<1>(info.param));
+      return "Step" + std::to_string(std::get<0>(info.param)) + "_" + Name(std::get<1>(info.param));
     });
 
 // A result that is no object fails where it is next used: as the object of
@@ -222,9 +219,7 @@ INSTANTIATE_TEST_SUITE_P(EveryObjectResult, NotAnObjectResult,
                                          NotAnObjectCase{4, 5},   // opened -> Sheets
                                          NotAnObjectCase{5, 6},   // destination -> Move's argument
                                          NotAnObjectCase{6, 6}),  // sheet to move -> Move
-                         [](const auto& info) {
-                           return "Step" + std::to_string(info.param.step);
-                         });
+                         [](const auto& info) { return "Step" + std::to_string(info.param.step); });
 
 TEST(FailingStep, KeepsWhatTheServerAlreadyDid) {
   TFakeExcel excel;

@@ -80,7 +80,8 @@ class LibreOfficeHandOff : public testing::Test {
     path_.emplace("PATH", (dir_ / "bin").string());  // no test may reach a real soffice
     runtimeEnv_.emplace("XDG_RUNTIME_DIR", runtime_.string());
     // A desktop with no default application: the machine's is not asked.
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS"})
+    for (const char* name :
+         {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS"})
       desktop_.emplace_back(std::make_unique<ScopedEnv>(name, (dir_ / "desktop").string()));
     desktop_.emplace_back(std::make_unique<ScopedEnv>("TMPDIR", (dir_ / "tmp").string()));
   }
@@ -105,13 +106,23 @@ class LibreOfficeHandOff : public testing::Test {
   // "args" is written last.
   void InstallRecordingStandIn() {
     const std::string record = (dir_ / "record").string();
-    InstallStandIn("#!/bin/sh\n"
-                   "PATH=/usr/bin:/bin\n"
-                   "cat -- \"$3\" > " + record + "/copy\n"
-                   "cut -d' ' -f6 /proc/$$/stat > " + record + "/session\n"
-                   "readlink /proc/$$/fd/0 > " + record + "/stdin\n"
-                   "printf '%s\\0' \"$@\" > " + record + "/args.part\n"
-                   "mv " + record + "/args.part " + record + "/args\n");
+    InstallStandIn(
+        "#!/bin/sh\n"
+        "PATH=/usr/bin:/bin\n"
+        "cat -- \"$3\" > " +
+        record +
+        "/copy\n"
+        "cut -d' ' -f6 /proc/$$/stat > " +
+        record +
+        "/session\n"
+        "readlink /proc/$$/fd/0 > " +
+        record +
+        "/stdin\n"
+        "printf '%s\\0' \"$@\" > " +
+        record +
+        "/args.part\n"
+        "mv " +
+        record + "/args.part " + record + "/args\n");
   }
 
   // Waits for the stand-in to finish recording; its arguments.
@@ -222,8 +233,7 @@ TEST_F(LibreOfficeHandOff, NoSofficeOnPathMeansNoSpreadsheetProgram) {
   EXPECT_EQ(HandOffError(file.string()), none);
 
   InstallStandIn("#!/bin/sh\n", fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(HandOffError(file.string()), none)
-      << "a soffice that cannot be run counts as none";
+  EXPECT_EQ(HandOffError(file.string()), none) << "a soffice that cannot be run counts as none";
 }
 
 // Only absolute PATH entries are searched: a soffice in the current folder
@@ -249,8 +259,7 @@ TEST_F(LibreOfficeHandOff, SofficeThatCannotStartIsReported) {
   const fs::path file = dir_ / "Demo.XLS";
   WriteWorksheet(file);
   EXPECT_EQ(HandOffError(file.string()),
-            "Cannot start " + (dir_ / "bin" / "soffice").string() +
-                ": No such file or directory");
+            "Cannot start " + (dir_ / "bin" / "soffice").string() + ": No such file or directory");
 }
 
 // Files the reader refuses: the Open fails with the reason, and nothing is
@@ -329,8 +338,10 @@ TEST_F(LibreOfficeHandOff, RenditionsOfEarlierHandOffsGoOnceLoadedAndOnlyAsLeft)
   std::vector<const char*> made;
   for (const auto& f : files) {
     const fs::path path = PutRendition(Renditions(), f.name, f.age);
-    if (!f.change || f.change(path)) made.push_back(f.name);
-    else fs::remove(path);  // another user's file needs root
+    if (!f.change || f.change(path))
+      made.push_back(f.name);
+    else
+      fs::remove(path);  // another user's file needs root
   }
 
   ASSERT_EQ(HandOffError(file.string()), "");
@@ -360,7 +371,8 @@ TEST_F(LibreOfficeHandOff, WithoutARuntimeFolderRenditionsGoToAFreshPrivateFolde
     fs::permissions(dir_ / name, fs::perms::owner_all);
   }
   const bool chowned = ::chown((dir_ / "theirs").c_str(), kOtherUser, kOtherUser) == 0;
-  fs::permissions(dir_ / "open", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  fs::permissions(dir_ / "open",
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
   fs::create_directory_symlink(dir_ / "private", dir_ / "link");
 
   std::vector<std::optional<std::string>> runtimes = {
@@ -440,7 +452,8 @@ TEST_F(LibreOfficeHandOff, EarlierFallbackFoldersLoseTheirOldRenditions) {
   } cases[] = {
       {"xlsdemo-old001", "sheet-old001-5.xlsx", fs::perms::owner_all, false, false},
       {"xlsdemo-old002", "notes.txt", fs::perms::owner_all, true, true},
-      {"xlsdemo-open01", "sheet-old001-5.xlsx", fs::perms::owner_all | fs::perms::group_read, true, true},
+      {"xlsdemo-open01", "sheet-old001-5.xlsx", fs::perms::owner_all | fs::perms::group_read, true,
+       true},
       {"xlsdemo-longer1", "sheet-old001-5.xlsx", fs::perms::owner_all, true, true},
       {"other-old0001", "sheet-old001-5.xlsx", fs::perms::owner_all, true, true},
   };
@@ -490,8 +503,8 @@ TEST(RenditionFile, IsWrittenOnlyWhileFreshInAPrivateFolder) {
        },
        false},
       {"written to", [](const fs::path& file) { std::ofstream(file) << "x"; }, false},
-      {"a second link", [](const fs::path& file) { fs::create_hard_link(file, file.string() + ".2"); },
-       false},
+      {"a second link",
+       [](const fs::path& file) { fs::create_hard_link(file, file.string() + ".2"); }, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -537,7 +550,8 @@ TEST(RenditionWrite, APartCutShortIsAFailureNotAShorterSheet) {
     try {
       calc::WriteXlsx(sheet, source, path, folder.string());
     } catch (const platform::EWriteError& e) {
-      const std::string expected = "Cannot write file " + path + ": xl/worksheets/sheet1.xml is incomplete";
+      const std::string expected =
+          "Cannot write file " + path + ": xl/worksheets/sheet1.xml is incomplete";
       ::_exit(e.what() == expected ? 3 : 2);
     }
     ::_exit(0);
@@ -575,8 +589,10 @@ TEST(RenditionWrite, DamagedWorkbooksAreRefusedByTheReadBack) {
     std::function<void(std::string&)> apply;
     std::string incomplete;
   } cases[] = {
-      {"a byte of the sheet changed", [&](std::string& b) { b[sheetData] = static_cast<char>(~b[sheetData]); }, sheetPart},
-      {"the zip directory cut off", [](std::string& b) { b.resize(b.size() - 30); }, "the workbook"},
+      {"a byte of the sheet changed",
+       [&](std::string& b) { b[sheetData] = static_cast<char>(~b[sheetData]); }, sheetPart},
+      {"the zip directory cut off", [](std::string& b) { b.resize(b.size() - 30); },
+       "the workbook"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.damage);

@@ -73,7 +73,8 @@ TEST(KeyFile, ReadsGroupsAndKeysAsWritten) {
               ElementsAre(std::pair("Exec", "x \"a b\" \\\\s="), std::pair("Name[de]", "Tabelle"),
                           std::pair("application/x-a", "d.desktop;"),
                           std::pair("application/x-b", "b.desktop")));
-  EXPECT_THAT(file.at("Added Associations"), ElementsAre(std::pair("application/x-a", "c.desktop;")));
+  EXPECT_THAT(file.at("Added Associations"),
+              ElementsAre(std::pair("application/x-a", "c.desktop;")));
 }
 
 TEST(KeyFile, ListsDropEmptyItems) {
@@ -99,7 +100,7 @@ TEST(ExecLine, SplitsAsTheDesktopEntryQuotingRulesSay) {
       {"\"/opt/my app/run\" --x", Args{"/opt/my app/run", "--x"}},
       {R"(sh -c "echo \"\$HOME\" \`id\`")", Args{"sh", "-c", "echo \"$HOME\" `id`"}},
       {R"(a "back\\\\slash")", Args{"a", "back\\slash"}},  // \\ twice: string, then quoting
-      {R"(a\sb "c\sd")", Args{"a", "b", "c d"}},  // \s: a space, before the quoting
+      {R"(a\sb "c\sd")", Args{"a", "b", "c d"}},           // \s: a space, before the quoting
       {R"(a "x"y)", Args{"a", "xy"}},
       {R"(a "")", Args{"a", ""}},
       {"", std::nullopt},
@@ -133,7 +134,8 @@ TEST(ExecLine, FieldCodesExpandForTheFile) {
       {{}, {file}},
   };
   for (const auto& c : cases) {
-    const TSpreadsheetProgram program{"/bin/x", c.args, "Sheets", "sheet-icon", "/apps/s.desktop", ""};
+    const TSpreadsheetProgram program{"/bin/x",          c.args, "Sheets", "sheet-icon",
+                                      "/apps/s.desktop", ""};
     EXPECT_TRUE(calc::FieldCodesValid(c.args));
     EXPECT_EQ(program.Arguments(file), c.expanded) << testing::PrintToString(c.args);
   }
@@ -145,26 +147,53 @@ TEST(ExecLine, FieldCodesExpandForTheFile) {
 
 // ---- the environment ----
 
-
 TEST(DesktopPlaces, ComeFromTheXdgVariablesOrTheirDefaults) {
   const struct {
     std::optional<std::string> configHome, configDirs, dataHome, dataDirs, desktop;
     TDesktopPlaces places;
   } cases[] = {
-      {"/c", "/etc/a:relative::/etc/b", "/d", "/s1:/s2/", "GNOME:ubuntu",
-       {"/c", {"/etc/a", "/etc/b"}, "/d", {"/s1", "/s2/"}, {"gnome", "ubuntu"}, {"/d/flatpak", "/var/lib/flatpak"}, "/snap/bin"}},
-      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-       {"/home/u/.config", {"/etc/xdg"}, "/home/u/.local/share", {"/usr/local/share", "/usr/share"}, {},
-        {"/home/u/.local/share/flatpak", "/var/lib/flatpak"}, "/snap/bin"}},
-      {"relative", "", "", "relative", "",
-       {"/home/u/.config", {"/etc/xdg"}, "/home/u/.local/share", {"/usr/local/share", "/usr/share"}, {},
-        {"/home/u/.local/share/flatpak", "/var/lib/flatpak"}, "/snap/bin"}},
+      {"/c",
+       "/etc/a:relative::/etc/b",
+       "/d",
+       "/s1:/s2/",
+       "GNOME:ubuntu",
+       {"/c",
+        {"/etc/a", "/etc/b"},
+        "/d",
+        {"/s1", "/s2/"},
+        {"gnome", "ubuntu"},
+        {"/d/flatpak", "/var/lib/flatpak"},
+        "/snap/bin"}},
+      {std::nullopt,
+       std::nullopt,
+       std::nullopt,
+       std::nullopt,
+       std::nullopt,
+       {"/home/u/.config",
+        {"/etc/xdg"},
+        "/home/u/.local/share",
+        {"/usr/local/share", "/usr/share"},
+        {},
+        {"/home/u/.local/share/flatpak", "/var/lib/flatpak"},
+        "/snap/bin"}},
+      {"relative",
+       "",
+       "",
+       "relative",
+       "",
+       {"/home/u/.config",
+        {"/etc/xdg"},
+        "/home/u/.local/share",
+        {"/usr/local/share", "/usr/share"},
+        {},
+        {"/home/u/.local/share/flatpak", "/var/lib/flatpak"},
+        "/snap/bin"}},
   };
   for (const auto& c : cases) {
     ScopedEnv home("HOME", "/home/u");
-    ScopedEnv configHome("XDG_CONFIG_HOME", c.configHome), configDirs("XDG_CONFIG_DIRS", c.configDirs),
-        dataHome("XDG_DATA_HOME", c.dataHome), dataDirs("XDG_DATA_DIRS", c.dataDirs),
-        desktop("XDG_CURRENT_DESKTOP", c.desktop);
+    ScopedEnv configHome("XDG_CONFIG_HOME", c.configHome),
+        configDirs("XDG_CONFIG_DIRS", c.configDirs), dataHome("XDG_DATA_HOME", c.dataHome),
+        dataDirs("XDG_DATA_DIRS", c.dataDirs), desktop("XDG_CURRENT_DESKTOP", c.desktop);
     const TDesktopPlaces places = TDesktopPlaces::FromEnvironment();
     SCOPED_TRACE(c.configHome.value_or("unset"));
     EXPECT_EQ(places.configHome, c.places.configHome);
@@ -184,7 +213,8 @@ class StandInDesktop : public testing::Test {
   void SetUp() override {
     char pattern[] = "/tmp/desktop-XXXXXX";
     dir_ = ::mkdtemp(pattern);
-    for (const char* sub : {"bin", "record", "runtime", "tmp", "config", "etc-xdg", "data", "share"})
+    for (const char* sub :
+         {"bin", "record", "runtime", "tmp", "config", "etc-xdg", "data", "share"})
       fs::create_directory(dir_ / sub);
     fs::permissions(dir_ / "runtime", fs::perms::owner_all);
     const std::pair<const char*, std::string> env[] = {
@@ -196,7 +226,8 @@ class StandInDesktop : public testing::Test {
         {"XDG_DATA_DIRS", (dir_ / "share").string()},
         {"TMPDIR", (dir_ / "tmp").string()},
     };
-    for (const auto& [name, value] : env) env_.emplace_back(std::make_unique<ScopedEnv>(name, value));
+    for (const auto& [name, value] : env)
+      env_.emplace_back(std::make_unique<ScopedEnv>(name, value));
     env_.emplace_back(std::make_unique<ScopedEnv>("XDG_CURRENT_DESKTOP", std::nullopt));
   }
   void TearDown() override {
@@ -214,10 +245,14 @@ class StandInDesktop : public testing::Test {
   // A program that records its arguments as record/<name>.
   fs::path InstallRecorder(const fs::path& program, const std::string& name) {
     const std::string record = (dir_ / "record" / name).string();
-    WriteFile(program, "#!/bin/sh\n"
-                       "PATH=/usr/bin:/bin\n"
-                       "printf '%s\\0' \"$@\" > '" + record + ".part'\n"
-                       "mv '" + record + ".part' '" + record + "'\n");
+    WriteFile(program,
+              "#!/bin/sh\n"
+              "PATH=/usr/bin:/bin\n"
+              "printf '%s\\0' \"$@\" > '" +
+                  record +
+                  ".part'\n"
+                  "mv '" +
+                  record + ".part' '" + record + "'\n");
     fs::permissions(program, fs::perms::owner_all);
     return program;
   }
@@ -236,14 +271,15 @@ class StandInDesktop : public testing::Test {
   // A desktop entry of an application in `folder` (an applications folder).
   void AddEntry(const fs::path& folder, const std::string& file, const std::string& exec,
                 const std::string& more = "MimeType=" + std::string(calc::kXlsxMimeType) + ";\n") {
-    WriteFile(folder / file, "[Desktop Entry]\nType=Application\nName=" + file +
-                                 "\nExec=" + exec + "\n" + more);
+    WriteFile(folder / file,
+              "[Desktop Entry]\nType=Application\nName=" + file + "\nExec=" + exec + "\n" + more);
   }
   fs::path UserApps() const { return dir_ / "data" / "applications"; }
   fs::path SystemApps() const { return dir_ / "share" / "applications"; }
 
   void SetDefault(const fs::path& list, const std::string& ids) {
-    WriteFile(list, "[Default Applications]\n" + std::string(calc::kXlsxMimeType) + "=" + ids + "\n");
+    WriteFile(list,
+              "[Default Applications]\n" + std::string(calc::kXlsxMimeType) + "=" + ids + "\n");
   }
 
   // A complete worksheet file.
@@ -278,7 +314,8 @@ class StandInDesktop : public testing::Test {
 // How each kind of program is started on the rendition, through the whole
 // hand-off.
 TEST_F(StandInDesktop, EachProgramIsStartedOnTheRenditionAsItsCommandLineSays) {
-  const std::string rendition = (dir_ / "runtime" / "xlsdemo").string() + "/sheet-......-[0-9]+\\.xlsx";
+  const std::string rendition =
+      (dir_ / "runtime" / "xlsdemo").string() + "/sheet-......-[0-9]+\\.xlsx";
   const std::string url = "file://" + rendition;
   const struct {
     const char* name;
@@ -292,11 +329,14 @@ TEST_F(StandInDesktop, EachProgramIsStartedOnTheRenditionAsItsCommandLineSays) {
       {"gnumeric", "gnumeric --new %F", {"--new", rendition}},
       {"onlyoffice", "onlyoffice --new:cell %u", {"--new:cell", url}},
       {"calligrasheets", "calligrasheets %U", {url}},
-      {"sheets", "\"sheets\" --title=%c %i --open=%f", {"--title=default.desktop", "--open=" + rendition}},
+      {"sheets",
+       "\"sheets\" --title=%c %i --open=%f",
+       {"--title=default.desktop", "--open=" + rendition}},
       {"flatpak",
-       "flatpak run --command=libreoffice --file-forwarding org.libreoffice.LibreOffice --calc @@u %U @@",
-       {"run", "--command=libreoffice", "--file-forwarding", "org.libreoffice.LibreOffice", "--calc",
-        "-n", "@@u", url, "@@"}},
+       "flatpak run --command=libreoffice --file-forwarding org.libreoffice.LibreOffice --calc @@u "
+       "%U @@",
+       {"run", "--command=libreoffice", "--file-forwarding", "org.libreoffice.LibreOffice",
+        "--calc", "-n", "@@u", url, "@@"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.exec);
@@ -317,7 +357,8 @@ TEST_F(StandInDesktop, EachProgramIsStartedOnTheRenditionAsItsCommandLineSays) {
 // LibreOffice where no default application is set or installed.
 TEST_F(StandInDesktop, WithoutADefaultLibreOfficeIsFoundWhereverItIsInstalled) {
   const std::string rendition = (dir_ / "runtime" / "xlsdemo").string() + "/sheet-abcdef\\.xlsx";
-  const fs::path flatpakApp = dir_ / "data/flatpak/app/org.libreoffice.LibreOffice/current/active/files";
+  const fs::path flatpakApp =
+      dir_ / "data/flatpak/app/org.libreoffice.LibreOffice/current/active/files";
   const fs::path systemFlatpak = dir_ / "var-lib-flatpak";
   const fs::path systemApp = systemFlatpak / "app/org.libreoffice.LibreOffice/current/active/files";
   const struct {
@@ -328,16 +369,35 @@ TEST_F(StandInDesktop, WithoutADefaultLibreOfficeIsFoundWhereverItIsInstalled) {
     Args args;
   } cases[] = {
       {"soffice on PATH", {"bin/soffice"}, {}, "bin/soffice", {"--calc", "-n", rendition}},
-      {"libreoffice on PATH", {"bin/libreoffice"}, {}, "bin/libreoffice", {"--calc", "-n", rendition}},
-      {"soffice before the Flatpak", {"bin/soffice", "bin/flatpak"}, {flatpakApp}, "bin/soffice",
+      {"libreoffice on PATH",
+       {"bin/libreoffice"},
+       {},
+       "bin/libreoffice",
        {"--calc", "-n", rendition}},
-      {"the user's Flatpak", {"bin/flatpak"}, {flatpakApp}, "bin/flatpak",
-       {"run", "--file-forwarding", "org.libreoffice.LibreOffice", "--calc", "-n", "@@", rendition, "@@"}},
-      {"the system's Flatpak", {"bin/flatpak"}, {systemApp}, "bin/flatpak",
-       {"run", "--file-forwarding", "org.libreoffice.LibreOffice", "--calc", "-n", "@@", rendition, "@@"}},
+      {"soffice before the Flatpak",
+       {"bin/soffice", "bin/flatpak"},
+       {flatpakApp},
+       "bin/soffice",
+       {"--calc", "-n", rendition}},
+      {"the user's Flatpak",
+       {"bin/flatpak"},
+       {flatpakApp},
+       "bin/flatpak",
+       {"run", "--file-forwarding", "org.libreoffice.LibreOffice", "--calc", "-n", "@@", rendition,
+        "@@"}},
+      {"the system's Flatpak",
+       {"bin/flatpak"},
+       {systemApp},
+       "bin/flatpak",
+       {"run", "--file-forwarding", "org.libreoffice.LibreOffice", "--calc", "-n", "@@", rendition,
+        "@@"}},
       {"flatpak without LibreOffice", {"bin/flatpak"}, {dir_ / "data/flatpak/app"}, "", {}},
       {"LibreOffice's Flatpak without flatpak", {}, {flatpakApp}, "", {}},
-      {"the Snap", {"snap-bin/libreoffice"}, {}, "snap-bin/libreoffice", {"--calc", "-n", rendition}},
+      {"the Snap",
+       {"snap-bin/libreoffice"},
+       {},
+       "snap-bin/libreoffice",
+       {"--calc", "-n", rendition}},
       {"nothing", {}, {}, "", {}},
   };
   for (const auto& c : cases) {
@@ -376,7 +436,7 @@ TEST_F(StandInDesktop, ASnapsProgramGetsItsRenditionInTheSnapsFolder) {
   ScopedEnv homeEnv("HOME", home.string());
   const std::string snapBin = (dir_ / "snap-bin").string();
   const struct {
-    std::string exec;  // the default's, or none: LibreOffice's Snap
+    std::string exec;     // the default's, or none: LibreOffice's Snap
     const char* program;  // installed
     std::string snap;
   } cases[] = {
@@ -424,7 +484,8 @@ TEST_F(StandInDesktop, ASnapsProgramGetsItsRenditionInTheSnapsFolder) {
       calc::WriteRendition(sheet, "Demo.XLS", snap);
       ADD_FAILURE() << snap;
     } catch (const platform::EFCreateError& e) {
-      EXPECT_EQ(e.what(), "Cannot create file " + (home / "snap" / snap / "common/xlsdemo").string());
+      EXPECT_EQ(e.what(),
+                "Cannot create file " + (home / "snap" / snap / "common/xlsdemo").string());
     }
   }
   EXPECT_FALSE(fs::exists(common / "xlsdemo"));
@@ -446,15 +507,16 @@ TEST_F(StandInDesktop, NothingInstalledIsReportedWithWhatWasLookedFor) {
   EXPECT_EQ(HandOffError(),
             "No spreadsheet program was found (no default application for spreadsheets, "
             "and LibreOffice is not installed)");
-  EXPECT_TRUE(!fs::exists(dir_ / "runtime" / "xlsdemo") || fs::is_empty(dir_ / "runtime" / "xlsdemo"));
+  EXPECT_TRUE(!fs::exists(dir_ / "runtime" / "xlsdemo") ||
+              fs::is_empty(dir_ / "runtime" / "xlsdemo"));
 }
 
 TEST_F(StandInDesktop, DefaultProgramThatCannotStartIsReported) {
   WriteFile(dir_ / "bin" / "broken", "#!/nonexistent/interpreter\n");
   fs::permissions(dir_ / "bin" / "broken", fs::perms::owner_all);
   AddEntry(SystemApps(), "broken.desktop", "broken %f");
-  EXPECT_EQ(HandOffError(), "Cannot start " + (dir_ / "bin" / "broken").string() +
-                                ": No such file or directory");
+  EXPECT_EQ(HandOffError(),
+            "Cannot start " + (dir_ / "bin" / "broken").string() + ": No such file or directory");
 }
 
 // Which entry is the default, in the order of the mime-apps rules.
@@ -477,58 +539,77 @@ TEST_F(StandInDesktop, TheDefaultIsFoundInTheOrderOfTheMimeAppsRules) {
       {"the user's default",
        {{"config/mimeapps.list", "[Default Applications]\n" + type + "=b.desktop;\n"},
         {"share/applications/mimeapps.list", "[Default Applications]\n" + type + "=c.desktop\n"}},
-       nullptr, "b.desktop " + b},
+       nullptr,
+       "b.desktop " + b},
       {"a default not installed is passed over",
-       {{"config/mimeapps.list", "[Default Applications]\n" + type + "=gone.desktop;nop.desktop;c.desktop\n"},
+       {{"config/mimeapps.list",
+         "[Default Applications]\n" + type + "=gone.desktop;nop.desktop;c.desktop\n"},
         {"data/applications/nop.desktop", "[Desktop Entry]\nType=Application\nExec=missing %f\n"}},
-       nullptr, "c.desktop " + c},
+       nullptr,
+       "c.desktop " + c},
       {"the desktop's own list first",
        {{"config/mimeapps.list", "[Default Applications]\n" + type + "=b.desktop\n"},
         {"config/kde-mimeapps.list", "[Default Applications]\n" + type + "=c.desktop\n"}},
-       "X-Test:KDE", "c.desktop " + c},
+       "X-Test:KDE",
+       "c.desktop " + c},
       {"the system's default when the user has none",
        {{"config/mimeapps.list", "[Added Associations]\n" + type + "=b.desktop\n"},
         {"etc-xdg/mimeapps.list", "[Default Applications]\n" + type + "=c.desktop\n"}},
-       nullptr, "c.desktop " + c},
+       nullptr,
+       "c.desktop " + c},
       {"a default need not list the type",
        {{"config/mimeapps.list", "[Default Applications]\n" + type + "=d.desktop\n"}},
-       nullptr, "d.desktop " + d},
+       nullptr,
+       "d.desktop " + d},
       {"added associations before the entries' own",
        {{"config/mimeapps.list", "[Added Associations]\n" + type + "=c.desktop\n"}},
-       nullptr, "c.desktop " + c},
+       nullptr,
+       "c.desktop " + c},
       {"removed associations are passed over",
        {{"config/mimeapps.list", "[Removed Associations]\n" + type + "=a.desktop\n"}},
-       nullptr, "b.desktop " + b},
+       nullptr,
+       "b.desktop " + b},
       {"the user's entries before the system's",
-       {{"data/applications/c.desktop", "[Desktop Entry]\nType=Application\nExec=c\nMimeType=" + type}},
-       nullptr, "c.desktop " + c},
+       {{"data/applications/c.desktop",
+         "[Desktop Entry]\nType=Application\nExec=c\nMimeType=" + type}},
+       nullptr,
+       "c.desktop " + c},
       {"the user's entry shadows the system's of that name",
-       {{"data/applications/a.desktop", "[Desktop Entry]\nType=Application\nExec=d\nMimeType=" + type}},
-       nullptr, "a.desktop " + d},
+       {{"data/applications/a.desktop",
+         "[Desktop Entry]\nType=Application\nExec=d\nMimeType=" + type}},
+       nullptr,
+       "a.desktop " + d},
       {"a shadowing entry that drops the type",
        {{"data/applications/a.desktop", "[Desktop Entry]\nType=Application\nExec=a\n" + other}},
-       nullptr, "b.desktop " + b},
+       nullptr,
+       "b.desktop " + b},
       {"mimeinfo.cache orders a folder",
        {{"share/applications/mimeinfo.cache", "[MIME Cache]\n" + type + "=b.desktop;a.desktop;\n"}},
-       nullptr, "b.desktop " + b},
+       nullptr,
+       "b.desktop " + b},
       {"a stale cache entry is passed over",
        {{"share/applications/mimeinfo.cache", "[MIME Cache]\n" + type + "=d.desktop;b.desktop;\n"}},
-       nullptr, "b.desktop " + b},
+       nullptr,
+       "b.desktop " + b},
       {"an entry in a subfolder is known by its prefixed name",
        {{"config/mimeapps.list", "[Default Applications]\n" + type + "=kde4-sub.desktop\n"},
         {"share/applications/kde4/sub.desktop", "[Desktop Entry]\nType=Application\nExec=c %U\n"}},
-       nullptr, "sub.desktop " + c},
+       nullptr,
+       "sub.desktop " + c},
       {"hidden, TryExec missing, no application, shell syntax or a terminal's: not valid",
        {{"config/mimeapps.list",
          "[Default Applications]\n" + type +
              "=h.desktop;t.desktop;l.desktop;s.desktop;term.desktop;..-x.desktop;c.desktop\n"},
-        {"data/applications/term.desktop", "[Desktop Entry]\nType=Application\nExec=b\nTerminal=true\n"},
+        {"data/applications/term.desktop",
+         "[Desktop Entry]\nType=Application\nExec=b\nTerminal=true\n"},
         {"data/x.desktop", "[Desktop Entry]\nType=Application\nExec=b\n"},
         {"data/applications/h.desktop", "[Desktop Entry]\nType=Application\nExec=b\nHidden=true\n"},
-        {"data/applications/t.desktop", "[Desktop Entry]\nType=Application\nExec=b\nTryExec=gone\n"},
+        {"data/applications/t.desktop",
+         "[Desktop Entry]\nType=Application\nExec=b\nTryExec=gone\n"},
         {"data/applications/l.desktop", "[Desktop Entry]\nType=Link\nExec=b\n"},
         {"data/applications/s.desktop", "[Desktop Entry]\nType=Application\nExec=b | c\n"}},
-       nullptr, "c.desktop " + c},
+       nullptr,
+       "c.desktop " + c},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
@@ -543,8 +624,8 @@ TEST_F(StandInDesktop, TheDefaultIsFoundInTheOrderOfTheMimeAppsRules) {
     AddEntry(SystemApps(), "c.desktop", "c %f", other);
     AddEntry(SystemApps(), "d.desktop", "d %f", other);
     for (const TFile& file : test.files) WriteFile(dir_ / file.path, file.text);
-    ScopedEnv desktop("XDG_CURRENT_DESKTOP", test.desktop ? std::optional<std::string>(test.desktop)
-                                                          : std::nullopt);
+    ScopedEnv desktop("XDG_CURRENT_DESKTOP",
+                      test.desktop ? std::optional<std::string>(test.desktop) : std::nullopt);
     EXPECT_EQ(Chosen(), test.chosen);
   }
 }
@@ -561,12 +642,15 @@ TEST_F(StandInDesktop, GnumericAsTheDefaultShowsTheCellsFormatsAndWidths) {
   WriteFile(dir_ / "bin" / "gnumeric",
             "#!/bin/sh\n"
             "PATH=/usr/bin:/bin\n"
-            "cd '" + record + "'\n"
-            "ssconvert -T Gnumeric_stf:stf_assistant -O \"format=preserve separator=,\" \"$1\" sheet.csv 2> csv.log\n"
-            "ssconvert -T Gnumeric_XmlIO:sax \"$1\" sheet.gnumeric 2> xml.log\n"
-            "gzip -dcf < sheet.gnumeric > sheet.xml\n"
-            "printf '%s\\0' \"$@\" > args.part\n"
-            "mv args.part args\n");
+            "cd '" +
+                record +
+                "'\n"
+                "ssconvert -T Gnumeric_stf:stf_assistant -O \"format=preserve separator=,\" \"$1\" "
+                "sheet.csv 2> csv.log\n"
+                "ssconvert -T Gnumeric_XmlIO:sax \"$1\" sheet.gnumeric 2> xml.log\n"
+                "gzip -dcf < sheet.gnumeric > sheet.xml\n"
+                "printf '%s\\0' \"$@\" > args.part\n"
+                "mv args.part args\n");
   fs::permissions(dir_ / "bin" / "gnumeric", fs::perms::owner_all);
   EXPECT_EQ(Chosen(), "gnumeric.desktop " + (dir_ / "bin" / "gnumeric").string());
 
@@ -593,7 +677,8 @@ TEST_F(StandInDesktop, GnumericAsTheDefaultShowsTheCellsFormatsAndWidths) {
   EXPECT_THAT(csv, HasSubstr("1 234.50"));
   EXPECT_THAT(csv, HasSubstr("2024/01/15"));
   EXPECT_THAT(csv, HasSubstr("Total,\"\u2212 70 000.00\""));  // Gnumeric's minus sign
-  EXPECT_THAT(csv, testing::ContainsRegex("before[^,]*after")) << "the text was cut at its NUL byte";
+  EXPECT_THAT(csv, testing::ContainsRegex("before[^,]*after"))
+      << "the text was cut at its NUL byte";
   const std::string xml = ReadFile(dir_ / "record" / "sheet.xml");
   EXPECT_THAT(xml, HasSubstr("Format=\"# ### ##0.00\"")) << ReadFile(dir_ / "record" / "xml.log");
   EXPECT_THAT(xml, HasSubstr("Format=\"yyyy/mm/dd\""));

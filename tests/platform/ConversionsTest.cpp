@@ -33,8 +33,7 @@ std::string ConvertErrorOf(Convert convert) {
   return {};
 }
 
-TFormatSettings Settings(char decimal, char dateSeparator,
-                         std::string shortDate) {
+TFormatSettings Settings(char decimal, char dateSeparator, std::string shortDate) {
   TFormatSettings settings;
   settings.DecimalSeparator = decimal;
   settings.DateSeparator = dateSeparator;
@@ -82,13 +81,34 @@ TEST(StrToIntTest, AcceptedTexts) {
 
 TEST(StrToIntTest, RejectedTexts) {
   const std::vector<const char*> cases = {
-      "",           "   ",         "+",          "-",
-      "- 1",        "+-1",         "--1",        "1 ",
-      "1a",         "1.0",         "1e3",        "\t1",
-      "2147483648", "-2147483649", "+2147483648", "99999999999999999999",
-      "$",          "x",           "0x",         "$100000000",
-      "0x0100000000", "-$1",       "+0x1",       "$G",
-      "0x 1",       "$FF ",        "0x-1",       "$$1",
+      "",
+      "   ",
+      "+",
+      "-",
+      "- 1",
+      "+-1",
+      "--1",
+      "1 ",
+      "1a",
+      "1.0",
+      "1e3",
+      "\t1",
+      "2147483648",
+      "-2147483649",
+      "+2147483648",
+      "99999999999999999999",
+      "$",
+      "x",
+      "0x",
+      "$100000000",
+      "0x0100000000",
+      "-$1",
+      "+0x1",
+      "$G",
+      "0x 1",
+      "$FF ",
+      "0x-1",
+      "$$1",
   };
   for (const char* text : cases) {
     SCOPED_TRACE(text);
@@ -97,8 +117,7 @@ TEST(StrToIntTest, RejectedTexts) {
 }
 
 TEST(StrToIntTest, MessageQuotesTheWholeText) {
-  EXPECT_EQ(ConvertErrorOf([] { StrToInt("  12x"); }),
-            "'  12x' is not a valid integer value");
+  EXPECT_EQ(ConvertErrorOf([] { StrToInt("  12x"); }), "'  12x' is not a valid integer value");
 }
 
 // --------------------------------------------------------- floating point
@@ -108,16 +127,14 @@ struct FloatCase {
   long double value;
 };
 
-void ExpectFloats(const TFormatSettings& settings,
-                  const std::vector<FloatCase>& cases) {
+void ExpectFloats(const TFormatSettings& settings, const std::vector<FloatCase>& cases) {
   for (const FloatCase& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 40));
     EXPECT_EQ(StrToFloat(c.text, settings), c.value);
   }
 }
 
-void ExpectFloatRejected(const TFormatSettings& settings,
-                         const std::vector<std::string>& cases) {
+void ExpectFloatRejected(const TFormatSettings& settings, const std::vector<std::string>& cases) {
   for (const std::string& text : cases) {
     SCOPED_TRACE(text.substr(0, 40));
     EXPECT_THROW(StrToFloat(text, settings), EConvertError);
@@ -147,8 +164,7 @@ TEST(StrToFloatTest, AcceptedTextsWithDecimalPoint) {
                    {"1e+", 1.0L},
                    {".e", 0.0L},
                    {"1e0000000000000000002", 100.0L},
-                   {"123456789012345678901234567890",
-                    123456789012345678901234567890.0L},
+                   {"123456789012345678901234567890", 123456789012345678901234567890.0L},
                    {"0.1", 0.1L},
                    {"1e499", 1e499L},
                });
@@ -167,16 +183,15 @@ TEST(StrToFloatTest, AcceptedTextsWithDecimalComma) {
 // only beyond the extended range fails, and underflow is no error.
 TEST(StrToFloatTest, ExtendedRange) {
   const std::string zeros(4999, '0');
-  ExpectFloats(Settings('.', '/', "M/d/yyyy"),
-               {
-                   {"1e400", 1e400L},
-                   {"-1e400", -1e400L},
-                   {"1e4931", 1e4931L},
-                   {"1e-4940", 1e-4940L},  // a denormal
-                   {"1e-4999", 0.0L},
-                   {"0." + zeros + "1", 0.0L},
-                   {"1" + zeros + "e-4999", 1.0L},
-               });
+  ExpectFloats(Settings('.', '/', "M/d/yyyy"), {
+                                                   {"1e400", 1e400L},
+                                                   {"-1e400", -1e400L},
+                                                   {"1e4931", 1e4931L},
+                                                   {"1e-4940", 1e-4940L},  // a denormal
+                                                   {"1e-4999", 0.0L},
+                                                   {"0." + zeros + "1", 0.0L},
+                                                   {"1" + zeros + "e-4999", 1.0L},
+                                               });
   ExpectFloatRejected(Settings('.', '/', "M/d/yyyy"),
                       {"1e4933", "1e4999", "-1e4999", "1" + zeros + "0"});
 }
@@ -184,10 +199,8 @@ TEST(StrToFloatTest, ExtendedRange) {
 // "0.1" must be the double nearest to 0.1 after narrowing, with no error
 // from reading it in two steps.
 TEST(StrToFloatTest, NarrowsToTheNearestDouble) {
-  const double value =
-      static_cast<double>(StrToFloat("0.1", Settings('.', '/', "M/d/yyyy")));
-  const unsigned char expected[8] = {0x9A, 0x99, 0x99, 0x99,
-                                     0x99, 0x99, 0xB9, 0x3F};
+  const double value = static_cast<double>(StrToFloat("0.1", Settings('.', '/', "M/d/yyyy")));
+  const unsigned char expected[8] = {0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0xB9, 0x3F};
   unsigned char bytes[8];
   std::memcpy(bytes, &value, sizeof bytes);
   EXPECT_EQ(std::memcmp(bytes, expected, sizeof bytes), 0);
@@ -197,10 +210,9 @@ TEST(StrToFloatTest, RejectedTexts) {
   ExpectFloatRejected(
       Settings('.', '/', "M/d/yyyy"),
       {
-          "",        " ",       "+",      "-",       "--1",   "- 1",
-          "e5",      "E",       "1..2",   "1.2.3",   "1,5",   "1 000",
-          "1 e5",    "1e 5",    "1e++5",  "1e5x",    "1e1.5", "\t1",
-          "1\t",     "0x10",    "inf",    "nan",     "1,000.5",
+          "",        " ",       "+",          "-",     "--1",  "- 1",  "e5",      "E",
+          "1..2",    "1.2.3",   "1,5",        "1 000", "1 e5", "1e 5", "1e++5",   "1e5x",
+          "1e1.5",   "\t1",     "1\t",        "0x10",  "inf",  "nan",  "1,000.5",
           "1e49999",  // the exponent stops at 4999; a digit is left over
           "1e5000",  "1e-5000", "1e-0005000",
       });
@@ -208,9 +220,7 @@ TEST(StrToFloatTest, RejectedTexts) {
 }
 
 TEST(StrToFloatTest, MessageQuotesTheWholeText) {
-  EXPECT_EQ(ConvertErrorOf([] {
-              StrToFloat("  1,5", Settings('.', '/', "M/d/yyyy"));
-            }),
+  EXPECT_EQ(ConvertErrorOf([] { StrToFloat("  1,5", Settings('.', '/', "M/d/yyyy")); }),
             "'  1,5' is not a valid floating point value");
 }
 
@@ -222,13 +232,11 @@ TEST(EncodeDateTest, DayCounts) {
     double days;
   };
   const std::vector<Case> cases = {
-      {1899, 12, 30, 0},     {1899, 12, 31, 1},     {1900, 1, 1, 2},
-      {1900, 3, 1, 61},      {2000, 2, 29, 36585},  {2024, 1, 15, 45306},
-      {1, 1, 1, -693593},    {9999, 12, 31, 2958465},
+      {1899, 12, 30, 0},    {1899, 12, 31, 1},    {1900, 1, 1, 2},    {1900, 3, 1, 61},
+      {2000, 2, 29, 36585}, {2024, 1, 15, 45306}, {1, 1, 1, -693593}, {9999, 12, 31, 2958465},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.year << '-' << c.month << '-'
-                                    << c.day);
+    SCOPED_TRACE(testing::Message() << c.year << '-' << c.month << '-' << c.day);
     EXPECT_EQ(EncodeDate(c.year, c.month, c.day), c.days);
   }
   EXPECT_THROW(EncodeDate(2023, 2, 29), EConvertError);
@@ -259,43 +267,39 @@ struct DateCase {
   int year, month, day;
 };
 
-void ExpectDates(const TFormatSettings& settings,
-                 const std::vector<DateCase>& cases,
+void ExpectDates(const TFormatSettings& settings, const std::vector<DateCase>& cases,
                  TCalendarDate today = kToday) {
   for (const DateCase& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(StrToDate(c.text, settings, today),
-              EncodeDate(c.year, c.month, c.day));
+    EXPECT_EQ(StrToDate(c.text, settings, today), EncodeDate(c.year, c.month, c.day));
   }
 }
 
 TEST(StrToDateTest, MonthDayYear) {
-  ExpectDates(Settings('.', '/', "M/d/yyyy"),
-              {
-                  {"1/15/2024", 2024, 1, 15},
-                  {" 1 / 15 / 2024 ", 2024, 1, 15},
-                  {"1/15/2024/", 2024, 1, 15},
-                  {"1/15/2024 /  ", 2024, 1, 15},
-                  {"01/02/0003", 3, 1, 2},
-                  {"1/2/003", 3, 1, 2},
-                  {"1/2/0001", 1, 1, 2},
-                  {"1/2/02024", 2024, 1, 2},
-                  {"12/31/9999", 9999, 12, 31},
-                  {"12/25", 2026, 12, 25},
-                  {"12/25/", 2026, 12, 25},
-                  {" 12 /25 / ", 2026, 12, 25},
-              });
+  ExpectDates(Settings('.', '/', "M/d/yyyy"), {
+                                                  {"1/15/2024", 2024, 1, 15},
+                                                  {" 1 / 15 / 2024 ", 2024, 1, 15},
+                                                  {"1/15/2024/", 2024, 1, 15},
+                                                  {"1/15/2024 /  ", 2024, 1, 15},
+                                                  {"01/02/0003", 3, 1, 2},
+                                                  {"1/2/003", 3, 1, 2},
+                                                  {"1/2/0001", 1, 1, 2},
+                                                  {"1/2/02024", 2024, 1, 2},
+                                                  {"12/31/9999", 9999, 12, 31},
+                                                  {"12/25", 2026, 12, 25},
+                                                  {"12/25/", 2026, 12, 25},
+                                                  {" 12 /25 / ", 2026, 12, 25},
+                                              });
 }
 
 TEST(StrToDateTest, DayMonthYear) {
-  ExpectDates(Settings(',', '.', "dd.MM.yyyy"),
-              {
-                  {"15.1.2024", 2024, 1, 15},
-                  {"15.01.2024.", 2024, 1, 15},
-                  {"15.01", 2026, 1, 15},
-                  {"15.01.", 2026, 1, 15},
-                  {"31.12.75", 2075, 12, 31},
-              });
+  ExpectDates(Settings(',', '.', "dd.MM.yyyy"), {
+                                                    {"15.1.2024", 2024, 1, 15},
+                                                    {"15.01.2024.", 2024, 1, 15},
+                                                    {"15.01", 2026, 1, 15},
+                                                    {"15.01.", 2026, 1, 15},
+                                                    {"31.12.75", 2075, 12, 31},
+                                                });
 }
 
 TEST(StrToDateTest, YearMonthDay) {
@@ -324,19 +328,19 @@ TEST(StrToDateTest, ShortYearsAreWindowedAroundToday) {
                   {"1/2/ 5", 2005, 1, 2},  // spaces are no characters
                   {"1/2/075", 75, 1, 2},
               });
-  ExpectDates(Settings('.', '/', "M/d/yyyy"),
-              {{"1/2/49", 2049, 1, 2}, {"1/2/50", 1950, 1, 2}},
+  ExpectDates(Settings('.', '/', "M/d/yyyy"), {{"1/2/49", 2049, 1, 2}, {"1/2/50", 1950, 1, 2}},
               TCalendarDate{2000, 6, 1});
 }
 
 TEST(StrToDateTest, LeapDays) {
   const TFormatSettings mdy = Settings('.', '/', "M/d/yyyy");
-  ExpectDates(mdy, {
-                       {"2/29/2024", 2024, 2, 29},
-                       {"2/29/2000", 2000, 2, 29},
-                       {"2/29/96", 1996, 2, 29},
-                       {"2/29", 2024, 2, 29},
-                   },
+  ExpectDates(mdy,
+              {
+                  {"2/29/2024", 2024, 2, 29},
+                  {"2/29/2000", 2000, 2, 29},
+                  {"2/29/96", 1996, 2, 29},
+                  {"2/29", 2024, 2, 29},
+              },
               TCalendarDate{2024, 3, 1});
   for (const char* text : {"2/29/2023", "2/29/1900", "2/29/2100", "2/29"}) {
     SCOPED_TRACE(text);
@@ -346,27 +350,21 @@ TEST(StrToDateTest, LeapDays) {
 
 TEST(StrToDateTest, RejectedTexts) {
   const std::vector<const char*> cases = {
-      "",          "   ",        "1",          "1/",         "/1/2",
-      "1//2",      "1/2//",      "1/2/3//",    "1/2/3/4",    "1-2-2024",
-      "1 2 2024",  "13/1/2024",  "0/1/2024",   "1/0/2024",   "1/32/2024",
-      "4/31/2024", "1/1/0000",   "1/1/000",    "1/1/10000",  "1/2/12345",
-      "1/1/2024x", "a/1/2024",   "1/1/2024 1", "+1/2/2024",  "1.5/2/2024",
-      "\t1/2/2024",
+      "",          "   ",        "1",         "1/",         "/1/2",       "1//2",      "1/2//",
+      "1/2/3//",   "1/2/3/4",    "1-2-2024",  "1 2 2024",   "13/1/2024",  "0/1/2024",  "1/0/2024",
+      "1/32/2024", "4/31/2024",  "1/1/0000",  "1/1/000",    "1/1/10000",  "1/2/12345", "1/1/2024x",
+      "a/1/2024",  "1/1/2024 1", "+1/2/2024", "1.5/2/2024", "\t1/2/2024",
   };
   const TFormatSettings mdy = Settings('.', '/', "M/d/yyyy");
   for (const char* text : cases) {
     SCOPED_TRACE(text);
     EXPECT_THROW(StrToDate(text, mdy, kToday), EConvertError);
   }
-  EXPECT_THROW(StrToDate("15/01/2024", Settings(',', '.', "dd.MM.yyyy"),
-                         kToday),
-               EConvertError);
+  EXPECT_THROW(StrToDate("15/01/2024", Settings(',', '.', "dd.MM.yyyy"), kToday), EConvertError);
 }
 
 TEST(StrToDateTest, MessageQuotesTheWholeText) {
-  EXPECT_EQ(ConvertErrorOf([] {
-              StrToDate(" 2/30/2024", Settings('.', '/', "M/d/yyyy"), kToday);
-            }),
+  EXPECT_EQ(ConvertErrorOf([] { StrToDate(" 2/30/2024", Settings('.', '/', "M/d/yyyy"), kToday); }),
             "' 2/30/2024' is not a valid date");
 }
 
@@ -398,9 +396,8 @@ class LcAllRestored : public testing::Test {
   std::optional<std::string> saved_;
 };
 
-class FormatSettingsFromLocaleTest
-    : public LcAllRestored,
-      public testing::WithParamInterface<LocaleCase> {};
+class FormatSettingsFromLocaleTest : public LcAllRestored,
+                                     public testing::WithParamInterface<LocaleCase> {};
 
 bool LocaleInstalled(const char* name) {
   locale_t locale = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
@@ -419,14 +416,13 @@ TEST_P(FormatSettingsFromLocaleTest, ReadsTheUsersLocale) {
   EXPECT_EQ(settings.DateOrder(), c.order);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Locales, FormatSettingsFromLocaleTest,
-    testing::Values(LocaleCase{"C", '.', '/', TDateOrder::kMDY},
-                    LocaleCase{"C.UTF-8", '.', '/', TDateOrder::kMDY},
-                    LocaleCase{"en_US.UTF-8", '.', '/', TDateOrder::kMDY},
-                    LocaleCase{"de_DE.UTF-8", ',', '.', TDateOrder::kDMY},
-                    LocaleCase{"en_GB.UTF-8", '.', '/', TDateOrder::kDMY},
-                    LocaleCase{"sv_SE.UTF-8", ',', '-', TDateOrder::kYMD}));
+INSTANTIATE_TEST_SUITE_P(Locales, FormatSettingsFromLocaleTest,
+                         testing::Values(LocaleCase{"C", '.', '/', TDateOrder::kMDY},
+                                         LocaleCase{"C.UTF-8", '.', '/', TDateOrder::kMDY},
+                                         LocaleCase{"en_US.UTF-8", '.', '/', TDateOrder::kMDY},
+                                         LocaleCase{"de_DE.UTF-8", ',', '.', TDateOrder::kDMY},
+                                         LocaleCase{"en_GB.UTF-8", '.', '/', TDateOrder::kDMY},
+                                         LocaleCase{"sv_SE.UTF-8", ',', '-', TDateOrder::kYMD}));
 
 // A locale that cannot be loaded leaves the C locale's settings.
 TEST_F(LcAllRestored, UnknownLocaleGivesDefaults) {

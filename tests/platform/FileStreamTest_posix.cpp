@@ -159,7 +159,7 @@ TEST_F(FileWriteFailure, ShortWriteIsCutBackToTheLastWholeRecord) {
   const std::string path = Path("limited.xls");
   const int status = InChild([&] {
     (void)::signal(SIGXFSZ, SIG_IGN);  // a failure shows: SIGXFSZ kills the child
-    rlimit limit{100, 100};  // header (95) fits, the first cell (13) crosses
+    rlimit limit{100, 100};            // header (95) fits, the first cell (13) crosses
     ::setrlimit(RLIMIT_FSIZE, &limit);
     excels::TXlsFile xls;
     xls.Open(path);

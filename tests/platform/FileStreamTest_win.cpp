@@ -49,8 +49,8 @@ TEST_F(WindowsFileStream, HeldFileIsSharedWithNobodyAndStaysIntact) {
   excels::TXlsFile second;
   EXPECT_THROW(second.Open(Path("a.xls")), platform::EFCreateError);
   const HANDLE reader = CreateFileA(Path("a.xls").c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
   EXPECT_EQ(reader, INVALID_HANDLE_VALUE) << "a reader got the file while it was written";
   if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
 

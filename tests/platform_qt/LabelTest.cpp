@@ -71,15 +71,30 @@ void LabelTest::acceleratorOf_data() {
   QTest::addColumn<QString>("caption");
   QTest::addColumn<QString>("accelerator");  // empty: none
   QTest::addColumn<QString>("shown");        // as it reads, also to a screen reader
-  QTest::newRow("first letter") << "&Row" << "R" << "Row";
-  QTest::newRow("inside") << "File &name (Click here to change)" << "n"
+  QTest::newRow("first letter") << "&Row"
+                                << "R"
+                                << "Row";
+  QTest::newRow("inside") << "File &name (Click here to change)"
+                          << "n"
                           << "File name (Click here to change)";
-  QTest::newRow("none") << "Input" << "" << "Input";
-  QTest::newRow("double ampersand is literal") << "a&&b" << "" << "a&b";
-  QTest::newRow("after a literal ampersand") << "a&&&b" << "b" << "a&b";
-  QTest::newRow("first of two") << "&a&b" << "a" << "ab";
-  QTest::newRow("trailing ampersand") << "end&" << "" << "end&";
-  QTest::newRow("empty") << "" << "" << "";
+  QTest::newRow("none") << "Input"
+                        << ""
+                        << "Input";
+  QTest::newRow("double ampersand is literal") << "a&&b"
+                                               << ""
+                                               << "a&b";
+  QTest::newRow("after a literal ampersand") << "a&&&b"
+                                             << "b"
+                                             << "a&b";
+  QTest::newRow("first of two") << "&a&b"
+                                << "a"
+                                << "ab";
+  QTest::newRow("trailing ampersand") << "end&"
+                                      << ""
+                                      << "end&";
+  QTest::newRow("empty") << ""
+                         << ""
+                         << "";
 }
 
 // Without a buddy Qt would read the "&" out; with one or without, a screen
@@ -173,7 +188,8 @@ void LabelTest::takeAccelerator_data() {
   QTest::newRow("label disabled") << true << false << TChange::kNone << false;
   QTest::newRow("buddy disabled") << true << true << TChange::kDisableControl << false;
   QTest::newRow("buddy hidden") << true << true << TChange::kHideControl << false;
-  QTest::newRow("buddy's container disabled") << true << true << TChange::kDisableContainer << false;
+  QTest::newRow("buddy's container disabled")
+      << true << true << TChange::kDisableContainer << false;
 }
 
 void LabelTest::takeAccelerator() {
@@ -193,8 +209,7 @@ void LabelTest::takeAccelerator() {
   if (buddyChange == TChange::kDisableContainer) fixture.box->setEnabled(false);
 
   QCOMPARE(fixture.label->TakeAccelerator(), taken);
-  QCOMPARE(fixture.window.focusWidget(),
-           taken ? static_cast<QWidget*>(fixture.edit) : &other);
+  QCOMPARE(fixture.window.focusWidget(), taken ? static_cast<QWidget*>(fixture.edit) : &other);
 }
 
 void LabelTest::screenReaderNameTiesTheLabelToItsControl() {
@@ -228,8 +243,7 @@ void LabelTest::screenReaderPressClicksTheLabel() {
   fixture.label->setEnabled(enabled);
   QAccessibleActionInterface* actions = Accessible(fixture.label)->actionInterface();
   QVERIFY(actions != nullptr);
-  QCOMPARE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()),
-           enabled);
+  QCOMPARE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()), enabled);
   actions->doAction(QAccessibleActionInterface::pressAction());
   QCOMPARE(counter.clicks, 0);  // not within the screen reader's call
   QCoreApplication::sendPostedEvents();

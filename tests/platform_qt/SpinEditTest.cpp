@@ -49,8 +49,7 @@ struct TFixture {
 // The names a screen reader reads on the edit, the up and the down arrow.
 QStringList PartNames(const TSpinEdit& spin) {
   QStringList names;
-  for (QWidget* part : {static_cast<QWidget*>(spin.Edit()),
-                        static_cast<QWidget*>(spin.UpButton()),
+  for (QWidget* part : {static_cast<QWidget*>(spin.Edit()), static_cast<QWidget*>(spin.UpButton()),
                         static_cast<QWidget*>(spin.DownButton())})
     names << QAccessible::queryAccessibleInterface(part)->text(QAccessible::Name);
   return names;
@@ -165,10 +164,13 @@ void SpinEditTest::keys_data() {
   QTest::newRow("plus") << "5" << int(Qt::Key_Plus) << none << dot << "5+" << 0;
   QTest::newRow("minus") << "5" << int(Qt::Key_Minus) << none << dot << "5-" << 0;
   QTest::newRow("decimal separator") << "5" << int(Qt::Key_Period) << none << dot << "5." << 0;
-  QTest::newRow("locale's separator") << "5" << int(Qt::Key_Comma) << none << QChar(',') << "5," << 0;
+  QTest::newRow("locale's separator")
+      << "5" << int(Qt::Key_Comma) << none << QChar(',') << "5," << 0;
   QTest::newRow("backspace") << "57" << int(Qt::Key_Backspace) << none << dot << "5" << 0;
-  QTest::newRow("Alt with a letter is no text") << "5" << int(Qt::Key_R) << int(Qt::AltModifier) << dot << "5" << 0;
-  QTest::newRow("Ctrl+A is a command") << "5" << int(Qt::Key_A) << int(Qt::ControlModifier) << dot << "5" << 0;
+  QTest::newRow("Alt with a letter is no text")
+      << "5" << int(Qt::Key_R) << int(Qt::AltModifier) << dot << "5" << 0;
+  QTest::newRow("Ctrl+A is a command")
+      << "5" << int(Qt::Key_A) << int(Qt::ControlModifier) << dot << "5" << 0;
 }
 
 void SpinEditTest::keys() {
@@ -183,8 +185,7 @@ void SpinEditTest::keys() {
   fixture.Enter(initial);
   QSignalSpy beeped(fixture.row, &TSpinEdit::beeped);
 
-  QTest::keyClick(fixture.row->Edit(), Qt::Key(key),
-                  Qt::KeyboardModifiers(modifiers));
+  QTest::keyClick(fixture.row->Edit(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
   QCOMPARE(fixture.row->Text(), after);
   QCOMPARE(beeped.count(), beeps);
 }
@@ -206,11 +207,16 @@ void SpinEditTest::arrowClickStepsOnce_data() {
   QTest::addColumn<bool>("up");
   QTest::addColumn<QString>("initial");
   QTest::addColumn<QString>("after");
-  QTest::newRow("up") << true << "7" << "8";
-  QTest::newRow("down") << false << "7" << "6";
-  QTest::newRow("up at the maximum") << true << "255" << "255";
-  QTest::newRow("down on letters") << false << "abc" << "1";
-  QTest::newRow("up from above the range") << true << "300" << "255";
+  QTest::newRow("up") << true << "7"
+                      << "8";
+  QTest::newRow("down") << false << "7"
+                        << "6";
+  QTest::newRow("up at the maximum") << true << "255"
+                                     << "255";
+  QTest::newRow("down on letters") << false << "abc"
+                                   << "1";
+  QTest::newRow("up from above the range") << true << "300"
+                                           << "255";
 }
 
 void SpinEditTest::arrowClickStepsOnce() {
@@ -249,8 +255,7 @@ void SpinEditTest::arrowHeldRepeatsAfter400msThenEvery100ms() {
   QVERIFY2(stepTimes[0] >= 370,  // coarse timers may fire 5% early
            qPrintable(QString::number(stepTimes[0])));
   const qint64 meanInterval = (stepTimes[3] - stepTimes[0]) / 3;
-  QVERIFY2(meanInterval >= 85 && meanInterval <= 250,
-           qPrintable(QString::number(meanInterval)));
+  QVERIFY2(meanInterval >= 85 && meanInterval <= 250, qPrintable(QString::number(meanInterval)));
   const int repeats = static_cast<int>(stepTimes.size()) - 1;  // last: release
   QCOMPARE(fixture.row->Value(), 10 + repeats + 1);
   const int afterRelease = fixture.row->Value();
@@ -301,10 +306,8 @@ void SpinEditTest::partsAreNamedAfterTheSpinEdit() {
   window.show();
   QApplication::setActiveWindow(&window);
   QCOMPARE(PartNames(*spin), QStringList({"Row", "Row up", "Row down"}));
-  QCOMPARE(QAccessible::queryAccessibleInterface(spin->Edit())->role(),
-           QAccessible::EditableText);
-  QCOMPARE(QAccessible::queryAccessibleInterface(spin->UpButton())->role(),
-           QAccessible::Button);
+  QCOMPARE(QAccessible::queryAccessibleInterface(spin->Edit())->role(), QAccessible::EditableText);
+  QCOMPARE(QAccessible::queryAccessibleInterface(spin->UpButton())->role(), QAccessible::Button);
 
   other->setFocus(Qt::TabFocusReason);
   spin->setAccessibleName("Line");

@@ -31,9 +31,9 @@ using xlscheck::TStep;
 // The file's volume and number on it: the same file whatever its names.
 std::string FileId(const std::string& path) {
 #ifdef _WIN32
-  const HANDLE file = ::CreateFileA(path.c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE file =
+      ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
   BY_HANDLE_FILE_INFORMATION info{};
   const bool known = file != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(file, &info);
   if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);

@@ -13,8 +13,8 @@
 #include "excels/Excels.h"
 
 int main(int argc, char** argv) {
-  if (argc != 4 || (std::strcmp(argv[1], "bulk") != 0 &&
-                    std::strcmp(argv[1], "write-through") != 0)) {
+  if (argc != 4 ||
+      (std::strcmp(argv[1], "bulk") != 0 && std::strcmp(argv[1], "write-through") != 0)) {
     std::fprintf(stderr, "usage: write_until_killed bulk|write-through FILE CELLS\n");
     return 2;
   }
@@ -28,7 +28,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < cells; ++i) {
       const int row = i / 3 + 1;
       switch (i % 3) {
-        case 0: xls.WriteString(row, 1, excels::taLeftJustify, "caf\xE9 " + std::to_string(i)); break;
+        case 0:
+          xls.WriteString(row, 1, excels::taLeftJustify, "caf\xE9 " + std::to_string(i));
+          break;
         case 1: xls.WriteInteger(row, 2, i % 65536); break;
         case 2: xls.WriteNumber(row, 3, i * 0.25L); break;
       }

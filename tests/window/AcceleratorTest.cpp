@@ -8,7 +8,6 @@
 #include "WindowHarness.h"
 #include "WindowTest.h"
 
-
 namespace {
 
 enum class TStart { kNoFile, kFileOpen, kIntegerChosen, kIntegerChosenFileOpen };
@@ -33,56 +32,45 @@ class AcceleratorTest : public window_test::TWindowTest {
     QTest::addColumn<bool>("fileOpen");
 
     QTest::newRow("Alt+C with a file open closes it")
-        << TStart::kFileOpen << "edInp" << Qt::Key_C << true
-        << "edInp" << 0 << 0 << true << false;
+        << TStart::kFileOpen << "edInp" << Qt::Key_C << true << "edInp" << 0 << 0 << true << false;
     QTest::newRow("Alt+C without a file selects Center")
-        << TStart::kNoFile << "edInp" << Qt::Key_C << true
-        << "rgAlign/2" << 0 << 2 << true << false;
+        << TStart::kNoFile << "edInp" << Qt::Key_C << true << "rgAlign/2" << 0 << 2 << true
+        << false;
     QTest::newRow("Alt+C without a file, alignment disabled: nothing")
-        << TStart::kIntegerChosen << "edInp" << Qt::Key_C << true
-        << "edInp" << 1 << 2 << false << false;
+        << TStart::kIntegerChosen << "edInp" << Qt::Key_C << true << "edInp" << 1 << 2 << false
+        << false;
     QTest::newRow("Alt+S selects as string, never Set cols width")
-        << TStart::kIntegerChosenFileOpen << "edInp" << Qt::Key_S << true
-        << "rgType/0" << 0 << 2 << true << true;
+        << TStart::kIntegerChosenFileOpen << "edInp" << Qt::Key_S << true << "rgType/0" << 0 << 2
+        << true << true;
     QTest::newRow("Alt+R goes to the row, not Right Justify")
-        << TStart::kNoFile << "edInp" << Qt::Key_R << true
-        << "SpinRow" << 0 << 0 << true << false;
+        << TStart::kNoFile << "edInp" << Qt::Key_R << true << "SpinRow" << 0 << 0 << true << false;
     QTest::newRow("Alt+W goes to the widths")
-        << TStart::kNoFile << "btAdd" << Qt::Key_W << true
-        << "edWidth" << 0 << 0 << true << false;
+        << TStart::kNoFile << "btAdd" << Qt::Key_W << true << "edWidth" << 0 << 0 << true << false;
     QTest::newRow("Alt+A adds, the focus stays")
-        << TStart::kNoFile << "edInp" << Qt::Key_A << true
-        << "edInp" << 0 << 0 << true << true;
-    QTest::newRow("Alt+I selects as integer")
-        << TStart::kNoFile << "edInp" << Qt::Key_I << true
-        << "rgType/1" << 1 << 2 << false << false;
-    QTest::newRow("Alt+F selects as float")
-        << TStart::kNoFile << "edInp" << Qt::Key_F << true
-        << "rgType/2" << 2 << 2 << false << false;
-    QTest::newRow("Alt+D selects as date")
-        << TStart::kNoFile << "edInp" << Qt::Key_D << true
-        << "rgType/3" << 3 << 1 << false << false;
-    QTest::newRow("Alt+L selects Left Justify")
-        << TStart::kNoFile << "edInp" << Qt::Key_L << true
-        << "rgAlign/0" << 0 << 0 << true << false;
+        << TStart::kNoFile << "edInp" << Qt::Key_A << true << "edInp" << 0 << 0 << true << true;
+    QTest::newRow("Alt+I selects as integer") << TStart::kNoFile << "edInp" << Qt::Key_I << true
+                                              << "rgType/1" << 1 << 2 << false << false;
+    QTest::newRow("Alt+F selects as float") << TStart::kNoFile << "edInp" << Qt::Key_F << true
+                                            << "rgType/2" << 2 << 2 << false << false;
+    QTest::newRow("Alt+D selects as date") << TStart::kNoFile << "edInp" << Qt::Key_D << true
+                                           << "rgType/3" << 3 << 1 << false << false;
+    QTest::newRow("Alt+L selects Left Justify") << TStart::kNoFile << "edInp" << Qt::Key_L << true
+                                                << "rgAlign/0" << 0 << 0 << true << false;
     QTest::newRow("Alt+L with the alignment disabled: nothing")
-        << TStart::kIntegerChosen << "edInp" << Qt::Key_L << true
-        << "edInp" << 1 << 2 << false << false;
+        << TStart::kIntegerChosen << "edInp" << Qt::Key_L << true << "edInp" << 1 << 2 << false
+        << false;
     QTest::newRow("Alt+N: the file name label has no field")
-        << TStart::kNoFile << "edInp" << Qt::Key_N << true
-        << "edInp" << 0 << 0 << true << false;
+        << TStart::kNoFile << "edInp" << Qt::Key_N << true << "edInp" << 0 << 0 << true << false;
     QTest::newRow("A on a button adds")
-        << TStart::kNoFile << "btAdd" << Qt::Key_A << false
-        << "btAdd" << 0 << 0 << true << true;
+        << TStart::kNoFile << "btAdd" << Qt::Key_A << false << "btAdd" << 0 << 0 << true << true;
     QTest::newRow("I on a button selects as integer")
-        << TStart::kNoFile << "btAdd" << Qt::Key_I << false
-        << "rgType/1" << 1 << 2 << false << false;
+        << TStart::kNoFile << "btAdd" << Qt::Key_I << false << "rgType/1" << 1 << 2 << false
+        << false;
     QTest::newRow("C on a radio item closes the file")
-        << TStart::kFileOpen << "rgType/0" << Qt::Key_C << false
-        << "rgType/0" << 0 << 0 << true << false;
-    QTest::newRow("A in an edit is typed text")
-        << TStart::kNoFile << "edWidth" << Qt::Key_A << false
-        << "edWidth" << 0 << 0 << true << false;
+        << TStart::kFileOpen << "rgType/0" << Qt::Key_C << false << "rgType/0" << 0 << 0 << true
+        << false;
+    QTest::newRow("A in an edit is typed text") << TStart::kNoFile << "edWidth" << Qt::Key_A
+                                                << false << "edWidth" << 0 << 0 << true << false;
   }
   void lettersReachTheFirstControlThatTakesThem() {
     QFETCH(TStart, start);
@@ -95,12 +83,11 @@ class AcceleratorTest : public window_test::TWindowTest {
     QFETCH(bool, alignEnabled);
     QFETCH(bool, fileOpen);
     TTopForm& form = *harness_->Form;
-    if (start == TStart::kFileOpen || start == TStart::kIntegerChosenFileOpen)
-      harness_->ClickAdd();
+    if (start == TStart::kFileOpen || start == TStart::kIntegerChosenFileOpen) harness_->ClickAdd();
     if (start == TStart::kIntegerChosen || start == TStart::kIntegerChosenFileOpen)
       harness_->ChooseType(1);
-    QVERIFY(harness_->FileOpen() == (start == TStart::kFileOpen ||
-                                     start == TStart::kIntegerChosenFileOpen));
+    QVERIFY(harness_->FileOpen() ==
+            (start == TStart::kFileOpen || start == TStart::kIntegerChosenFileOpen));
     FocusOn(focus);
     QCOMPARE(harness_->FocusName(), focus);
     QSignalSpy widthClicks(form.btWidth, &QPushButton::clicked);
@@ -129,8 +116,8 @@ class AcceleratorTest : public window_test::TWindowTest {
     harness_->AltKey(Qt::Key_A);
     harness_->ClickClose();
     namespace xls = window_test::xls;
-    QCOMPARE(harness_->FileBytes(), xls::Header() + xls::StartCell() +
-                                        xls::StartCell() + xls::Eof());
+    QCOMPARE(harness_->FileBytes(),
+             xls::Header() + xls::StartCell() + xls::StartCell() + xls::Eof());
   }
 
  private:

@@ -73,9 +73,10 @@ class AccessibilityTest : public window_test::TWindowTest {
 
   void focusingLabelsAreTiedToTheirControls() {
     TTopForm& form = *harness_->Form;
-    const std::vector<std::pair<TLabsel*, QWidget*>> labels = {
-        {form.lbInput, form.edInp}, {form.Labsel2, form.SpinRow},
-        {form.Labsel3, form.SpinCol}, {form.lbWidth, form.edWidth}};
+    const std::vector<std::pair<TLabsel*, QWidget*>> labels = {{form.lbInput, form.edInp},
+                                                               {form.Labsel2, form.SpinRow},
+                                                               {form.Labsel3, form.SpinCol},
+                                                               {form.lbWidth, form.edWidth}};
     for (const auto& [label, control] : labels) {
       const auto labelled = Accessible(label)->relations(QAccessible::Labelled);
       QCOMPARE(labelled.size(), 1);
@@ -95,9 +96,10 @@ class AccessibilityTest : public window_test::TWindowTest {
 
   void pressOnAFocusingLabelMovesTheFocus() {
     TTopForm& form = *harness_->Form;
-    const std::vector<std::pair<TLabsel*, QString>> labels = {
-        {form.Labsel2, "SpinRow"}, {form.lbInput, "edInp"},
-        {form.lbWidth, "edWidth"}, {form.Labsel3, "SpinCol"}};
+    const std::vector<std::pair<TLabsel*, QString>> labels = {{form.Labsel2, "SpinRow"},
+                                                              {form.lbInput, "edInp"},
+                                                              {form.lbWidth, "edWidth"},
+                                                              {form.Labsel3, "SpinCol"}};
     for (const auto& [label, focus] : labels) {
       Press(label);
       QCOMPARE(harness_->FocusName(), focus);

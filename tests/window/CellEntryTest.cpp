@@ -42,8 +42,7 @@ class CellEntryTest : public window_test::TWindowTest {
     harness_->ClickClose();
     harness_->Form->edInp->setText("new");
     harness_->ClickAdd();
-    QCOMPARE(harness_->FileBytes(),
-             xls::Header() + xls::Label(1, 1, xls::kLeft, "new"));
+    QCOMPARE(harness_->FileBytes(), xls::Header() + xls::Label(1, 1, xls::kLeft, "new"));
   }
 
   // Each data type's cell, as the file stores it; the text is added as
@@ -56,7 +55,8 @@ class CellEntryTest : public window_test::TWindowTest {
     QTest::newRow("text, left") << 0 << 0 << "abc" << xls::Label(1, 1, xls::kLeft, "abc");
     QTest::newRow("text, right") << 0 << 1 << "abc" << xls::Label(1, 1, xls::kRight, "abc");
     QTest::newRow("text, centre") << 0 << 2 << "abc" << xls::Label(1, 1, xls::kCentre, "abc");
-    QTest::newRow("text with blanks, untrimmed") << 0 << 0 << " a " << xls::Label(1, 1, xls::kLeft, " a ");
+    QTest::newRow("text with blanks, untrimmed")
+        << 0 << 0 << " a " << xls::Label(1, 1, xls::kLeft, " a ");
     QTest::newRow("empty text") << 0 << 0 << "" << xls::Label(1, 1, xls::kLeft, "");
     QTest::newRow("text in Windows-1252")
         << 0 << 0 << QString::fromUtf8("caf\u00e9 \u20ac")
@@ -93,12 +93,18 @@ class CellEntryTest : public window_test::TWindowTest {
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("report");
-    QTest::newRow("integer of letters") << 1 << "abc" << "'abc' is not a valid integer value.";
-    QTest::newRow("integer out of range") << 1 << "2147483648" << "'2147483648' is not a valid integer value.";
-    QTest::newRow("integer empty") << 1 << "" << "'' is not a valid integer value.";
-    QTest::newRow("float with a comma") << 2 << "1,5" << "'1,5' is not a valid floating point value.";
-    QTest::newRow("float overflow") << 2 << "1e400" << "Floating point overflow.";
-    QTest::newRow("date without a month 31") << 3 << "31/31/2024" << "'31/31/2024' is not a valid date.";
+    QTest::newRow("integer of letters") << 1 << "abc"
+                                        << "'abc' is not a valid integer value.";
+    QTest::newRow("integer out of range") << 1 << "2147483648"
+                                          << "'2147483648' is not a valid integer value.";
+    QTest::newRow("integer empty") << 1 << ""
+                                   << "'' is not a valid integer value.";
+    QTest::newRow("float with a comma") << 2 << "1,5"
+                                        << "'1,5' is not a valid floating point value.";
+    QTest::newRow("float overflow") << 2 << "1e400"
+                                    << "Floating point overflow.";
+    QTest::newRow("date without a month 31") << 3 << "31/31/2024"
+                                             << "'31/31/2024' is not a valid date.";
     QTest::newRow("text outside Windows-1252")
         << 0 << QString::fromUtf8("\u03a9")
         << QString::fromUtf8("Character '\u03a9' (U+03A9) cannot be stored in a cell.");
@@ -127,17 +133,28 @@ class CellEntryTest : public window_test::TWindowTest {
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("textAfter");
     QTest::addColumn<QString>("report");
-    QTest::newRow("row 300, Alt+A") << false << "300" << true << 300 << "300" << "";
-    QTest::newRow("row 300, mouse") << false << "300" << false << 255 << "255" << "";
-    QTest::newRow("row 0, Alt+A") << false << "0" << true << 0 << "0" << "Row 0 is out of range (1 to 65536)";
-    QTest::newRow("row 0, mouse") << false << "0" << false << 1 << "1" << "";
-    QTest::newRow("row 70000, Alt+A") << false << "70000" << true << 0 << "70000" << "Row 70000 is out of range (1 to 65536)";
-    QTest::newRow("row emptied, Alt+A") << false << "" << true << 1 << "" << "";
-    QTest::newRow("row emptied, mouse") << false << "" << false << 1 << "" << "";
-    QTest::newRow("row of letters, Alt+A") << false << "ab" << true << 1 << "ab" << "";
-    QTest::newRow("column 256, Alt+A") << true << "256" << true << 256 << "256" << "";
-    QTest::newRow("column 257, Alt+A") << true << "257" << true << 0 << "257" << "Column 257 is out of range (1 to 256)";
-    QTest::newRow("column 300, mouse") << true << "300" << false << 255 << "255" << "";
+    QTest::newRow("row 300, Alt+A") << false << "300" << true << 300 << "300"
+                                    << "";
+    QTest::newRow("row 300, mouse") << false << "300" << false << 255 << "255"
+                                    << "";
+    QTest::newRow("row 0, Alt+A") << false << "0" << true << 0 << "0"
+                                  << "Row 0 is out of range (1 to 65536)";
+    QTest::newRow("row 0, mouse") << false << "0" << false << 1 << "1"
+                                  << "";
+    QTest::newRow("row 70000, Alt+A") << false << "70000" << true << 0 << "70000"
+                                      << "Row 70000 is out of range (1 to 65536)";
+    QTest::newRow("row emptied, Alt+A") << false << "" << true << 1 << ""
+                                        << "";
+    QTest::newRow("row emptied, mouse") << false << "" << false << 1 << ""
+                                        << "";
+    QTest::newRow("row of letters, Alt+A") << false << "ab" << true << 1 << "ab"
+                                           << "";
+    QTest::newRow("column 256, Alt+A") << true << "256" << true << 256 << "256"
+                                       << "";
+    QTest::newRow("column 257, Alt+A") << true << "257" << true << 0 << "257"
+                                       << "Column 257 is out of range (1 to 256)";
+    QTest::newRow("column 300, mouse") << true << "300" << false << 255 << "255"
+                                       << "";
   }
   void rowAndColumnAreReadFromTheSpinEdits() {
     QFETCH(bool, column);
@@ -146,8 +163,7 @@ class CellEntryTest : public window_test::TWindowTest {
     QFETCH(int, number);
     QFETCH(QString, textAfter);
     QFETCH(QString, report);
-    platform::TSpinEdit* spin =
-        column ? harness_->Form->SpinCol : harness_->Form->SpinRow;
+    platform::TSpinEdit* spin = column ? harness_->Form->SpinCol : harness_->Form->SpinRow;
     harness_->ChooseType(1);
     harness_->Form->edInp->setText("7");
     if (typed.contains(QRegularExpression("[a-z]")))
@@ -165,8 +181,7 @@ class CellEntryTest : public window_test::TWindowTest {
       return;
     }
     QCOMPARE(harness_->Errors.Texts, QStringList());
-    const QByteArray cell = column ? xls::Integer(1, number, 7)
-                                   : xls::Integer(number, 1, 7);
+    const QByteArray cell = column ? xls::Integer(1, number, 7) : xls::Integer(number, 1, 7);
     QCOMPARE(harness_->FileBytes(), xls::Header() + cell);
   }
 
@@ -205,8 +220,7 @@ class CellEntryTest : public window_test::TWindowTest {
     harness_->ClickAdd();
     harness_->Form->close();
     harness_->Form.reset();
-    QCOMPARE(harness_->FileBytes(),
-             xls::Header() + xls::StartCell() + xls::Eof());
+    QCOMPARE(harness_->FileBytes(), xls::Header() + xls::StartCell() + xls::Eof());
   }
 };
 

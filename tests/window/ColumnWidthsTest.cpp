@@ -53,21 +53,27 @@ class ColumnWidthsTest : public window_test::TWindowTest {
     QTest::newRow("initial list") << "9;9;9;5;" << TWidths{{1, 9}, {2, 9}, {3, 9}, {4, 5}} << "";
     QTest::newRow("empty") << "" << TWidths{} << "";
     QTest::newRow("no semicolon") << "12" << TWidths{} << "";
-    QTest::newRow("text after the last semicolon ignored") << "9;9;abc" << TWidths{{1, 9}, {2, 9}} << "";
+    QTest::newRow("text after the last semicolon ignored")
+        << "9;9;abc" << TWidths{{1, 9}, {2, 9}} << "";
     QTest::newRow("blank before the digits") << " 7;" << TWidths{{1, 7}} << "";
     QTest::newRow("hexadecimal") << "$10;" << TWidths{{1, 16}} << "";
     QTest::newRow("limits") << "0;255;" << TWidths{{1, 0}, {2, 255}} << "";
     QTest::newRow("lone semicolon") << ";" << TWidths{} << "'' is not a valid integer value.";
-    QTest::newRow("empty entry") << "9;;5;" << TWidths{{1, 9}} << "'' is not a valid integer value.";
-    QTest::newRow("blank after the digits") << "7 ;" << TWidths{} << "'7 ' is not a valid integer value.";
-    QTest::newRow("256 refused") << "256;" << TWidths{} << "'256' is not a valid column width (0 to 255)";
-    QTest::newRow("300 refused after 9") << "9;300;5;" << TWidths{{1, 9}} << "'300' is not a valid column width (0 to 255)";
-    QTest::newRow("-1 refused") << "-1;" << TWidths{} << "'-1' is not a valid column width (0 to 255)";
+    QTest::newRow("empty entry") << "9;;5;" << TWidths{{1, 9}}
+                                 << "'' is not a valid integer value.";
+    QTest::newRow("blank after the digits")
+        << "7 ;" << TWidths{} << "'7 ' is not a valid integer value.";
+    QTest::newRow("256 refused") << "256;" << TWidths{}
+                                 << "'256' is not a valid column width (0 to 255)";
+    QTest::newRow("300 refused after 9")
+        << "9;300;5;" << TWidths{{1, 9}} << "'300' is not a valid column width (0 to 255)";
+    QTest::newRow("-1 refused") << "-1;" << TWidths{}
+                                << "'-1' is not a valid column width (0 to 255)";
     QTest::newRow("256 entries") << Ones(256) << OnesWritten(256) << "";
     QTest::newRow("257th entry refused") << Ones(256) + "9;" << OnesWritten(256)
                                          << "Entry 257 ('9') is beyond the last column (256)";
-    QTest::newRow("257th entry not a number") << Ones(256) + "x;" << OnesWritten(256)
-                                              << "'x' is not a valid integer value.";
+    QTest::newRow("257th entry not a number")
+        << Ones(256) + "x;" << OnesWritten(256) << "'x' is not a valid integer value.";
   }
   void eachEntrySetsItsColumnsWidth() {
     QFETCH(QString, list);
@@ -75,13 +81,12 @@ class ColumnWidthsTest : public window_test::TWindowTest {
     QFETCH(QString, report);
     harness_->Form->edWidth->setText(list);
     harness_->ClickWidth();
-    QCOMPARE(harness_->Errors.Texts,
-             report.isEmpty() ? QStringList() : QStringList{report});
+    QCOMPARE(harness_->Errors.Texts, report.isEmpty() ? QStringList() : QStringList{report});
     QCOMPARE(harness_->Form->edWidth->text(), list);
     QVERIFY(harness_->FileOpen());
     harness_->ClickClose();
-    QCOMPARE(harness_->FileBytes(), xls::Header() + xls::StartCell() +
-                                        Records(written) + xls::Eof());
+    QCOMPARE(harness_->FileBytes(),
+             xls::Header() + xls::StartCell() + Records(written) + xls::Eof());
   }
 
   // Each press appends a set after whatever came before it.
@@ -92,8 +97,8 @@ class ColumnWidthsTest : public window_test::TWindowTest {
     harness_->ClickWidth();
     harness_->ClickClose();
     const QByteArray widths = Records({{1, 9}, {2, 5}});
-    QCOMPARE(harness_->FileBytes(), xls::Header() + xls::StartCell() + widths +
-                                        xls::StartCell() + widths + xls::Eof());
+    QCOMPARE(harness_->FileBytes(),
+             xls::Header() + xls::StartCell() + widths + xls::StartCell() + widths + xls::Eof());
   }
 };
 

@@ -33,8 +33,7 @@ class FileChoiceTest : public window_test::TWindowTest {
     for (const auto& shown : harness_->Dialog.Shown) {
       QCOMPARE(shown.FileName, harness_->DefaultFile());
       QCOMPARE(shown.DefaultExt, QString("XLS"));
-      QCOMPARE(shown.Filter,
-               QString("Excel files (*.XLS)|*.XLS|All files  (*.*)|*.*"));
+      QCOMPARE(shown.Filter, QString("Excel files (*.XLS)|*.XLS|All files  (*.*)|*.*"));
     }
   }
 
@@ -60,8 +59,7 @@ class FileChoiceTest : public window_test::TWindowTest {
     harness_->ClickLabel(form.Label1);
 
     // Shown with the system's separators, whatever the dialog gave.
-    const QString shown =
-        ok ? QDir::toNativeSeparators(chosen) : harness_->DefaultFile();
+    const QString shown = ok ? QDir::toNativeSeparators(chosen) : harness_->DefaultFile();
     QCOMPARE(form.Label2->text(), shown);
     QCOMPARE(form.SaveDialog.FileName, shown);
     QCOMPARE(form.Label2->size(), form.Label2->sizeHint());
@@ -71,8 +69,7 @@ class FileChoiceTest : public window_test::TWindowTest {
     // The old file was completed by OK, left open by Cancel.
     const QByteArray oldFile = harness_->FileBytes();
     if (fileOpen)
-      QCOMPARE(oldFile, xls::Header() + xls::StartCell() +
-                            (ok ? xls::Eof() : QByteArray()));
+      QCOMPARE(oldFile, xls::Header() + xls::StartCell() + (ok ? xls::Eof() : QByteArray()));
     else
       QVERIFY(!QFile::exists(harness_->DefaultFile()));
     QVERIFY(!QFile::exists(chosen));
@@ -84,8 +81,7 @@ class FileChoiceTest : public window_test::TWindowTest {
     if (ok)
       QCOMPARE(harness_->FileBytes(chosen), xls::Header() + next);
     else if (fileOpen)
-      QCOMPARE(harness_->FileBytes(),
-               xls::Header() + xls::StartCell() + next);
+      QCOMPARE(harness_->FileBytes(), xls::Header() + xls::StartCell() + next);
     else
       QCOMPARE(harness_->FileBytes(), xls::Header() + next);
     QCOMPARE(harness_->Errors.Texts, QStringList());
@@ -97,12 +93,10 @@ class FileChoiceTest : public window_test::TWindowTest {
     harness_->ClickAdd();
     harness_->Dialog.AnswerOk(harness_->DefaultFile());
     harness_->ClickLabel(harness_->Form->Label2);
-    QCOMPARE(harness_->FileBytes(),
-             xls::Header() + xls::StartCell() + xls::Eof());
+    QCOMPARE(harness_->FileBytes(), xls::Header() + xls::StartCell() + xls::Eof());
     harness_->Form->edInp->setText("anew");
     harness_->ClickAdd();
-    QCOMPARE(harness_->FileBytes(),
-             xls::Header() + xls::Label(1, 1, xls::kLeft, "anew"));
+    QCOMPARE(harness_->FileBytes(), xls::Header() + xls::Label(1, 1, xls::kLeft, "anew"));
   }
 
   // A file that cannot be completed (the disk is full) stays the output
@@ -124,8 +118,7 @@ class FileChoiceTest : public window_test::TWindowTest {
     QCOMPARE(harness_->Form->Label2->text(), harness_->DefaultFile());
     QCOMPARE(harness_->Form->SaveDialog.FileName, harness_->DefaultFile());
     QTest::mouseClick(harness_->Form->btClose, Qt::LeftButton);
-    QCOMPARE(harness_->FileBytes(),
-             xls::Header() + xls::StartCell() + xls::Eof());
+    QCOMPARE(harness_->FileBytes(), xls::Header() + xls::StartCell() + xls::Eof());
 #endif
   }
 

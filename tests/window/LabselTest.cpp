@@ -105,8 +105,7 @@ class LabselTest : public QObject {
     QFETCH(bool, releasedOutside);
     TLabsel* label = host_->Label;
     const QPoint inside(2, 2);
-    const QPoint release =
-        releasedOutside ? QPoint(2, label->height() + 30) : inside;
+    const QPoint release = releasedOutside ? QPoint(2, label->height() + 30) : inside;
     QTest::mousePress(label, button, {}, inside);
     QTest::mouseRelease(label, button, {}, release);
     QVERIFY(host_->Button->hasFocus());

@@ -40,8 +40,10 @@ class OpenExcelTest : public window_test::TWindowTest {
   void cleanup() {
     harness_.reset();
     for (const auto& [name, value] : saved_) {
-      if (value) qputenv(name.c_str(), *value);
-      else qunsetenv(name.c_str());
+      if (value)
+        qputenv(name.c_str(), *value);
+      else
+        qunsetenv(name.c_str());
     }
     saved_.clear();
     desktop_.reset();
@@ -57,9 +59,9 @@ class OpenExcelTest : public window_test::TWindowTest {
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Path("record/args")), 10000);
     const QList<QByteArray> args = ReadFile(Path("record/args")).split('\0');
     QCOMPARE(args.size(), 9);  // and the empty rest after the last NUL
-    QCOMPARE(args.mid(0, 6), (QList<QByteArray>{"run", "--file-forwarding",
-                                                "org.libreoffice.LibreOffice", "--calc", "-n",
-                                                "@@"}));
+    QCOMPARE(args.mid(0, 6),
+             (QList<QByteArray>{"run", "--file-forwarding", "org.libreoffice.LibreOffice", "--calc",
+                                "-n", "@@"}));
     QVERIFY2(args[6].startsWith(QFile::encodeName(Path("runtime/xlsdemo/sheet-"))), args[6]);
     QCOMPARE(args[7], QByteArray("@@"));
     QCOMPARE(ReadFile(Path("record/copy")).left(4), QByteArray("PK\x03\x04"));
@@ -80,8 +82,10 @@ class OpenExcelTest : public window_test::TWindowTest {
   void SetEnv(const char* name, const std::optional<QString>& value) {
     if (!saved_.contains(name))
       saved_[name] = qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
-    if (value) qputenv(name, QFile::encodeName(*value));
-    else qunsetenv(name);
+    if (value)
+      qputenv(name, QFile::encodeName(*value));
+    else
+      qunsetenv(name);
   }
 
   static QByteArray ReadFile(const QString& path) {
@@ -92,15 +96,22 @@ class OpenExcelTest : public window_test::TWindowTest {
   // LibreOffice deployed in the user's Flatpak installation, and a
   // `flatpak` that keeps its arguments and a copy of the forwarded file.
   void InstallFlatpakLibreOffice() {
-    QVERIFY(QDir(Path("data")).mkpath("flatpak/app/org.libreoffice.LibreOffice/current/active/files"));
+    QVERIFY(
+        QDir(Path("data")).mkpath("flatpak/app/org.libreoffice.LibreOffice/current/active/files"));
     QFile script(Path("bin/flatpak"));
     QVERIFY(script.open(QIODevice::WriteOnly));
     const QByteArray record = QFile::encodeName(Path("record"));
-    script.write("#!/bin/sh\n"
-                 "PATH=/usr/bin:/bin\n"
-                 "cat -- \"$7\" > '" + record + "/copy'\n"
-                 "printf '%s\\0' \"$@\" > '" + record + "/args.part'\n"
-                 "mv '" + record + "/args.part' '" + record + "/args'\n");
+    script.write(
+        "#!/bin/sh\n"
+        "PATH=/usr/bin:/bin\n"
+        "cat -- \"$7\" > '" +
+        record +
+        "/copy'\n"
+        "printf '%s\\0' \"$@\" > '" +
+        record +
+        "/args.part'\n"
+        "mv '" +
+        record + "/args.part' '" + record + "/args'\n");
     script.close();
     QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
   }

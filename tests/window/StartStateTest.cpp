@@ -16,7 +16,6 @@
 #include "WindowHarness.h"
 #include "WindowTest.h"
 
-
 class StartStateTest : public window_test::TWindowTest {
   Q_OBJECT
 
@@ -40,8 +39,7 @@ class StartStateTest : public window_test::TWindowTest {
     QCOMPARE(form.font().families().value(0), QString("Tahoma"));
     QCOMPARE(form.font().pixelSize(), 11);
     for (QWidget* control : form.findChildren<QWidget*>())
-      QVERIFY2(!control->testAttribute(Qt::WA_SetFont),
-               qPrintable(control->objectName()));
+      QVERIFY2(!control->testAttribute(Qt::WA_SetFont), qPrintable(control->objectName()));
   }
 
   // Positions and sizes in pixels; labels size themselves to their caption.
@@ -54,22 +52,14 @@ class StartStateTest : public window_test::TWindowTest {
       QRect geometry;
       bool autoSize;
     } rows[] = {
-        {"Label1", {32, 16, 153, 13}, true},
-        {"Label2", {46, 35, 106, 13}, true},
-        {"lbInput", {40, 112, 26, 13}, true},
-        {"Labsel2", {142, 171, 21, 13}, true},
-        {"Labsel3", {142, 197, 15, 13}, true},
-        {"lbWidth", {40, 64, 212, 13}, true},
-        {"btAdd", {144, 228, 90, 25}, false},
-        {"btClose", {32, 286, 137, 25}, false},
-        {"edInp", {32, 128, 329, 21}, false},
-        {"rgType", {32, 155, 90, 98}, false},
-        {"rgAlign", {256, 155, 105, 98}, false},
-        {"SpinRow", {184, 168, 50, 22}, false},
-        {"SpinCol", {184, 194, 50, 22}, false},
-        {"btOpen", {224, 286, 137, 25}, false},
-        {"edWidth", {32, 80, 225, 21}, false},
-        {"btWidth", {272, 78, 89, 25}, false},
+        {"Label1", {32, 16, 153, 13}, true},     {"Label2", {46, 35, 106, 13}, true},
+        {"lbInput", {40, 112, 26, 13}, true},    {"Labsel2", {142, 171, 21, 13}, true},
+        {"Labsel3", {142, 197, 15, 13}, true},   {"lbWidth", {40, 64, 212, 13}, true},
+        {"btAdd", {144, 228, 90, 25}, false},    {"btClose", {32, 286, 137, 25}, false},
+        {"edInp", {32, 128, 329, 21}, false},    {"rgType", {32, 155, 90, 98}, false},
+        {"rgAlign", {256, 155, 105, 98}, false}, {"SpinRow", {184, 168, 50, 22}, false},
+        {"SpinCol", {184, 194, 50, 22}, false},  {"btOpen", {224, 286, 137, 25}, false},
+        {"edWidth", {32, 80, 225, 21}, false},   {"btWidth", {272, 78, 89, 25}, false},
     };
     for (const auto& row : rows)
       QTest::newRow(row.name) << row.name << row.geometry << row.autoSize;
@@ -94,26 +84,22 @@ class StartStateTest : public window_test::TWindowTest {
     QStringList names;
     for (QObject* child : harness_->Form->children())
       if (child->isWidgetType()) names << child->objectName();
-    QCOMPARE(names, QStringList({"Label1", "Label2", "lbInput", "Labsel2",
-                                 "Labsel3", "lbWidth", "btAdd", "btClose",
-                                 "edInp", "rgType", "rgAlign", "SpinRow",
+    QCOMPARE(names, QStringList({"Label1", "Label2", "lbInput", "Labsel2", "Labsel3", "lbWidth",
+                                 "btAdd", "btClose", "edInp", "rgType", "rgAlign", "SpinRow",
                                  "SpinCol", "btOpen", "edWidth", "btWidth"}));
   }
 
   void tabVisitsTheControlsInTabOrder() {
     // The disabled buttons take no focus; enable them to see their places.
     TTopForm& form = *harness_->Form;
-    for (QWidget* button : {form.btClose, form.btOpen, form.btWidth})
-      button->setEnabled(true);
+    for (QWidget* button : {form.btClose, form.btOpen, form.btWidth}) button->setEnabled(true);
     QStringList visited{harness_->FocusName()};
     for (int i = 0; i < 10; ++i) {
       harness_->Key(Qt::Key_Tab);
       visited << harness_->FocusName();
     }
-    QCOMPARE(visited,
-             QStringList({"btAdd", "btClose", "edInp", "rgType/0", "rgAlign/0",
-                          "SpinRow", "SpinCol", "btOpen", "edWidth", "btWidth",
-                          "btAdd"}));
+    QCOMPARE(visited, QStringList({"btAdd", "btClose", "edInp", "rgType/0", "rgAlign/0", "SpinRow",
+                                   "SpinCol", "btOpen", "edWidth", "btWidth", "btAdd"}));
   }
 
   // A click on a focusing label moves the focus into its field; the two
@@ -121,10 +107,14 @@ class StartStateTest : public window_test::TWindowTest {
   void clickingALabelFocusesItsField_data() {
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("field");
-    QTest::newRow("Input") << "lbInput" << "edInp";
-    QTest::newRow("&Row") << "Labsel2" << "SpinRow";
-    QTest::newRow("Col") << "Labsel3" << "SpinCol";
-    QTest::newRow("Cols &width") << "lbWidth" << "edWidth";
+    QTest::newRow("Input") << "lbInput"
+                           << "edInp";
+    QTest::newRow("&Row") << "Labsel2"
+                          << "SpinRow";
+    QTest::newRow("Col") << "Labsel3"
+                         << "SpinCol";
+    QTest::newRow("Cols &width") << "lbWidth"
+                                 << "edWidth";
   }
   void clickingALabelFocusesItsField() {
     QFETCH(QString, label);
@@ -152,8 +142,7 @@ class StartStateTest : public window_test::TWindowTest {
     QVERIFY(form.rgAlign->isEnabled());
     QCOMPARE(form.rgType->Items(),
              QStringList({"as &string", "as &integer", "as &float", "as &date"}));
-    QCOMPARE(form.rgAlign->Items(),
-             QStringList({"&Left Justify", "&Right Justify", "&Center"}));
+    QCOMPARE(form.rgAlign->Items(), QStringList({"&Left Justify", "&Right Justify", "&Center"}));
     QCOMPARE(form.SpinRow->Text(), QString("1"));
     QCOMPARE(form.SpinCol->Text(), QString("1"));
     QCOMPARE(form.SpinRow->MinValue(), 1);
@@ -170,8 +159,7 @@ class StartStateTest : public window_test::TWindowTest {
     QCOMPARE(form.Label2->text(), harness_->DefaultFile());
     QCOMPARE(form.SaveDialog.FileName, harness_->DefaultFile());
     QCOMPARE(form.SaveDialog.DefaultExt, QString("XLS"));
-    QCOMPARE(form.SaveDialog.Filter,
-             QString("Excel files (*.XLS)|*.XLS|All files  (*.*)|*.*"));
+    QCOMPARE(form.SaveDialog.Filter, QString("Excel files (*.XLS)|*.XLS|All files  (*.*)|*.*"));
   }
 
   void programFolderIsTheRunningProgramsOwn() {
@@ -193,8 +181,7 @@ class StartStateTest : public window_test::TWindowTest {
     QFETCH(bool, besideProgram);
     if (programFolder == "read-only") {
 #ifdef Q_OS_UNIX
-      if (::geteuid() == 0)
-        QSKIP("The superuser creates files in read-only folders");
+      if (::geteuid() == 0) QSKIP("The superuser creates files in read-only folders");
 #else
       QSKIP("A read-only folder takes files on Windows");
 #endif
@@ -217,16 +204,14 @@ class StartStateTest : public window_test::TWindowTest {
         QDir::toNativeSeparators((besideProgram ? program : user) + "/Demo.XLS");
     QCOMPARE(form.Label2->text(), expected);
     QCOMPARE(form.SaveDialog.FileName, expected);
-    QCOMPARE(QDir(program).entryList(QDir::AllEntries | QDir::Hidden |
-                                     QDir::NoDotAndDotDot),
+    QCOMPARE(QDir(program).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());  // no trace of the check
 
     form.btAdd->click();
     form.btClose->click();  // Windows shares no file open for writing
     QCOMPARE(errors.Texts, QStringList());
-    QCOMPARE(harness_->FileBytes(expected), window_test::xls::Header() +
-                                                window_test::xls::StartCell() +
-                                                window_test::xls::Eof());
+    QCOMPARE(harness_->FileBytes(expected),
+             window_test::xls::Header() + window_test::xls::StartCell() + window_test::xls::Eof());
   }
 
   // The user's folder: the documents folder where it exists, else home.
@@ -249,8 +234,7 @@ class StartStateTest : public window_test::TWindowTest {
 
     QCOMPARE(TFormEnvironment::FromSystem().UserFolder, home.path() + "/");
     QVERIFY(QDir(home.path()).mkdir("Documents"));
-    QCOMPARE(TFormEnvironment::FromSystem().UserFolder,
-             home.path() + "/Documents/");
+    QCOMPARE(TFormEnvironment::FromSystem().UserFolder, home.path() + "/Documents/");
 #endif
   }
 

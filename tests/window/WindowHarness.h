@@ -64,16 +64,15 @@ class TScriptedDialog {
   };
 
   TScriptedDialog() {
-    previous_ = platform::TSaveDialog::SetRunner(
-        [this](platform::TSaveDialog& dialog) {
-          Shown.push_back({dialog.FileName, dialog.DefaultExt, dialog.Filter});
-          if (answers_.empty()) return false;
-          const std::optional<QString> answer = answers_.front();
-          answers_.pop_front();
-          if (!answer) return false;
-          dialog.FileName = *answer;
-          return true;
-        });
+    previous_ = platform::TSaveDialog::SetRunner([this](platform::TSaveDialog& dialog) {
+      Shown.push_back({dialog.FileName, dialog.DefaultExt, dialog.Filter});
+      if (answers_.empty()) return false;
+      const std::optional<QString> answer = answers_.front();
+      answers_.pop_front();
+      if (!answer) return false;
+      dialog.FileName = *answer;
+      return true;
+    });
   }
   ~TScriptedDialog() { platform::TSaveDialog::SetRunner(previous_); }
   TScriptedDialog(const TScriptedDialog&) = delete;
@@ -116,9 +115,13 @@ inline TFormEnvironment TestEnvironment(const QString& programFolder) {
   settings.ShortDateFormat = "M/d/yyyy";
   // The user's folder is not there: a program folder that takes files
   // leaves it unused.
-  TFormEnvironment environment{QDir::toNativeSeparators(programFolder + "/"), settings,
-                               [] { return platform::TCalendarDate{2024, 6, 15}; },
-                               programFolder + "/no-user-folder/", {}};
+  TFormEnvironment environment{QDir::toNativeSeparators(programFolder + "/"),
+                               settings,
+                               [] {
+                                 return platform::TCalendarDate{2024, 6, 15};
+                               },
+                               programFolder + "/no-user-folder/",
+                               {}};
 #ifdef Q_OS_WIN
   environment.MakeOutputFile = [](const std::string& name) {
     return std::make_unique<TSharedFileSink>(name);
@@ -130,8 +133,7 @@ inline TFormEnvironment TestEnvironment(const QString& programFolder) {
 // A shown, active window whose program folder is a fresh temporary one.
 class TWindowHarness {
  public:
-  TWindowHarness()
-      : Form(std::make_unique<TTopForm>(TestEnvironment(Folder.path()))) {}
+  TWindowHarness() : Form(std::make_unique<TTopForm>(TestEnvironment(Folder.path()))) {}
 
   // Shows the window and waits until it is active; false on time-out.
   [[nodiscard]] bool Show() {
@@ -141,9 +143,7 @@ class TWindowHarness {
   }
 
   // As the window shows it: with the system's separators.
-  QString DefaultFile() const {
-    return QDir::toNativeSeparators(Folder.filePath("Demo.XLS"));
-  }
+  QString DefaultFile() const { return QDir::toNativeSeparators(Folder.filePath("Demo.XLS")); }
 
   QByteArray FileBytes(const QString& path) const {
     QFile file(path);
@@ -167,12 +167,8 @@ class TWindowHarness {
   void AltKey(Qt::Key key) { Key(key, Qt::AltModifier); }
 
   // Selects a data type with the mouse, as the user does.
-  void ChooseType(int item) {
-    QTest::mouseClick(Form->rgType->Item(item), Qt::LeftButton);
-  }
-  void ChooseAlignment(int item) {
-    QTest::mouseClick(Form->rgAlign->Item(item), Qt::LeftButton);
-  }
+  void ChooseType(int item) { QTest::mouseClick(Form->rgType->Item(item), Qt::LeftButton); }
+  void ChooseAlignment(int item) { QTest::mouseClick(Form->rgAlign->Item(item), Qt::LeftButton); }
 
   // Replaces a spin edit's text as typing does, leaving the focus in it.
   void TypeInto(platform::TSpinEdit* spin, const QString& text) {
@@ -189,11 +185,9 @@ class TWindowHarness {
   QString FocusName() const {
     QWidget* widget = QApplication::focusWidget();
     while (widget && widget->parentWidget() != Form.get()) {
-      if (auto* group = qobject_cast<platform::TRadioGroup*>(
-              widget->parentWidget())) {
+      if (auto* group = qobject_cast<platform::TRadioGroup*>(widget->parentWidget())) {
         for (int i = 0; i < group->Count(); ++i)
-          if (group->Item(i) == widget)
-            return group->objectName() + "/" + QString::number(i);
+          if (group->Item(i) == widget) return group->objectName() + "/" + QString::number(i);
       }
       widget = widget->parentWidget();
     }
@@ -234,8 +228,7 @@ enum TCode : std::uint8_t {
 };
 
 // `text` in Windows-1252 bytes, at most 255 of them.
-inline QByteArray Label(int row, int column, TCode code,
-                        const QByteArray& text) {
+inline QByteArray Label(int row, int column, TCode code, const QByteArray& text) {
   return Encoded(record::kLabelSize + static_cast<std::size_t>(text.size()),
                  [&](std::uint8_t* out) {
                    return record::EncodeLabel(

@@ -46,7 +46,8 @@ void WriteNumbers(TXlsFile& xls, std::size_t count) {
 
 Bytes Numbers(std::size_t count) {
   Bytes out;
-  for (std::size_t i = 0; i < count; ++i) out.insert(out.end(), kNumberCell.begin(), kNumberCell.end());
+  for (std::size_t i = 0; i < count; ++i)
+    out.insert(out.end(), kNumberCell.begin(), kNumberCell.end());
   return out;
 }
 

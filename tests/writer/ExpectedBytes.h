@@ -16,7 +16,10 @@ namespace testing_support {
 inline Bytes Hex(const std::string& text) {
   Bytes out;
   for (std::size_t i = 0; i < text.size();) {
-    if (text[i] == ' ') { ++i; continue; }
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
     out.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
     i += 2;
   }

@@ -36,13 +36,10 @@ TEST(WholeFile, KeepsCallOrderAndDuplicates) {
   xls.WriteDate(2, 3, 45306.0);
   xls.Close();
   EXPECT_EQ(disk.File("a.xls"),
-            Concat({Header(),
-                    Hex("04 00 0D 00 00 00 00 00 00 00 01 05 65 64 49 6E 70"),
-                    Hex("24 00 04 00 00 00 D8 09"),
-                    Hex("02 00 09 00 00 00 00 00 00 00 03 07 00"),
+            Concat({Header(), Hex("04 00 0D 00 00 00 00 00 00 00 01 05 65 64 49 6E 70"),
+                    Hex("24 00 04 00 00 00 D8 09"), Hex("02 00 09 00 00 00 00 00 00 00 03 07 00"),
                     Hex("24 00 04 00 01 01 DC 05"),
-                    Hex("03 00 0F 00 01 00 02 00 00 05 01 00 00 00 00 40 1F E6 40"),
-                    Eof()}));
+                    Hex("03 00 0F 00 01 00 02 00 00 05 01 00 00 00 00 40 1F E6 40"), Eof()}));
 }
 
 TEST(LifeCycle, SecondCloseAppendsNothing) {
@@ -91,8 +88,7 @@ TEST(LifeCycle, DestroyingAnOpenWriterCompletesTheFile) {
     xls.Open("a.xls");
     xls.SetColWidth(1, 9);
   }
-  EXPECT_EQ(disk.File("a.xls"),
-            Concat({Header(), Hex("24 00 04 00 00 00 D8 09"), Eof()}));
+  EXPECT_EQ(disk.File("a.xls"), Concat({Header(), Hex("24 00 04 00 00 00 D8 09"), Eof()}));
 }
 
 TEST(LifeCycle, DestroyingAClosedWriterAppendsNothing) {
@@ -144,7 +140,8 @@ TEST(WriteFailure, ReachesTheCallerAndTheCallCanBeRepeated) {
   disk.full = false;
   xls.WriteInteger(1, 1, 5);
   xls.Close();
-  EXPECT_EQ(disk.File("f"), Concat({Header(), Hex("02 00 09 00 00 00 00 00 00 00 03 05 00"), Eof()}));
+  EXPECT_EQ(disk.File("f"),
+            Concat({Header(), Hex("02 00 09 00 00 00 00 00 00 00 03 05 00"), Eof()}));
 }
 
 TEST(WriteFailure, FailedHeaderLeavesNoFileOpen) {

@@ -32,7 +32,9 @@ Bytes SampleFile() {
   testing_support::MemoryDisk disk;
   excels::TXlsFile xls(disk.Factory());
   xls.Open("a.xls");
-  xls.WriteString(1, 1, excels::taCenter, "Gr\xFC\xDF" "e \x80");
+  xls.WriteString(1, 1, excels::taCenter,
+                  "Gr\xFC\xDF"
+                  "e \x80");
   xls.WriteInteger(2, 3, 1234);
   xls.WriteInteger(65536, 256, excels::taLeftJustify, 70000);
   xls.WriteNumber(4, 1, 0.1L);
@@ -51,8 +53,8 @@ TEST(Reader, ReadsBackWhatTheWriterWrote) {
   EXPECT_EQ(sheet.records, 8u + 8u + 1u);
   EXPECT_EQ(sheet.wholeLength, file.size());
   EXPECT_TRUE(sheet.problem.empty());
-  EXPECT_EQ(sheet.formats, (std::vector<std::string_view>{
-                               "General", "0", "0.00", "# ### ##0", "# ### ##0.00", "yyyy/mm/dd"}));
+  EXPECT_EQ(sheet.formats, (std::vector<std::string_view>{"General", "0", "0.00", "# ### ##0",
+                                                          "# ### ##0.00", "yyyy/mm/dd"}));
 
   struct Expected {
     std::int32_t row, column;
@@ -62,7 +64,9 @@ TEST(Reader, ReadsBackWhatTheWriterWrote) {
     std::string_view text;
   };
   const Expected expected[] = {
-      {1, 1, TCellKind::kText, 0, excels::kAlignCentre, 0, "Gr\xFC\xDF" "e \x80"},
+      {1, 1, TCellKind::kText, 0, excels::kAlignCentre, 0,
+       "Gr\xFC\xDF"
+       "e \x80"},
       {2, 3, TCellKind::kInteger, 0, excels::kAlignRight, 1234, ""},
       {65536, 256, TCellKind::kNumber, 4, excels::kAlignLeft, 70000, ""},
       {4, 1, TCellKind::kNumber, 4, excels::kAlignRight, 0.1, ""},
@@ -115,7 +119,9 @@ TEST(Reader, CopiesOfASheetKeepTheirTexts) {
     const TSheet sheet = excels::ReadSheet(Str(SampleFile()), "a.xls");
     copy = sheet;
   }
-  EXPECT_EQ(copy.cells[0].text, "Gr\xFC\xDF" "e \x80");
+  EXPECT_EQ(copy.cells[0].text,
+            "Gr\xFC\xDF"
+            "e \x80");
   EXPECT_EQ(copy.formats[4], "# ### ##0.00");
 }
 
@@ -123,11 +129,11 @@ TEST(Reader, CopiesOfASheetKeepTheirTexts) {
 // writes (FONT, XF, BLANK, FORMULA with its STRING), and no FORMAT records.
 TEST(Reader, SkipsRecordsItDoesNotUseAndStopsAtEof) {
   const Bytes file = Concat({
-      Hex("09 00 04 00 00 00 10 00"),                    // BOF, BIFF2
-      Hex("31 00 05 00 C8 00 00 00 00"),                 // FONT (shortened)
-      Hex("01 00 07 00 00 00 00 00 00 00 00"),           // BLANK
-      Hex("06 00 0B 00 00 00 01 00 00 00 00 01 02 03 04"),  // FORMULA (cut-down)
-      Hex("07 00 02 00 01 41"),                          // STRING
+      Hex("09 00 04 00 00 00 10 00"),                                   // BOF, BIFF2
+      Hex("31 00 05 00 C8 00 00 00 00"),                                // FONT (shortened)
+      Hex("01 00 07 00 00 00 00 00 00 00 00"),                          // BLANK
+      Hex("06 00 0B 00 00 00 01 00 00 00 00 01 02 03 04"),              // FORMULA (cut-down)
+      Hex("07 00 02 00 01 41"),                                         // STRING
       Hex("03 00 0F 00 02 00 00 00 00 02 03 00 00 00 00 00 00 F8 3F"),  // NUMBER 1.5, format 2
       Eof(),
       Hex("04 00 0B 00 00 00 00 00 00 00 01 03 61 62 63"),  // after EOF: not read
@@ -180,12 +186,14 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"HalfARecordHeader", Hex("09 08"), TSheetState::kDamaged, 0,
                    "the record at byte 0 runs past the end of the file (2 bytes left)", 0},
         DamageCase{"NoBof", Concat({kCell, Eof()}), TSheetState::kDamaged, 0,
-                   "the file does not start with a BOF record (the record at byte 0 has id 0x0002)", 0},
+                   "the file does not start with a BOF record (the record at byte 0 has id 0x0002)",
+                   0},
         DamageCase{"BofOfAChart", Hex("09 08 06 00 00 00 20 00 00 00 0A 00 00 00"),
                    TSheetState::kDamaged, 0,
                    "the BOF record at byte 0 is not a worksheet's (type 0x0020)", 0},
-        DamageCase{"ShortFirstRecord", Hex("04 00 02 00 00 00 0A 00 00 00"), TSheetState::kDamaged, 0,
-                   "the file does not start with a BOF record (the record at byte 0 has id 0x0004)", 0},
+        DamageCase{
+            "ShortFirstRecord", Hex("04 00 02 00 00 00 0A 00 00 00"), TSheetState::kDamaged, 0,
+            "the file does not start with a BOF record (the record at byte 0 has id 0x0004)", 0},
         DamageCase{"BofTooShort", Hex("09 00 02 00 00 00 0A 00 00 00"), TSheetState::kDamaged, 0,
                    "the BOF record at byte 0 is too short: its body has 2 bytes, it needs 4", 0},
         DamageCase{"NoEof", Concat({Header(), kCell}), TSheetState::kUnterminated, 108,
@@ -200,27 +208,32 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"LabelLongerThanItsBody",
                    Concat({Header(), Hex("04 00 09 00 00 00 00 00 00 00 01 05 61"), Eof()}),
                    TSheetState::kDamaged, 95,
-                   "the LABEL record at byte 95 is too short: its body has 9 bytes, it needs 13", 0},
+                   "the LABEL record at byte 95 is too short: its body has 9 bytes, it needs 13",
+                   0},
         DamageCase{"IntegerWithoutValue",
                    Concat({Header(), kCell, Hex("02 00 07 00 00 00 00 00 00 00 03"), Eof()}),
                    TSheetState::kDamaged, 108,
-                   "the INTEGER record at byte 108 is too short: its body has 7 bytes, it needs 9", 1},
-        DamageCase{"ShortNumber", Concat({Header(), Hex("03 00 08 00 00 00 00 00 00 04 03 00"), Eof()}),
-                   TSheetState::kDamaged, 95,
-                   "the NUMBER record at byte 95 is too short: its body has 8 bytes, it needs 15", 0},
+                   "the INTEGER record at byte 108 is too short: its body has 7 bytes, it needs 9",
+                   1},
+        DamageCase{
+            "ShortNumber", Concat({Header(), Hex("03 00 08 00 00 00 00 00 00 04 03 00"), Eof()}),
+            TSheetState::kDamaged, 95,
+            "the NUMBER record at byte 95 is too short: its body has 8 bytes, it needs 15", 0},
         DamageCase{"ShortColWidth", Concat({Header(), Hex("24 00 02 00 00 00"), Eof()}),
                    TSheetState::kDamaged, 95,
-                   "the COLWIDTH record at byte 95 is too short: its body has 2 bytes, it needs 4", 0},
+                   "the COLWIDTH record at byte 95 is too short: its body has 2 bytes, it needs 4",
+                   0},
         DamageCase{"LabelCutBeforeItsLength",
                    Concat({Header(), Hex("04 00 05 00 00 00 00 00 00"), Eof()}),
                    TSheetState::kDamaged, 95,
                    "the LABEL record at byte 95 is too short: its body has 5 bytes, it needs 8", 0},
-        DamageCase{"EmptyFormat", Concat({Header(), Hex("1E 00 00 00"), Eof()}),
-                   TSheetState::kDamaged, 95,
-                   "the FORMAT record at byte 95 is too short: its body has 0 bytes, it needs 1", 0},
+        DamageCase{
+            "EmptyFormat", Concat({Header(), Hex("1E 00 00 00"), Eof()}), TSheetState::kDamaged, 95,
+            "the FORMAT record at byte 95 is too short: its body has 0 bytes, it needs 1", 0},
         DamageCase{"FormatLongerThanItsBody", Concat({Header(), Hex("1E 00 02 00 05 30"), Eof()}),
                    TSheetState::kDamaged, 95,
-                   "the FORMAT record at byte 95 is too short: its body has 2 bytes, it needs 6", 0}),
+                   "the FORMAT record at byte 95 is too short: its body has 2 bytes, it needs 6",
+                   0}),
     [](const testing::TestParamInfo<DamageCase>& info) { return info.param.name; });
 
 // Files of other formats and other versions of the record layout: named
@@ -268,7 +281,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "a zip archive, the format of Excel 2007 and later workbooks"},
         ForeignCase{"EmptyZip", Concat({Text("PK"), Hex("05 06"), Bytes(18, 0)}),
                     "a zip archive, the format of Excel 2007 and later workbooks"},
-        ForeignCase{"Csv", Text("Name;Amount\r\n\"Gr\xFC\xDF" "e\";12,5\r\n"),
+        ForeignCase{"Csv",
+                    Text("Name;Amount\r\n\"Gr\xFC\xDF"
+                         "e\";12,5\r\n"),
                     "text (CSV or the like)"},
         ForeignCase{"OneLetter", Text("a"), "text (CSV or the like)"},
         ForeignCase{"Biff3", Hex("09 02 06 00 00 00 10 00 00 00 0A 00 00 00"),
@@ -284,8 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
 class ReaderFile : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("xls-reader-" + std::to_string(::getpid()));
+    dir_ = std::filesystem::temp_directory_path() / ("xls-reader-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -338,8 +352,7 @@ TEST_F(ReaderFile, RefusesAFileAboveTheLimitUnread) {
     TSheetState state;
     std::string problem;
   } cases[] = {
-      {"", TSheetState::kDamaged,
-       "the file is too large (5368709120 bytes; at most 4294967295)"},
+      {"", TSheetState::kDamaged, "the file is too large (5368709120 bytes; at most 4294967295)"},
       {"PK\x03\x04", TSheetState::kForeign,
        "the file is a zip archive, the format of Excel 2007 and later workbooks, which this "
        "reader does not read"},
@@ -368,7 +381,8 @@ TEST_F(ReaderFile, RefusesWhatCannotBeRead) {
     std::string path;
     std::string message;
   } cases[] = {
-      {Path("missing.xls"), "Cannot open file " + Path("missing.xls") + ": No such file or directory"},
+      {Path("missing.xls"),
+       "Cannot open file " + Path("missing.xls") + ": No such file or directory"},
       {dir_.string(), "Cannot open file " + dir_.string() + ": Not a regular file"},
       {fifo, "Cannot open file " + fifo + ": Not a regular file"},  // and does not block
   };

@@ -13,17 +13,14 @@ class FileSink final : public TRecordSink {
  public:
   explicit FileSink(const std::string& fileName)
       : stream_(platform::TFileStream::Create(fileName)) {}
-  void Append(std::span<const std::uint8_t> bytes) override {
-    stream_->Write(bytes);
-  }
+  void Append(std::span<const std::uint8_t> bytes) override { stream_->Write(bytes); }
 
  private:
   std::unique_ptr<platform::TFileStream> stream_;
 };
 
-[[noreturn, gnu::cold, gnu::noinline]] void RefuseRecord(bool open,
-                                                       std::int32_t row,
-                                                       std::int32_t column) {
+[[noreturn, gnu::cold, gnu::noinline]] void RefuseRecord(bool open, std::int32_t row,
+                                                         std::int32_t column) {
   if (!open) throw platform::ERangeError("No XLS file is open");
   if (row < 1 || row > kMaxRow) {
     throw platform::ERangeError("Row " + std::to_string(row) + " is out of range (1 to " +
@@ -44,19 +41,17 @@ class FileSink final : public TRecordSink {
 // A NaN stays NaN, so one test after the narrowing finds both failures.
 double NarrowToDouble(long double value) {
   const double narrowed = static_cast<double>(value);
-  if (!std::isfinite(narrowed)) [[unlikely]] RefuseValue(narrowed);
+  if (!std::isfinite(narrowed)) [[unlikely]]
+    RefuseValue(narrowed);
   return narrowed;
 }
 
 }  // namespace
 
 TXlsFile::TXlsFile()
-    : TXlsFile([](const std::string& fileName) {
-        return std::make_unique<FileSink>(fileName);
-      }) {}
+    : TXlsFile([](const std::string& fileName) { return std::make_unique<FileSink>(fileName); }) {}
 
-TXlsFile::TXlsFile(TSinkFactory createSink)
-    : FCreateSink(std::move(createSink)) {}
+TXlsFile::TXlsFile(TSinkFactory createSink) : FCreateSink(std::move(createSink)) {}
 
 TXlsFile::~TXlsFile() {
   try {
@@ -114,8 +109,8 @@ void TXlsFile::Flush() {
   FRoom = kBulkBufferSize;
 }
 
-void TXlsFile::WriteStringChecked(std::int32_t row, std::int32_t column,
-                                  TAlignment alignment, std::string_view text) {
+void TXlsFile::WriteStringChecked(std::int32_t row, std::int32_t column, TAlignment alignment,
+                                  std::string_view text) {
   if (text.size() > kMaxTextLength) {
     throw platform::ERangeError("The text has " + std::to_string(text.size()) +
                                 " characters; a cell holds at most " +
@@ -126,8 +121,8 @@ void TXlsFile::WriteStringChecked(std::int32_t row, std::int32_t column,
 }
 
 // INTEGER record for 0..65535, else a NUMBER record.
-void TXlsFile::WriteIntegerChecked(std::int32_t row, std::int32_t column,
-                                   TAlignment alignment, std::int32_t value) {
+void TXlsFile::WriteIntegerChecked(std::int32_t row, std::int32_t column, TAlignment alignment,
+                                   std::int32_t value) {
   if (value < 0 || value > 0xFFFF) {
     WriteNumber(row, column, alignment, static_cast<long double>(value));
     return;
@@ -137,16 +132,16 @@ void TXlsFile::WriteIntegerChecked(std::int32_t row, std::int32_t column,
                                    static_cast<std::uint16_t>(value)));
 }
 
-void TXlsFile::WriteNumberChecked(std::int32_t row, std::int32_t column,
-                                  TAlignment alignment, long double value) {
+void TXlsFile::WriteNumberChecked(std::int32_t row, std::int32_t column, TAlignment alignment,
+                                  long double value) {
   std::uint8_t* out = BeginRecord(row, column, record::kNumberSize);
   const double narrowed = NarrowToDouble(value);  // before any byte is kept
   EmitRecord(record::EncodeNumber(out, row, column, record::kNumberFormat,
                                   detail::AlignmentCode(alignment), narrowed));
 }
 
-void TXlsFile::WriteDateChecked(std::int32_t row, std::int32_t column,
-                                TAlignment alignment, TDateTime date) {
+void TXlsFile::WriteDateChecked(std::int32_t row, std::int32_t column, TAlignment alignment,
+                                TDateTime date) {
   std::uint8_t* out = BeginRecord(row, column, record::kNumberSize);
   EmitRecord(record::EncodeNumber(out, row, column, record::kDateFormat,
                                   detail::AlignmentCode(alignment), date));
@@ -158,8 +153,7 @@ void TXlsFile::SetColWidthChecked(std::int32_t column, std::uint8_t width) {
 }
 
 // The checks are one branch on the path every checked call takes.
-std::uint8_t* TXlsFile::BeginRecord(std::int32_t row, std::int32_t column,
-                                    std::size_t size) {
+std::uint8_t* TXlsFile::BeginRecord(std::int32_t row, std::int32_t column, std::size_t size) {
   if (!FSink || !detail::ValidCell(row, column)) [[unlikely]] {
     RefuseRecord(FSink != nullptr, row, column);
   }
@@ -170,7 +164,8 @@ std::uint8_t* TXlsFile::BeginRecord(std::int32_t row, std::int32_t column,
 // if that write fails, the record is not started and nothing changes.
 std::uint8_t* TXlsFile::StartRecord(std::size_t size) {
   if (!FBulk) return FRecord;
-  if (size > FRoom) [[unlikely]] Flush();
+  if (size > FRoom) [[unlikely]]
+    Flush();
   return FTail;
 }
 
@@ -182,12 +177,8 @@ void TXlsFile::EmitRecord(std::uint8_t* end) {
   }
 }
 
-std::size_t TXlsFile::Buffered() const {
-  return static_cast<std::size_t>(FTail - FBuffer.get());
-}
+std::size_t TXlsFile::Buffered() const { return static_cast<std::size_t>(FTail - FBuffer.get()); }
 
-void TXlsFile::ResetRoom() {
-  FRoom = FBulk && FSink ? kBulkBufferSize - Buffered() : 0;
-}
+void TXlsFile::ResetRoom() { FRoom = FBulk && FSink ? kBulkBufferSize - Buffered() : 0; }
 
 }  // namespace excels

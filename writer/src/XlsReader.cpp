@@ -72,9 +72,10 @@ std::string ForeignFormat(std::string_view bytes) {
       if (bytes.size() < record::kRecordHeaderSize + 2) return {};
       const std::uint16_t version = DecodeWord(begin + record::kRecordHeaderSize);
       if (version == record::kBofVersion) return {};
-      layout = version == record::kBiff5Version   ? "the BIFF5 record layout of Excel 5.0/95"
-               : version == record::kBiff8Version ? "the BIFF8 record layout of Excel 97-2003"
-                                                  : "a record layout of BOF version " + Hex(version);
+      layout = version == record::kBiff5Version ? "the BIFF5 record layout of Excel 5.0/95"
+               : version == record::kBiff8Version
+                   ? "the BIFF8 record layout of Excel 97-2003"
+                   : "a record layout of BOF version " + Hex(version);
       break;
     }
     default: return {};
@@ -101,16 +102,15 @@ class TSheetReader {
       return;
     }
     if (fileSize > kMaxFileSize) {
-      return Fail(0, "the file is too large (" + std::to_string(fileSize) +
-                         " bytes; at most " + std::to_string(kMaxFileSize) + ")");
+      return Fail(0, "the file is too large (" + std::to_string(fileSize) + " bytes; at most " +
+                         std::to_string(kMaxFileSize) + ")");
     }
     Walk(bytes);
     if (sheet_.state == TSheetState::kComplete || !sheet_.problem.empty()) return;
     if (pos_ < bytes.size()) {
       const std::size_t left = bytes.size() - pos_;
-      Fail(pos_, "the record at byte " + std::to_string(pos_) +
-                     " runs past the end of the file (" + std::to_string(left) +
-                     (left == 1 ? " byte left)" : " bytes left)"));
+      Fail(pos_, "the record at byte " + std::to_string(pos_) + " runs past the end of the file (" +
+                     std::to_string(left) + (left == 1 ? " byte left)" : " bytes left)"));
     } else {
       sheet_.state = TSheetState::kUnterminated;
       sheet_.problem = "the file ends at byte " + std::to_string(pos_) + " without an EOF record";
@@ -155,7 +155,8 @@ class TSheetReader {
       const std::uint8_t* const body = begin + pos + record::kRecordHeaderSize;
       if (pos == 0 && !WorksheetBof(id, body, length)) break;
       if (!LongEnough(id, pos, body, length)) break;
-      static_assert(record::kInteger + 1 == record::kNumber && record::kNumber + 1 == record::kLabel);
+      static_assert(record::kInteger + 1 == record::kNumber &&
+                    record::kNumber + 1 == record::kLabel);
       if (id >= record::kInteger && id <= record::kLabel) {
         cells[count++] = static_cast<std::uint32_t>(pos);
         ++kinds[id - record::kInteger];
@@ -183,8 +184,8 @@ class TSheetReader {
   // The first record must be a worksheet's BOF record.
   bool WorksheetBof(std::uint16_t id, const std::uint8_t* body, std::size_t length) {
     if (id != record::kBof && id != record::kBiff2Bof) {
-      Fail(0, "the file does not start with a BOF record (the record at byte 0 has id " +
-                  Hex(id) + ")");
+      Fail(0, "the file does not start with a BOF record (the record at byte 0 has id " + Hex(id) +
+                  ")");
       return false;
     }
     if (!LongEnough(id, 0, body, length)) return false;
@@ -198,8 +199,7 @@ class TSheetReader {
 
   // Whether the record at `pos` holds what its kind needs; other programs'
   // records always do.
-  bool LongEnough(std::uint16_t id, std::size_t pos, const std::uint8_t* body,
-                  std::size_t length) {
+  bool LongEnough(std::uint16_t id, std::size_t pos, const std::uint8_t* body, std::size_t length) {
     const record::TRecordKind* const kind = record::RecordKindOf(id);
     if (kind == nullptr || length >= LeastLength(*kind, body, length)) [[likely]]
       return true;
@@ -210,8 +210,8 @@ class TSheetReader {
   [[gnu::cold, gnu::noinline]] void TooShort(const record::TRecordKind& kind, std::size_t pos,
                                              const std::uint8_t* body, std::size_t length) {
     Fail(pos, "the " + std::string(kind.name) + " record at byte " + std::to_string(pos) +
-                  " is too short: its body has " + std::to_string(length) +
-                  " bytes, it needs " + std::to_string(LeastLength(kind, body, length)));
+                  " is too short: its body has " + std::to_string(length) + " bytes, it needs " +
+                  std::to_string(LeastLength(kind, body, length)));
   }
 
   void Fail(std::size_t pos, std::string problem) {

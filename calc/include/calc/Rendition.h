@@ -40,8 +40,8 @@ double ColumnWidthInCharacters(std::uint16_t units);
 // <reason>", also when the file written is not whole (libxlsxwriter does
 // not see a temporary file's writes fail on a full disk): "Cannot write
 // file <path>: <part> is incomplete".
-void WriteXlsx(const excels::TSheet& sheet, const std::string& fileName,
-               const std::string& path, const std::string& tempFolder);
+void WriteXlsx(const excels::TSheet& sheet, const std::string& fileName, const std::string& path,
+               const std::string& tempFolder);
 
 // Writes `sheet`, read from `fileName`, as a new read-only rendition (mode
 // 0400, its size in its name) in the private folder of RenditionFolder.h

@@ -49,8 +49,7 @@ bool IsPrivateFolder(const std::string& folder);
 // size its name records. Anything else stays (a file that a program saved
 // at a rendition's name, for one). Errors are ignored: a rendition left
 // over is removed at a later hand-off.
-void RemoveOldRenditions(const std::string& folder,
-                         std::chrono::seconds kept = kRenditionKept);
+void RemoveOldRenditions(const std::string& folder, std::chrono::seconds kept = kRenditionKept);
 
 // Creates a new empty rendition file "sheet-XXXXXX.xlsx" (mode 0600) in
 // `folder` and returns its full path. Throws EFCreateError

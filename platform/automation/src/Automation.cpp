@@ -20,8 +20,7 @@ bool IsFailure(THResult code) { return code < 0; }
 
 }  // namespace
 
-EOleSysError::EOleSysError(THResult code)
-    : EOleError(OleErrorText(code)), code_(code) {}
+EOleSysError::EOleSysError(THResult code) : EOleError(OleErrorText(code)), code_(code) {}
 
 EOleSysError::EOleSysError(const std::string& message, THResult code)
     : EOleError(message.empty() ? OleErrorText(code) : message), code_(code) {}
@@ -60,37 +59,31 @@ bool TVariant::IsObject() const {
 }
 
 TDispatch& TVariant::Object() const {
-  if (!IsObject())
-    throw EOleError("Variant does not reference an automation object");
+  if (!IsObject()) throw EOleError("Variant does not reference an automation object");
   return *std::get<TAutoRef>(value_).Get();
 }
 
 TArgument ObjectArgument(const TVariant& value) { return &value.Object(); }
 
-TVariant Invoke(const TVariant& target, const std::string& name,
-                std::uint16_t flags, std::initializer_list<TArgument> args,
-                TResultWanted wanted) {
+TVariant Invoke(const TVariant& target, const std::string& name, std::uint16_t flags,
+                std::initializer_list<TArgument> args, TResultWanted wanted) {
   TDispatch& object = target.Object();
   TDispId id = 0;
   THResult code = object.GetIDOfName(name, id);
   if (code == kDispEUnknownName)
-    throw EOleError("Method '" + name +
-                    "' not supported by automation object");
+    throw EOleError("Method '" + name + "' not supported by automation object");
   if (IsFailure(code)) throw EOleSysError(code);
 
   TVariant result;
   TExcepInfo exception;
   code = object.Invoke(id, flags, std::span<const TArgument>(args.begin(), args.size()),
-                       wanted == TResultWanted::kYes ? &result : nullptr,
-                       exception);
-  if (code == kDispEException)
-    throw EOleException(exception.Description, exception.Code);
+                       wanted == TResultWanted::kYes ? &result : nullptr, exception);
+  if (code == kDispEException) throw EOleException(exception.Description, exception.Code);
   if (IsFailure(code)) throw EOleSysError(code);
   return result;
 }
 
-TVariant GetOrCreateObject(TAutomationSystem& system,
-                           const std::string& progId) {
+TVariant GetOrCreateObject(TAutomationSystem& system, const std::string& progId) {
   try {
     TAutoRef running = system.GetActiveObject(progId);
     if (running) return TVariant(std::move(running));

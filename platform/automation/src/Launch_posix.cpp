@@ -28,8 +28,7 @@ std::string SearchPath() {
   ::_exit(127);
 }
 
-[[noreturn]] void RunDetachedChild(const char* program, char* const argv[],
-                                   int pipeFd) {
+[[noreturn]] void RunDetachedChild(const char* program, char* const argv[], int pipeFd) {
   ::setsid();  // out of our session: no signals from our terminal
   const pid_t grandchild = ::fork();
   if (grandchild < 0) ReportAndExit(pipeFd, errno);
@@ -51,8 +50,7 @@ std::string SearchPath() {
 
 bool IsExecutableFile(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-         ::access(path.c_str(), X_OK) == 0;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
 std::optional<std::string> FindOnPath(const std::string& name) {
@@ -73,8 +71,7 @@ std::optional<std::string> FindOnPath(const std::string& name) {
   return std::nullopt;
 }
 
-int LaunchDetached(const std::string& program,
-                   const std::vector<std::string>& args) {
+int LaunchDetached(const std::string& program, const std::vector<std::string>& args) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));

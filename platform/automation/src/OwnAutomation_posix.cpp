@@ -22,9 +22,7 @@ class TOwnAutomation final : public TAutomationSystem {
     throw EOleSysError(kMkEUnavailable);
   }
 
-  TAutoRef CreateObject(const std::string& progId) override {
-    return FactoryOf(progId)();
-  }
+  TAutoRef CreateObject(const std::string& progId) override { return FactoryOf(progId)(); }
 
  private:
   // Throws as COM does for a ProgID that no class answers to.

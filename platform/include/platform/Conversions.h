@@ -54,8 +54,7 @@ long double StrToFloat(std::string_view text, const TFormatSettings& settings);
 /// two-character year lies within fifty years before to forty-nine after
 /// today's year. Returns the whole day count.
 /// Throws EConvertError "'<text>' is not a valid date".
-TDateTime StrToDate(std::string_view text, const TFormatSettings& settings,
-                    TCalendarDate today);
+TDateTime StrToDate(std::string_view text, const TFormatSettings& settings, TCalendarDate today);
 
 /// The day count of a valid Gregorian date (1899-12-30 is 0).
 TDateTime EncodeDate(int year, int month, int day);

@@ -56,8 +56,7 @@ TSpinEdit::TSpinEdit(QWidget* parent)
       edit_(new QLineEdit(this)),
       up_(MakeArrow(this, Qt::UpArrow)),
       down_(MakeArrow(this, Qt::DownArrow)),
-      decimalSeparator_(
-          QChar::fromLatin1(FormatSettingsFromLocale().DecimalSeparator)) {
+      decimalSeparator_(QChar::fromLatin1(FormatSettingsFromLocale().DecimalSeparator)) {
   // Typed characters must arrive as key presses to be filtered.
   edit_->setAttribute(Qt::WA_InputMethodEnabled, false);
   edit_->setTextMargins(0, 0, kArrowWidth, 0);
@@ -93,23 +92,17 @@ QSize TSpinEdit::sizeHint() const { return edit_->sizeHint(); }
 
 bool TSpinEdit::eventFilter(QObject* watched, QEvent* event) {
   if (watched == edit_) {
-    if (event->type() == QEvent::Show || event->type() == QEvent::FocusIn)
-      NameParts(*this);
-    if (event->type() == QEvent::KeyPress)
-      return EditKeyPress(*static_cast<QKeyEvent*>(event));
+    if (event->type() == QEvent::Show || event->type() == QEvent::FocusIn) NameParts(*this);
+    if (event->type() == QEvent::KeyPress) return EditKeyPress(*static_cast<QKeyEvent*>(event));
     if (event->type() == QEvent::FocusOut) {
       const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
       // Leaving for another window or a popup menu is no exit.
-      if (reason != Qt::ActiveWindowFocusReason &&
-          reason != Qt::PopupFocusReason)
-        ClampOnExit();
+      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) ClampOnExit();
     }
     return false;
   }
-  if ((watched == up_ || watched == down_) &&
-      event->type() == QEvent::MouseButtonPress &&
-      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-      !edit_->hasFocus()) {
+  if ((watched == up_ || watched == down_) && event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !edit_->hasFocus()) {
     // Before the arrow acts, so another spin edit's exit clamp comes first.
     edit_->setFocus(Qt::MouseFocusReason);
   }
@@ -139,8 +132,8 @@ bool TSpinEdit::EditKeyPress(const QKeyEvent& key) {
 bool TSpinEdit::IsAcceptedCharacter(QChar character) const {
   const char16_t code = character.unicode();
   const bool control = code < u' ' || code == 0x7F;  // 0x7F: the Delete key
-  return control || (code >= u'0' && code <= u'9') || code == u'+' ||
-         code == u'-' || character == decimalSeparator_;
+  return control || (code >= u'0' && code <= u'9') || code == u'+' || code == u'-' ||
+         character == decimalSeparator_;
 }
 
 void TSpinEdit::Refuse() {
@@ -154,9 +147,7 @@ void TSpinEdit::ClampOnExit() {
 }
 
 // In 64 bits, so that stepping past the 32-bit range clamps, not wraps.
-void TSpinEdit::Step(int delta) {
-  setValue(Clamped(static_cast<long long>(Value()) + delta));
-}
+void TSpinEdit::Step(int delta) { setValue(Clamped(static_cast<long long>(Value()) + delta)); }
 
 int TSpinEdit::Clamped(long long value) const {
   if (value < min_) return min_;

@@ -74,8 +74,7 @@ class TRecordSink {
 };
 
 /// Creates the sink for a file name; throws if it cannot.
-using TSinkFactory =
-    std::function<std::unique_ptr<TRecordSink>(const std::string& fileName)>;
+using TSinkFactory = std::function<std::unique_ptr<TRecordSink>(const std::string& fileName)>;
 
 /// Rows are 1..65536, columns 1..256 (stored 0-based).
 /// @{
@@ -142,19 +141,17 @@ class TXlsFile {
   void WriteString(std::int32_t row, std::int32_t column, TAlignment alignment,
                    std::string_view text);
   /// INTEGER record for 0..65535, else a NUMBER record with format 4.
-  void WriteInteger(std::int32_t row, std::int32_t column,
-                    TAlignment alignment, std::int32_t value);
+  void WriteInteger(std::int32_t row, std::int32_t column, TAlignment alignment,
+                    std::int32_t value);
   void WriteInteger(std::int32_t row, std::int32_t column,
                     std::int32_t value);  ///< right-justified
   /// NUMBER record with format 4; `value` rounded to the nearest double.
   /// Throws EOverflow when that double would not be finite.
-  void WriteNumber(std::int32_t row, std::int32_t column, TAlignment alignment,
-                   long double value);
+  void WriteNumber(std::int32_t row, std::int32_t column, TAlignment alignment, long double value);
   void WriteNumber(std::int32_t row, std::int32_t column,
                    long double value);  ///< right-justified
   /// NUMBER record with format 5 holding `date` unchanged.
-  void WriteDate(std::int32_t row, std::int32_t column, TAlignment alignment,
-                 TDateTime date);
+  void WriteDate(std::int32_t row, std::int32_t column, TAlignment alignment, TDateTime date);
   void WriteDate(std::int32_t row, std::int32_t column,
                  TDateTime date);  ///< left-justified
 
@@ -166,14 +163,14 @@ class TXlsFile {
   /// The checked path of each Write* and SetColWidth: everything the inline
   /// bulk path below does not take (write-through, a full buffer, no file,
   /// a bad argument). It checks, throws, flushes and writes.
-  void WriteStringChecked(std::int32_t row, std::int32_t column,
-                          TAlignment alignment, std::string_view text);
-  void WriteIntegerChecked(std::int32_t row, std::int32_t column,
-                           TAlignment alignment, std::int32_t value);
-  void WriteNumberChecked(std::int32_t row, std::int32_t column,
-                          TAlignment alignment, long double value);
-  void WriteDateChecked(std::int32_t row, std::int32_t column,
-                        TAlignment alignment, TDateTime date);
+  void WriteStringChecked(std::int32_t row, std::int32_t column, TAlignment alignment,
+                          std::string_view text);
+  void WriteIntegerChecked(std::int32_t row, std::int32_t column, TAlignment alignment,
+                           std::int32_t value);
+  void WriteNumberChecked(std::int32_t row, std::int32_t column, TAlignment alignment,
+                          long double value);
+  void WriteDateChecked(std::int32_t row, std::int32_t column, TAlignment alignment,
+                        TDateTime date);
   void SetColWidthChecked(std::int32_t column, std::uint8_t width);
 
   /// Whether a record of `size` bytes for this cell can go straight into the
@@ -186,8 +183,7 @@ class TXlsFile {
 
   /// Checks what every cell and column-width record needs and returns where
   /// a record of `size` bytes is to be encoded.
-  std::uint8_t* BeginRecord(std::int32_t row, std::int32_t column,
-                            std::size_t size);
+  std::uint8_t* BeginRecord(std::int32_t row, std::int32_t column, std::size_t size);
   std::uint8_t* StartRecord(std::size_t size);
   /// Hands the record encoded up to `end` to the sink, or keeps it in the
   /// bulk buffer.

@@ -83,14 +83,17 @@ inline constexpr std::size_t kMaxTextLength = 255;   ///< what a length byte cou
 
 // ---- Record ids, with the layout of each body ----
 
-inline constexpr std::uint16_t kDimensions = 0x0000;  ///< first row, last row + 1, first column, last column + 1 (words)
-inline constexpr std::uint16_t kInteger = 0x0002;     ///< cell header, value 0..65535 (word)
-inline constexpr std::uint16_t kNumber = 0x0003;      ///< cell header, value (double)
-inline constexpr std::uint16_t kLabel = 0x0004;       ///< cell header, text (length byte, bytes)
-inline constexpr std::uint16_t kBiff2Bof = 0x0009;    ///< version (word), document type (word): BIFF2's own BOF, which other programs write
-inline constexpr std::uint16_t kEof = 0x000A;         ///< no body
-inline constexpr std::uint16_t kFormat = 0x001E;      ///< format string (length byte, bytes)
-inline constexpr std::uint16_t kColWidth = 0x0024;    ///< first column, last column (bytes), width in 1/256 of a character (word)
+inline constexpr std::uint16_t kDimensions =
+    0x0000;  ///< first row, last row + 1, first column, last column + 1 (words)
+inline constexpr std::uint16_t kInteger = 0x0002;  ///< cell header, value 0..65535 (word)
+inline constexpr std::uint16_t kNumber = 0x0003;   ///< cell header, value (double)
+inline constexpr std::uint16_t kLabel = 0x0004;    ///< cell header, text (length byte, bytes)
+inline constexpr std::uint16_t kBiff2Bof =
+    0x0009;  ///< version (word), document type (word): BIFF2's own BOF, which other programs write
+inline constexpr std::uint16_t kEof = 0x000A;     ///< no body
+inline constexpr std::uint16_t kFormat = 0x001E;  ///< format string (length byte, bytes)
+inline constexpr std::uint16_t kColWidth =
+    0x0024;  ///< first column, last column (bytes), width in 1/256 of a character (word)
 /// The BOF id of BIFF5 and later, which this layout's first record carries
 /// in place of kBiff2Bof: version (word) kBofVersion, document type (word),
 /// zero (word).
@@ -111,7 +114,7 @@ inline constexpr std::size_t kCellHeaderSize = 7;
 inline constexpr std::size_t kBofBodySize = 6;
 inline constexpr std::size_t kBiff2BofBodySize = 4;
 inline constexpr std::size_t kDimensionsBodySize = 8;
-inline constexpr std::size_t kFormatBodySize = 1;  ///< plus the text
+inline constexpr std::size_t kFormatBodySize = 1;                   ///< plus the text
 inline constexpr std::size_t kLabelBodySize = kCellHeaderSize + 1;  ///< plus the text
 inline constexpr std::size_t kIntegerBodySize = kCellHeaderSize + 2;
 inline constexpr std::size_t kNumberBodySize = kCellHeaderSize + 8;
@@ -161,7 +164,8 @@ inline constexpr std::array<std::string_view, 6> kFormats = {
 /// The header: BOF, DIMENSIONS and one FORMAT record for each of kFormats.
 inline constexpr std::size_t kHeaderSize = [] {
   std::size_t size = 2 * kRecordHeaderSize + kBofBodySize + kDimensionsBodySize;
-  for (std::string_view format : kFormats) size += kRecordHeaderSize + kFormatBodySize + format.size();
+  for (std::string_view format : kFormats)
+    size += kRecordHeaderSize + kFormatBodySize + format.size();
   return size;
 }();
 static_assert(kHeaderSize == 95);
@@ -213,9 +217,9 @@ inline std::uint8_t* EncodeCellHeader(std::uint8_t* out, std::int32_t row, std::
 
 /// A cell header as DecodeCellHeader gives it.
 struct TCellHeader {
-  std::int32_t row;     ///< 1-based
-  std::int32_t column;  ///< 1-based
-  std::uint8_t format;  ///< number format index
+  std::int32_t row;        ///< 1-based
+  std::int32_t column;     ///< 1-based
+  std::uint8_t format;     ///< number format index
   std::uint8_t alignment;  ///< alignment code
 };
 /// The cell header at `in`.

@@ -155,13 +155,13 @@ enum class TSheetState : std::uint8_t {
 
 /// What the reader found in a file.
 struct TSheet {
-  TCells cells;                          ///< in file order
+  TCells cells;  ///< in file order
   /// How many of the cells are of each kind, indexed by TCellKind.
   std::array<std::size_t, 3> cellsOfKind{};
-  std::vector<TColWidth> colWidths;      ///< in file order
-  std::vector<std::string_view> formats; ///< FORMAT strings; a format's index is its position
-  std::size_t records = 0;      ///< whole records read, BOF and EOF included
-  std::size_t wholeLength = 0;  ///< bytes up to the end of the last whole record read
+  std::vector<TColWidth> colWidths;       ///< in file order
+  std::vector<std::string_view> formats;  ///< FORMAT strings; a format's index is its position
+  std::size_t records = 0;                ///< whole records read, BOF and EOF included
+  std::size_t wholeLength = 0;            ///< bytes up to the end of the last whole record read
   /// How reading ended.
   TSheetState state = TSheetState::kDamaged;
   /// What is wrong when the state is not kComplete, without the file's name,

@@ -38,8 +38,7 @@ constexpr bool ValidCell(std::int32_t row, std::int32_t column) {
 
 }  // namespace detail
 
-inline bool TXlsFile::FitsBulk(std::int32_t row, std::int32_t column,
-                               std::size_t size) const {
+inline bool TXlsFile::FitsBulk(std::int32_t row, std::int32_t column, std::size_t size) const {
   return detail::ValidCell(row, column) && size <= FRoom;
 }
 
@@ -50,8 +49,8 @@ inline std::uint8_t* TXlsFile::TakeBulk(std::size_t size) {
   return out;
 }
 
-inline void TXlsFile::WriteString(std::int32_t row, std::int32_t column,
-                                  TAlignment alignment, std::string_view text) {
+inline void TXlsFile::WriteString(std::int32_t row, std::int32_t column, TAlignment alignment,
+                                  std::string_view text) {
   const std::size_t size = record::kLabelSize + text.size();
   if (text.size() <= kMaxTextLength && FitsBulk(row, column, size)) [[likely]] {
     record::EncodeLabel(TakeBulk(size), row, column, detail::AlignmentCode(alignment), text);
@@ -60,10 +59,10 @@ inline void TXlsFile::WriteString(std::int32_t row, std::int32_t column,
   }
 }
 
-inline void TXlsFile::WriteInteger(std::int32_t row, std::int32_t column,
-                                   TAlignment alignment, std::int32_t value) {
-  if (static_cast<std::uint32_t>(value) <= 0xFFFF &&
-      FitsBulk(row, column, record::kIntegerSize)) [[likely]] {
+inline void TXlsFile::WriteInteger(std::int32_t row, std::int32_t column, TAlignment alignment,
+                                   std::int32_t value) {
+  if (static_cast<std::uint32_t>(value) <= 0xFFFF && FitsBulk(row, column, record::kIntegerSize))
+      [[likely]] {
     record::EncodeInteger(TakeBulk(record::kIntegerSize), row, column,
                           detail::AlignmentCode(alignment), static_cast<std::uint16_t>(value));
   } else {
@@ -71,13 +70,12 @@ inline void TXlsFile::WriteInteger(std::int32_t row, std::int32_t column,
   }
 }
 
-inline void TXlsFile::WriteInteger(std::int32_t row, std::int32_t column,
-                                   std::int32_t value) {
+inline void TXlsFile::WriteInteger(std::int32_t row, std::int32_t column, std::int32_t value) {
   WriteInteger(row, column, taRightJustify, value);
 }
 
-inline void TXlsFile::WriteNumber(std::int32_t row, std::int32_t column,
-                                  TAlignment alignment, long double value) {
+inline void TXlsFile::WriteNumber(std::int32_t row, std::int32_t column, TAlignment alignment,
+                                  long double value) {
   if (FitsBulk(row, column, record::kNumberSize)) [[likely]] {
     const double narrowed = static_cast<double>(value);
     if (std::isfinite(narrowed)) [[likely]] {
@@ -89,13 +87,12 @@ inline void TXlsFile::WriteNumber(std::int32_t row, std::int32_t column,
   WriteNumberChecked(row, column, alignment, value);
 }
 
-inline void TXlsFile::WriteNumber(std::int32_t row, std::int32_t column,
-                                  long double value) {
+inline void TXlsFile::WriteNumber(std::int32_t row, std::int32_t column, long double value) {
   WriteNumber(row, column, taRightJustify, value);
 }
 
-inline void TXlsFile::WriteDate(std::int32_t row, std::int32_t column,
-                                TAlignment alignment, TDateTime date) {
+inline void TXlsFile::WriteDate(std::int32_t row, std::int32_t column, TAlignment alignment,
+                                TDateTime date) {
   if (FitsBulk(row, column, record::kNumberSize)) [[likely]] {
     record::EncodeNumber(TakeBulk(record::kNumberSize), row, column, record::kDateFormat,
                          detail::AlignmentCode(alignment), date);
@@ -104,8 +101,7 @@ inline void TXlsFile::WriteDate(std::int32_t row, std::int32_t column,
   }
 }
 
-inline void TXlsFile::WriteDate(std::int32_t row, std::int32_t column,
-                                TDateTime date) {
+inline void TXlsFile::WriteDate(std::int32_t row, std::int32_t column, TDateTime date) {
   WriteDate(row, column, taLeftJustify, date);
 }
 

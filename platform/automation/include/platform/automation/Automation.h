@@ -119,9 +119,8 @@ class TDispatch {
   // Runs member `id` with `args` in their natural (left to right) order.
   // `result` is null when the caller wants no result. Returns
   // kDispEException with `exception` filled when the object raised one.
-  virtual THResult Invoke(TDispId id, std::uint16_t flags,
-                          std::span<const TArgument> args, TVariant* result,
-                          TExcepInfo& exception) = 0;
+  virtual THResult Invoke(TDispId id, std::uint16_t flags, std::span<const TArgument> args,
+                          TVariant* result, TExcepInfo& exception) = 0;
 
   virtual void Release() = 0;
 
@@ -137,9 +136,7 @@ class TAutoRef {
   TAutoRef() = default;
   // Takes over the reference `dispatch` (may be null).
   explicit TAutoRef(TDispatch* dispatch) : dispatch_(dispatch) {}
-  TAutoRef(TAutoRef&& other) noexcept : dispatch_(other.dispatch_) {
-    other.dispatch_ = nullptr;
-  }
+  TAutoRef(TAutoRef&& other) noexcept : dispatch_(other.dispatch_) { other.dispatch_ = nullptr; }
   TAutoRef& operator=(TAutoRef&& other) noexcept;
   TAutoRef(const TAutoRef&) = delete;
   TAutoRef& operator=(const TAutoRef&) = delete;
@@ -157,8 +154,7 @@ class TAutoRef {
 // object reference (owned). Values of other kinds read as nothing.
 class TVariant {
  public:
-  using Value =
-      std::variant<std::monostate, std::string, std::int32_t, bool, TAutoRef>;
+  using Value = std::variant<std::monostate, std::string, std::int32_t, bool, TAutoRef>;
 
   TVariant() = default;
   TVariant(Value value) : value_(std::move(value)) {}
@@ -186,8 +182,8 @@ enum class TResultWanted { kYes, kNo };
 // Throws EOleError when `target` holds no object or the name is unknown,
 // EOleException when the object raised an exception, EOleSysError for any
 // other failure.
-TVariant Invoke(const TVariant& target, const std::string& name,
-                std::uint16_t flags, std::initializer_list<TArgument> args = {},
+TVariant Invoke(const TVariant& target, const std::string& name, std::uint16_t flags,
+                std::initializer_list<TArgument> args = {},
                 TResultWanted wanted = TResultWanted::kYes);
 
 // ---- reaching objects by ProgID ----
@@ -204,8 +200,7 @@ class TAutomationSystem {
 
 // The running object for `progId`, else a new one. Any failure to attach is
 // dropped; a failure to start is thrown.
-TVariant GetOrCreateObject(TAutomationSystem& system,
-                           const std::string& progId);
+TVariant GetOrCreateObject(TAutomationSystem& system, const std::string& progId);
 
 // This system's automation: COM on Windows. Elsewhere our own objects, of
 // the classes registered with RegisterOwnClass; other ProgIDs are unknown

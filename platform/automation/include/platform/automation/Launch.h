@@ -21,7 +21,6 @@ bool IsExecutableFile(const std::string& path);
 // is not waited for and is no child of ours: it runs in a session of its
 // own and leaves no zombie behind, with standard input from /dev/null.
 // Returns 0 once the program runs, else the errno of the failed start.
-int LaunchDetached(const std::string& program,
-                   const std::vector<std::string>& args);
+int LaunchDetached(const std::string& program, const std::vector<std::string>& args);
 
 }  // namespace platform::automation
