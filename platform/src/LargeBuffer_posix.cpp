@@ -25,12 +25,10 @@ std::shared_ptr<void> AllocateLarge(std::size_t size) {
   const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
   if (aligned > start) ::munmap(raw, aligned - start);
   if (const std::size_t tail = kHugePage - (aligned - start); tail > 0) {
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): trimming to huge-page alignment is address
-    // arithmetic
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): huge-page trimming is address arithmetic
     ::munmap(reinterpret_cast<void*>(aligned + length), tail);
   }
-  // NOLINTNEXTLINE(performance-no-int-to-ptr): trimming to huge-page alignment is address
-  // arithmetic
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): huge-page trimming is address arithmetic
   void* const memory = reinterpret_cast<void*>(aligned);
 #ifdef MADV_HUGEPAGE
   (void)::madvise(memory, length, MADV_HUGEPAGE);  // a hint: without it, 4 KiB pages

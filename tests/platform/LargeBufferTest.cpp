@@ -20,8 +20,8 @@ TEST(LargeBuffer, HoldsEveryByteAskedFor) {
     EXPECT_EQ(bytes[0], size == 1 ? 0x5A : 0xA5);
     EXPECT_EQ(bytes[size - 1], 0x5A);
     // Shared: a copy keeps the memory.
-    std::shared_ptr<void> copy =
-        buffer;  // NOLINT(performance-unnecessary-copy-initialization): the copy is the case
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is the case
+    std::shared_ptr<void> copy = buffer;
     EXPECT_EQ(static_cast<std::uint8_t*>(copy.get())[size / 2], size == 1 ? 0x5A : 0xA5);
   }
 }
