@@ -52,14 +52,20 @@ Options ParseOptions(int argc, char** argv) {
     auto value = [&](std::string_view name) -> const char* {
       return arg.substr(0, name.size()) == name ? argv[i] + name.size() : nullptr;
     };
-    if (const char* v = value("--dir=")) options.dir = v;
-    else if (const char* v = value("--cells=")) options.cells = std::atol(v);
-    else if (const char* v = value("--runs=")) options.runs = std::atoi(v);
-    else if (const char* v = value("--xlrd-runs=")) options.xlrdRuns = std::atoi(v);
-    else if (const char* v = value("--xlscheck=")) options.xlscheck = v;
+    if (const char* v = value("--dir="))
+      options.dir = v;
+    else if (const char* v = value("--cells="))
+      options.cells = std::atol(v);
+    else if (const char* v = value("--runs="))
+      options.runs = std::atoi(v);
+    else if (const char* v = value("--xlrd-runs="))
+      options.xlrdRuns = std::atoi(v);
+    else if (const char* v = value("--xlscheck="))
+      options.xlscheck = v;
     else {
-      std::fprintf(stderr, "usage: reader_bench [--dir=DIR] [--cells=N] [--runs=R] [--xlrd-runs=X]"
-                           " [--xlscheck=PATH]\n");
+      std::fprintf(stderr,
+                   "usage: reader_bench [--dir=DIR] [--cells=N] [--runs=R] [--xlrd-runs=X]"
+                   " [--xlscheck=PATH]\n");
       std::exit(2);
     }
   }
@@ -74,7 +80,9 @@ void WriteFile(const std::string& path, long cells) {
   for (long i = 0; i < cells; ++i) {
     const int row = static_cast<int>(i / 256 % 65536) + 1, column = static_cast<int>(i % 256) + 1;
     switch (i % 4) {
-      case 0: xls.WriteString(row, column, excels::taLeftJustify, "cell " + std::to_string(i)); break;
+      case 0:
+        xls.WriteString(row, column, excels::taLeftJustify, "cell " + std::to_string(i));
+        break;
       case 1: xls.WriteInteger(row, column, static_cast<std::int32_t>(i % 70000)); break;
       case 2: xls.WriteNumber(row, column, static_cast<long double>(i) * 0.25L); break;
       default: xls.WriteDate(row, column, 45306.0 + static_cast<double>(i % 3000)); break;
@@ -180,7 +188,8 @@ void CompareWholePrograms(const Options& options) {
     xls.SetBulkMode(true);
     xls.Open(path);
     for (int row = 1; row <= 16384; ++row) {
-      for (int column = 1; column <= 61; ++column) xls.WriteNumber(row, column, row * 0.5L + column);
+      for (int column = 1; column <= 61; ++column)
+        xls.WriteNumber(row, column, row * 0.5L + column);
     }
     xls.Close();
   }
@@ -189,7 +198,13 @@ void CompareWholePrograms(const Options& options) {
   for (int run = 0; run < options.runs; ++run) {
     auto timeCat = [&] { cat.push_back(ChildCpuMs("cat", path)); };
     auto timeXlscheck = [&] { xlscheck.push_back(ChildCpuMs(options.xlscheck, path)); };
-    if (run % 2) { timeCat(); timeXlscheck(); } else { timeXlscheck(); timeCat(); }
+    if (run % 2) {
+      timeCat();
+      timeXlscheck();
+    } else {
+      timeXlscheck();
+      timeCat();
+    }
   }
   std::remove(path.c_str());
   if (std::min(*std::min_element(cat.begin(), cat.end()),
@@ -198,14 +213,14 @@ void CompareWholePrograms(const Options& options) {
     return;
   }
   const double catCpu = Median(cat), xlscheckCpu = Median(xlscheck);
-  std::printf("\nwhole programs: %d NUMBER cells (16,384 rows x 61 columns), %.1f MB, in %s;\n"
-              "CPU time (user + system) of each process, medians of %d interleaved runs\n",
-              16384 * 61, static_cast<double>(bytes) / 1e6, options.dir.c_str(), options.runs);
+  std::printf(
+      "\nwhole programs: %d NUMBER cells (16,384 rows x 61 columns), %.1f MB, in %s;\n"
+      "CPU time (user + system) of each process, medians of %d interleaved runs\n",
+      16384 * 61, static_cast<double>(bytes) / 1e6, options.dir.c_str(), options.runs);
   std::printf("%-28s %12.2f\n", "cat FILE > /dev/null", catCpu);
   std::printf("%-28s %12.2f\n", "xlscheck FILE > /dev/null", xlscheckCpu);
   std::printf("xlscheck / cat: %.2fx CPU\n", xlscheckCpu / catCpu);
-  std::printf("verdict: xlscheck within 2x of cat (CPU): %s\n",
-              Verdict(xlscheckCpu <= 2 * catCpu));
+  std::printf("verdict: xlscheck within 2x of cat (CPU): %s\n", Verdict(xlscheckCpu <= 2 * catCpu));
 }
 
 }  // namespace
@@ -229,7 +244,13 @@ int main(int argc, char** argv) {
     auto timeReader = [&] {
       Time(reader, [&] { cellsRead = excels::ReadXlsFile(path).cells.size(); });
     };
-    if (run % 2) { timeLimit(); timeReader(); } else { timeReader(); timeLimit(); }
+    if (run % 2) {
+      timeLimit();
+      timeReader();
+    } else {
+      timeReader();
+      timeLimit();
+    }
   }
   const long peakKiB = bench::PeakRssKiB();
   const std::vector<double> xlrd = TimeXlrd(path, options.xlrdRuns);

@@ -70,7 +70,8 @@ double PeakMiB(pid_t pid) {
 // Waits for the next X event, up to `deadline`; false on timeout.
 bool NextEvent(Display* display, XEvent& event, Clock::time_point deadline) {
   while (!XPending(display)) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return false;
     pollfd fd{ConnectionNumber(display), POLLIN, 0};
     ::poll(&fd, 1, static_cast<int>(std::min<long>(left.count(), 100)));
@@ -105,8 +106,7 @@ Sample Launch(Display* display, const Program& program) {
     return sample;
   }
   Stop(pid);
-  throw std::runtime_error(program.label + ": no window \"" + program.title +
-                           "\" within 20 s");
+  throw std::runtime_error(program.label + ": no window \"" + program.title + "\" within 20 s");
 }
 
 double Median(std::vector<double> values) {
@@ -159,10 +159,9 @@ int main(int argc, char** argv) {
 
   const double baseTime = Median(programs[0].milliseconds);
   const double baseMemory = Median(programs[0].peakMiB);
-  std::printf("Start to window shown (mapped) and peak RSS by then, medians of %d runs\n\n",
-              runs);
-  std::printf("| program | time | time / %s | peak RSS | RSS / %s |\n",
-              programs[0].label.c_str(), programs[0].label.c_str());
+  std::printf("Start to window shown (mapped) and peak RSS by then, medians of %d runs\n\n", runs);
+  std::printf("| program | time | time / %s | peak RSS | RSS / %s |\n", programs[0].label.c_str(),
+              programs[0].label.c_str());
   std::printf("|---|---|---|---|---|\n");
   for (const Program& program : programs) {
     const double time = Median(program.milliseconds);

@@ -12,6 +12,5 @@ TLabsel::TLabsel(QWidget* parent) : platform::TLabel(parent) {
 void TLabsel::LabelClick(QObject*) {
   QWidget* control = FocusControl();
   // Entered as by its accelerator, so an edit selects its whole text.
-  if (control && platform::CanFocus(control))
-    control->setFocus(Qt::ShortcutFocusReason);
+  if (control && platform::CanFocus(control)) control->setFocus(Qt::ShortcutFocusReason);
 }

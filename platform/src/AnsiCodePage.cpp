@@ -13,10 +13,9 @@ namespace {
 // Latin-1. The five bytes Windows-1252 leaves undefined stand for the C1
 // controls of the same value.
 constexpr char32_t kHighControls[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 char32_t AnsiToCodePoint(unsigned char byte) {
@@ -66,8 +65,7 @@ std::optional<Utf8Sequence> DecodeLead(unsigned char lead) {
 // starts there is not well-formed UTF-8 (overlong, surrogate, too large,
 // cut short).
 std::optional<char32_t> DecodeUtf8(std::string_view s, std::size_t& pos) {
-  const std::optional<Utf8Sequence> seq =
-      DecodeLead(static_cast<unsigned char>(s[pos]));
+  const std::optional<Utf8Sequence> seq = DecodeLead(static_cast<unsigned char>(s[pos]));
   if (!seq || pos + seq->length > s.size()) return std::nullopt;
   char32_t cp = seq->bits;
   for (int i = 1; i < seq->length; ++i) {
@@ -75,16 +73,14 @@ std::optional<char32_t> DecodeUtf8(std::string_view s, std::size_t& pos) {
     if ((byte & 0xC0) != 0x80) return std::nullopt;
     cp = (cp << 6) | (byte & 0x3Fu);
   }
-  if (cp < seq->minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-    return std::nullopt;
+  if (cp < seq->minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
   pos += seq->length;
   return cp;
 }
 
 [[noreturn]] void RejectByte(unsigned char byte) {
   char message[40];
-  std::snprintf(message, sizeof message, "Invalid UTF-8 byte 0x%02X in text",
-                byte);
+  std::snprintf(message, sizeof message, "Invalid UTF-8 byte 0x%02X in text", byte);
   throw EConvertError(message);
 }
 
@@ -93,8 +89,7 @@ std::optional<char32_t> DecodeUtf8(std::string_view s, std::size_t& pos) {
   AppendUtf8(character, cp);
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
-  throw EConvertError("Character '" + character + "' (" + code +
-                      ") cannot be stored in a cell");
+  throw EConvertError("Character '" + character + "' (" + code + ") cannot be stored in a cell");
 }
 
 }  // namespace
@@ -116,8 +111,7 @@ std::string Utf8ToAnsi(std::string_view utf8) {
 std::string AnsiToUtf8(std::string_view ansi) {
   std::string utf8;
   utf8.reserve(ansi.size() * 2);
-  for (char c : ansi)
-    AppendUtf8(utf8, AnsiToCodePoint(static_cast<unsigned char>(c)));
+  for (char c : ansi) AppendUtf8(utf8, AnsiToCodePoint(static_cast<unsigned char>(c)));
   return utf8;
 }
 

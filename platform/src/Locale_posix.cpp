@@ -13,16 +13,13 @@ namespace platform {
 
 namespace {
 
-bool IsAsciiLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // A separator must be a visible ASCII mark: a space could never be matched
 // by the date conversion, which skips blanks, and a byte of a multibyte
 // character (as in "%Y年%m月%d日") is no single character at all.
 bool IsSeparatorCandidate(char c) {
-  return c > ' ' && c < 0x7F && c != '%' && !IsAsciiLetter(c) &&
-         !(c >= '0' && c <= '9');
+  return c > ' ' && c < 0x7F && c != '%' && !IsAsciiLetter(c) && !(c >= '0' && c <= '9');
 }
 
 // Replaces the composite conversions by the fields they stand for.
@@ -32,8 +29,7 @@ std::string ExpandComposites(std::string_view format) {
     if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 'D') {
       out += "%m/%d/%y";
       ++i;
-    } else if (format[i] == '%' && i + 1 < format.size() &&
-               format[i + 1] == 'F') {
+    } else if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 'F') {
       out += "%Y-%m-%d";
       ++i;
     } else {
@@ -47,11 +43,16 @@ std::string ExpandComposites(std::string_view format) {
 // that carry no day, month or year (weekday, era name) give none.
 std::string FieldLetters(char conversion) {
   switch (conversion) {
-    case 'd': case 'e': return "dd";
+    case 'd':
+    case 'e': return "dd";
     case 'm': return "MM";
-    case 'b': case 'B': case 'h': return "MMM";
+    case 'b':
+    case 'B':
+    case 'h': return "MMM";
     case 'y': return "yy";
-    case 'Y': case 'C': case 'G': return "yyyy";
+    case 'Y':
+    case 'C':
+    case 'G': return "yyyy";
     default: return "";
   }
 }
@@ -59,8 +60,7 @@ std::string FieldLetters(char conversion) {
 // Skips the flags, width and E/O modifiers of a conversion ("%-d", "%Ey").
 std::size_t SkipModifiers(std::string_view format, std::size_t pos) {
   while (pos < format.size() &&
-         std::string_view("_-0^#123456789EO").find(format[pos]) !=
-             std::string_view::npos)
+         std::string_view("_-0^#123456789EO").find(format[pos]) != std::string_view::npos)
     ++pos;
   return pos;
 }
@@ -77,15 +77,13 @@ void ApplyDateFormat(std::string_view dFmt, TFormatSettings& settings) {
       shortDate += FieldLetters(format[i]);
       afterField = true;
     } else {
-      if (separator == 0 && afterField && IsSeparatorCandidate(format[i]))
-        separator = format[i];
+      if (separator == 0 && afterField && IsSeparatorCandidate(format[i])) separator = format[i];
       // Literal letters would be taken for d, m or y by the date order.
       if (!IsAsciiLetter(format[i])) shortDate += format[i];
     }
   }
   if (separator != 0) settings.DateSeparator = separator;
-  if (shortDate.find_first_of("dMy") != std::string::npos)
-    settings.ShortDateFormat = shortDate;
+  if (shortDate.find_first_of("dMy") != std::string::npos) settings.ShortDateFormat = shortDate;
 }
 
 void ApplyRadix(std::string_view radix, TFormatSettings& settings) {

@@ -12,8 +12,7 @@ namespace {
 
 std::string UserLocaleInfo(LCTYPE type) {
   char buffer[128];
-  const int length =
-      GetLocaleInfoA(LOCALE_USER_DEFAULT, type, buffer, sizeof buffer);
+  const int length = GetLocaleInfoA(LOCALE_USER_DEFAULT, type, buffer, sizeof buffer);
   return length > 1 ? std::string(buffer, length - 1) : std::string();
 }
 

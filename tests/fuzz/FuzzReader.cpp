@@ -35,9 +35,10 @@ void CheckSheet(const TSheet& sheet, std::size_t size) {
                "cell at %d, %d", cell.row, cell.column);
     FUZZ_CHECK(cell.alignment < 8 && cell.format < 64, "attributes %u %u", cell.alignment,
                cell.format);
-    FUZZ_CHECK(cell.text.empty() || (cell.text.data() >= begin &&
-                                     cell.text.data() + cell.text.size() <= begin + sheet.wholeLength),
-               "a text outside the whole records");
+    FUZZ_CHECK(
+        cell.text.empty() || (cell.text.data() >= begin &&
+                              cell.text.data() + cell.text.size() <= begin + sheet.wholeLength),
+        "a text outside the whole records");
   }
   for (int kind = 0; kind < 3; ++kind) {
     FUZZ_CHECK(kinds[kind] == sheet.cellsOfKind[kind], "%zu cells of kind %d, counted %zu",

@@ -104,8 +104,7 @@ struct Model {
 // by their bits: dates may be NaN).
 void CheckReadBack(const Bytes& file, const Model& model) {
   const excels::TSheet sheet = excels::InspectSheet(std::string(file.begin(), file.end()));
-  FUZZ_CHECK(sheet.state == excels::TSheetState::kComplete, "read back: %s",
-             sheet.problem.c_str());
+  FUZZ_CHECK(sheet.state == excels::TSheetState::kComplete, "read back: %s", sheet.problem.c_str());
   FUZZ_CHECK(sheet.wholeLength == file.size(), "read %zu of %zu bytes", sheet.wholeLength,
              file.size());
   FUZZ_CHECK(sheet.formats.size() == 6 && sheet.formats[5] == "yyyy/mm/dd", "formats");
@@ -114,12 +113,12 @@ void CheckReadBack(const Bytes& file, const Model& model) {
   for (std::size_t i = 0; i < model.cells.size(); ++i) {
     const excels::TCell got = sheet.cells[i];
     const excels::TCell& want = model.cells[i];
-    FUZZ_CHECK(got.row == want.row && got.column == want.column && got.kind == want.kind &&
-                   got.format == want.format && got.alignment == want.alignment &&
-                   std::bit_cast<std::uint64_t>(got.value) ==
-                       std::bit_cast<std::uint64_t>(want.value) &&
-                   got.text == want.text,
-               "cell %zu read back differs", i);
+    FUZZ_CHECK(
+        got.row == want.row && got.column == want.column && got.kind == want.kind &&
+            got.format == want.format && got.alignment == want.alignment &&
+            std::bit_cast<std::uint64_t>(got.value) == std::bit_cast<std::uint64_t>(want.value) &&
+            got.text == want.text,
+        "cell %zu read back differs", i);
   }
   FUZZ_CHECK(sheet.colWidths.size() == model.widths.size(), "%zu widths read, %zu written",
              sheet.colWidths.size(), model.widths.size());

@@ -13,8 +13,8 @@
 
 namespace {
 
-const CLSID kLocalClass = {0x6B0C2B5E, 0x0D2F, 0x4C5A,
-                           {0x9B, 0x7E, 0x3D, 0x1A, 0x2F, 0x4E, 0x5C, 0x61}};
+const CLSID kLocalClass = {
+    0x6B0C2B5E, 0x0D2F, 0x4C5A, {0x9B, 0x7E, 0x3D, 0x1A, 0x2F, 0x4E, 0x5C, 0x61}};
 
 fakecom::TWorld world;
 
@@ -23,11 +23,10 @@ bool WriteJournal(const std::string& path) {
   const std::string part = path + ".part";
   FILE* file = std::fopen(part.c_str(), "wb");
   if (file == nullptr) return false;
-  const std::string text = fakecom::JoinJournal(world) + "instances " +
-                           std::to_string(world.instancesCreated) + ", alive " +
-                           std::to_string(world.objectsAlive) + ", visible " +
-                           (world.visible ? "yes" : "no") + "\n" +
-                           "file at Open: " + world.fileAtOpen + "\n";
+  const std::string text =
+      fakecom::JoinJournal(world) + "instances " + std::to_string(world.instancesCreated) +
+      ", alive " + std::to_string(world.objectsAlive) + ", visible " +
+      (world.visible ? "yes" : "no") + "\n" + "file at Open: " + world.fileAtOpen + "\n";
   std::fwrite(text.data(), 1, text.size(), file);
   return std::fclose(file) == 0 &&
          MoveFileExA(part.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
@@ -40,8 +39,8 @@ int main(int argc, char** argv) {
   if (FAILED(CoInitialize(nullptr))) return 3;
   fakecom::TApplicationFactory factory(world);
   DWORD cookie = 0;
-  if (FAILED(CoRegisterClassObject(kLocalClass, &factory, CLSCTX_LOCAL_SERVER,
-                                   REGCLS_MULTIPLEUSE, &cookie)))
+  if (FAILED(CoRegisterClassObject(kLocalClass, &factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
+                                   &cookie)))
     return 4;
   // Serves calls (they arrive as window messages in this apartment) until
   // every object made is gone again, or for at most a minute.

@@ -29,16 +29,31 @@ TEST(AnsiCodePageTest, BytesToUtf8) {
     const char* utf8;
   };
   const std::vector<Case> cases = {
-      {0x41, "A"},          {0x7F, "\x7F"},       {0x80, "\u20AC"},
-      {0x82, "\u201A"},     {0x83, "\u0192"},     {0x85, "\u2026"},
-      {0x88, "\u02C6"},     {0x8A, "\u0160"},     {0x8C, "\u0152"},
-      {0x8E, "\u017D"},     {0x91, "\u2018"},     {0x96, "\u2013"},
-      {0x98, "\u02DC"},     {0x99, "\u2122"},     {0x9C, "\u0153"},
-      {0x9F, "\u0178"},     {0xA0, "\u00A0"},     {0xE9, "\u00E9"},
+      {0x41, "A"},
+      {0x7F, "\x7F"},
+      {0x80, "\u20AC"},
+      {0x82, "\u201A"},
+      {0x83, "\u0192"},
+      {0x85, "\u2026"},
+      {0x88, "\u02C6"},
+      {0x8A, "\u0160"},
+      {0x8C, "\u0152"},
+      {0x8E, "\u017D"},
+      {0x91, "\u2018"},
+      {0x96, "\u2013"},
+      {0x98, "\u02DC"},
+      {0x99, "\u2122"},
+      {0x9C, "\u0153"},
+      {0x9F, "\u0178"},
+      {0xA0, "\u00A0"},
+      {0xE9, "\u00E9"},
       {0xFF, "\u00FF"},
       // Undefined in Windows-1252: the C1 control of the same value.
-      {0x81, "\xC2\x81"},   {0x8D, "\xC2\x8D"},   {0x8F, "\xC2\x8F"},
-      {0x90, "\xC2\x90"},   {0x9D, "\xC2\x9D"},
+      {0x81, "\xC2\x81"},
+      {0x8D, "\xC2\x8D"},
+      {0x8F, "\xC2\x8F"},
+      {0x90, "\xC2\x90"},
+      {0x9D, "\xC2\x9D"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.byte));
@@ -57,14 +72,13 @@ TEST(AnsiCodePageTest, EveryByteRoundTrips) {
 TEST(AnsiCodePageTest, TextToAnsi) {
   EXPECT_EQ(Utf8ToAnsi(""), "");
   EXPECT_EQ(Utf8ToAnsi("Gr\u00FC\u00DFe \u2013 5 \u20AC"),
-            "Gr\xFC\xDF" "e \x96 5 \x80");
+            "Gr\xFC\xDF"
+            "e \x96 5 \x80");
 }
 
 TEST(AnsiCodePageTest, UnrepresentableCharacters) {
-  EXPECT_EQ(ErrorOf("ab\u0100c"),
-            "Character '\u0100' (U+0100) cannot be stored in a cell");
-  EXPECT_EQ(ErrorOf("\U0001F600"),
-            "Character '\U0001F600' (U+1F600) cannot be stored in a cell");
+  EXPECT_EQ(ErrorOf("ab\u0100c"), "Character '\u0100' (U+0100) cannot be stored in a cell");
+  EXPECT_EQ(ErrorOf("\U0001F600"), "Character '\U0001F600' (U+1F600) cannot be stored in a cell");
   struct Case {
     const char* utf8;
     const char* code;
@@ -91,16 +105,16 @@ TEST(AnsiCodePageTest, InvalidUtf8) {
     const char* named;
   };
   const std::vector<Case> cases = {
-      {"\x80", "0x80"},                  // continuation without a lead
+      {"\x80", "0x80"},  // continuation without a lead
       {"\u00E9\xBF", "0xBF"},
-      {"a\xC3", "0xC3"},                 // cut short at the end
-      {"\xC3(", "0xC3"},                 // cut short by another byte
+      {"a\xC3", "0xC3"},  // cut short at the end
+      {"\xC3(", "0xC3"},  // cut short by another byte
       {"\xE2\x82", "0xE2"},
-      {"\xC0\xAF", "0xC0"},              // overlong
+      {"\xC0\xAF", "0xC0"},  // overlong
       {"\xE0\x80\x80", "0xE0"},
       {"\xF0\x80\x80\x80", "0xF0"},
-      {"\xED\xA0\x80", "0xED"},          // surrogate
-      {"\xF4\x90\x80\x80", "0xF4"},      // beyond U+10FFFF
+      {"\xED\xA0\x80", "0xED"},      // surrogate
+      {"\xF4\x90\x80\x80", "0xF4"},  // beyond U+10FFFF
       {"\xF8\x88\x80\x80\x80", "0xF8"},
   };
   for (const Case& c : cases) {

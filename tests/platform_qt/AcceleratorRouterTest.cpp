@@ -18,15 +18,12 @@ namespace {
 // application's filters.
 class TKeyCounter : public QObject {
  public:
-  TKeyCounter(QWidget* widget, int key) : key_(key) {
-    widget->installEventFilter(this);
-  }
+  TKeyCounter(QWidget* widget, int key) : key_(key) { widget->installEventFilter(this); }
   int presses = 0;
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == key_)
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == key_)
       ++presses;
     return false;
   }
@@ -125,8 +122,11 @@ struct TClicks {
         align(f.rgAlign, &TRadioGroup::Click) {}
   QString Summary() const {
     return QString("add %1 close %2 width %3 type %4 align %5")
-        .arg(add.count()).arg(close.count()).arg(width.count())
-        .arg(type.count()).arg(align.count());
+        .arg(add.count())
+        .arg(close.count())
+        .arg(width.count())
+        .arg(type.count())
+        .arg(align.count());
   }
 };
 
@@ -168,9 +168,8 @@ void AcceleratorRouterTest::altLetter_data() {
   QTest::addColumn<int>("typeIndex");
   QTest::addColumn<int>("alignIndex");
   const QString none = kNoClicks;
-  QTest::newRow("A clicks, the focus stays")
-      << int(Qt::Key_A) << false << true << "edInp"
-      << "add 1 close 0 width 0 type 0 align 0" << 1 << 0;
+  QTest::newRow("A clicks, the focus stays") << int(Qt::Key_A) << false << true << "edInp"
+                                             << "add 1 close 0 width 0 type 0 align 0" << 1 << 0;
   QTest::newRow("C: enabled Close comes before Center")
       << int(Qt::Key_C) << true << true << "edInp"
       << "add 0 close 1 width 0 type 0 align 0" << 1 << 0;
@@ -186,9 +185,8 @@ void AcceleratorRouterTest::altLetter_data() {
       << "add 0 close 0 width 0 type 1 align 0" << 0 << 0;
   QTest::newRow("I: item focused and selected")
       << int(Qt::Key_I) << false << true << "rgType1" << none << 1 << 0;
-  QTest::newRow("F: item focused and selected")
-      << int(Qt::Key_F) << false << false << "rgType2"
-      << "add 0 close 0 width 0 type 1 align 0" << 2 << 0;
+  QTest::newRow("F: item focused and selected") << int(Qt::Key_F) << false << false << "rgType2"
+                                                << "add 0 close 0 width 0 type 1 align 0" << 2 << 0;
   QTest::newRow("N: label without focus control takes nothing")
       << int(Qt::Key_N) << false << true << "edInp" << none << 1 << 0;
   QTest::newRow("W: label moves the focus")
@@ -235,18 +233,15 @@ void AcceleratorRouterTest::letterOnButtonOrRadioItem_data() {
   QTest::addColumn<QString>("clicks");
   QTest::addColumn<int>("typeIndex");
   const int none = Qt::NoModifier;
-  QTest::newRow("A on Add clicks it")
-      << "btAdd" << int(Qt::Key_A) << none << "btAdd"
-      << "add 1 close 0 width 0 type 0 align 0" << 1;
+  QTest::newRow("A on Add clicks it") << "btAdd" << int(Qt::Key_A) << none << "btAdd"
+                                      << "add 1 close 0 width 0 type 0 align 0" << 1;
   QTest::newRow("Shift+A on Add clicks it")
       << "btAdd" << int(Qt::Key_A) << int(Qt::ShiftModifier) << "btAdd"
       << "add 1 close 0 width 0 type 0 align 0" << 1;
-  QTest::newRow("D on Add selects as date")
-      << "btAdd" << int(Qt::Key_D) << none << "rgType3"
-      << "add 0 close 0 width 0 type 1 align 0" << 3;
-  QTest::newRow("A on a radio item clicks Add")
-      << "rgType1" << int(Qt::Key_A) << none << "rgType1"
-      << "add 1 close 0 width 0 type 0 align 0" << 1;
+  QTest::newRow("D on Add selects as date") << "btAdd" << int(Qt::Key_D) << none << "rgType3"
+                                            << "add 0 close 0 width 0 type 1 align 0" << 3;
+  QTest::newRow("A on a radio item clicks Add") << "rgType1" << int(Qt::Key_A) << none << "rgType1"
+                                                << "add 1 close 0 width 0 type 0 align 0" << 1;
   QTest::newRow("R on a radio item moves to the row")
       << "rgAlign0" << int(Qt::Key_R) << none << "spinRow" << kNoClicks << 1;
 }

@@ -24,10 +24,9 @@ struct TReport {
 class TReportRecorder {
  public:
   TReportRecorder()
-      : previous_(platform::SetErrorReportHook(
-            [this](const QString& caption, const QString& text) {
-              reports.append({caption, text});
-            })) {}
+      : previous_(platform::SetErrorReportHook([this](const QString& caption, const QString& text) {
+          reports.append({caption, text});
+        })) {}
   ~TReportRecorder() { platform::SetErrorReportHook(previous_); }
   QList<TReport> reports;
 
@@ -55,15 +54,24 @@ class ErrorReportTest : public QObject {
 void ErrorReportTest::applicationTitle_data() {
   QTest::addColumn<QString>("path");
   QTest::addColumn<QString>("title");
-  QTest::newRow("plain name keeps its first character") << "/usr/bin/xlsdemo" << "xlsdemo";
-  QTest::newRow("cut at the first dot, rest lowered") << "/x/MY.PROG.bin" << "My";
-  QTest::newRow("capital first stays") << "/opt/XlsDemo" << "Xlsdemo";
-  QTest::newRow("dot in a folder is no cut") << "/a.b/Prog" << "Prog";
-  QTest::newRow("no folder") << "TOOL.EXE" << "Tool";
-  QTest::newRow("leading dot leaves nothing") << "/home/u/.hidden" << "";
-  QTest::newRow("empty") << "" << "";
-  QTest::newRow("one character") << "/bin/Q.x" << "Q";
-  QTest::newRow("non-ASCII lowered") << "/bin/ÄÖÜ" << "Äöü";
+  QTest::newRow("plain name keeps its first character") << "/usr/bin/xlsdemo"
+                                                        << "xlsdemo";
+  QTest::newRow("cut at the first dot, rest lowered") << "/x/MY.PROG.bin"
+                                                      << "My";
+  QTest::newRow("capital first stays") << "/opt/XlsDemo"
+                                       << "Xlsdemo";
+  QTest::newRow("dot in a folder is no cut") << "/a.b/Prog"
+                                             << "Prog";
+  QTest::newRow("no folder") << "TOOL.EXE"
+                             << "Tool";
+  QTest::newRow("leading dot leaves nothing") << "/home/u/.hidden"
+                                              << "";
+  QTest::newRow("empty") << ""
+                         << "";
+  QTest::newRow("one character") << "/bin/Q.x"
+                                 << "Q";
+  QTest::newRow("non-ASCII lowered") << "/bin/ÄÖÜ"
+                                     << "Äöü";
 }
 
 void ErrorReportTest::applicationTitle() {
@@ -75,20 +83,32 @@ void ErrorReportTest::applicationTitle() {
 void ErrorReportTest::reportText_data() {
   QTest::addColumn<QString>("message");
   QTest::addColumn<QString>("text");
-  QTest::newRow("letter") << "abc" << "abc.";
-  QTest::newRow("digit") << "Error 42" << "Error 42.";
-  QTest::newRow("question mark") << "Why?" << "Why?.";
-  QTest::newRow("conversion message")
-      << "'' is not a valid integer value" << "'' is not a valid integer value.";
-  QTest::newRow("closing parenthesis") << "x)" << "x)";
-  QTest::newRow("hyphen") << "a-" << "a-";
-  QTest::newRow("full stop") << "Done." << "Done.";
-  QTest::newRow("blank") << "trailing " << "trailing ";
-  QTest::newRow("quotation mark") << "name 'x'" << "name 'x'";
-  QTest::newRow("exclamation mark") << "Stop!" << "Stop!";
-  QTest::newRow("comma") << "a," << "a,";
-  QTest::newRow("slash is above the full stop") << "C:/dir/" << "C:/dir/.";
-  QTest::newRow("empty") << "" << "";
+  QTest::newRow("letter") << "abc"
+                          << "abc.";
+  QTest::newRow("digit") << "Error 42"
+                         << "Error 42.";
+  QTest::newRow("question mark") << "Why?"
+                                 << "Why?.";
+  QTest::newRow("conversion message") << "'' is not a valid integer value"
+                                      << "'' is not a valid integer value.";
+  QTest::newRow("closing parenthesis") << "x)"
+                                       << "x)";
+  QTest::newRow("hyphen") << "a-"
+                          << "a-";
+  QTest::newRow("full stop") << "Done."
+                             << "Done.";
+  QTest::newRow("blank") << "trailing "
+                         << "trailing ";
+  QTest::newRow("quotation mark") << "name 'x'"
+                                  << "name 'x'";
+  QTest::newRow("exclamation mark") << "Stop!"
+                                    << "Stop!";
+  QTest::newRow("comma") << "a,"
+                         << "a,";
+  QTest::newRow("slash is above the full stop") << "C:/dir/"
+                                                << "C:/dir/.";
+  QTest::newRow("empty") << ""
+                         << "";
 }
 
 void ErrorReportTest::reportText() {
@@ -109,8 +129,7 @@ void ErrorReportTest::guardReportsStdExceptionWithTitleAndFullStop() {
   QCOMPARE(recorder.reports[0].Caption,
            platform::ApplicationTitle(QCoreApplication::applicationFilePath()));
   QCOMPARE(recorder.reports[0].Caption, QString("Errorreporttest"));
-  QCOMPARE(recorder.reports[0].Text,
-           QString("'abc' is not a valid integer value."));
+  QCOMPARE(recorder.reports[0].Text, QString("'abc' is not a valid integer value."));
 }
 
 void ErrorReportTest::guardReportsUtf8Message() {
@@ -180,15 +199,14 @@ void ErrorReportTest::messageBoxIsModalStopBoxAndFocusReturns() {
     icon = seen->icon();
     buttons = static_cast<int>(seen->buttons().size());
     modality = seen->windowModality();
-    windowBlocked = seen->parentWidget() == nullptr &&
-                    QGuiApplication::modalWindow() == seen->windowHandle();
+    windowBlocked =
+        seen->parentWidget() == nullptr && QGuiApplication::modalWindow() == seen->windowHandle();
     seen->button(QMessageBox::Ok)->click();
   });
   platform::ShowErrorReport("Cannot create file <b>x</b>");
 
   QVERIFY(seen != nullptr);
-  QCOMPARE(title,
-           platform::ApplicationTitle(QCoreApplication::applicationFilePath()));
+  QCOMPARE(title, platform::ApplicationTitle(QCoreApplication::applicationFilePath()));
   QCOMPARE(text, QString("Cannot create file <b>x</b>."));
   QCOMPARE(format, Qt::PlainText);
   QCOMPARE(icon, QMessageBox::Critical);

@@ -162,8 +162,7 @@ void RadioGroupTest::setItemIndexEmitsNothing() {
   QSignalSpy clicks(fixture.group, &TRadioGroup::Click);
   fixture.group->setItemIndex(index);
   QCOMPARE(fixture.group->ItemIndex(), selected);
-  for (int i = 0; i < 4; ++i)
-    QCOMPARE(fixture.Item(i)->isChecked(), i == selected);
+  for (int i = 0; i < 4; ++i) QCOMPARE(fixture.Item(i)->isChecked(), i == selected);
   QCOMPARE(clicks.count(), 0);
 }
 

@@ -31,24 +31,18 @@ void WhenModal(std::function<void(T*)> action, int triesLeft = 200) {
   });
 }
 
-QLineEdit* NameEdit(QFileDialog* dialog) {
-  return dialog->findChild<QLineEdit*>("fileNameEdit");
-}
+QLineEdit* NameEdit(QFileDialog* dialog) { return dialog->findChild<QLineEdit*>("fileNameEdit"); }
 
 // As the dialog's Save button does.
 void Accept(QFileDialog* dialog) { static_cast<QDialog*>(dialog)->accept(); }
 
-QComboBox* FilterBox(QFileDialog* dialog) {
-  return dialog->findChild<QComboBox*>("fileTypeCombo");
-}
+QComboBox* FilterBox(QFileDialog* dialog) { return dialog->findChild<QComboBox*>("fileTypeCombo"); }
 
 // Answers the message box that `dialog` raises on accepting.
-void AcceptAnswering(QFileDialog* dialog, QMessageBox::StandardButton answer,
-                     QString* boxText) {
+void AcceptAnswering(QFileDialog* dialog, QMessageBox::StandardButton answer, QString* boxText) {
   WhenModal<QMessageBox>([answer, boxText](QMessageBox* box) {
     *boxText = box->text();
-    box->button(answer) ? box->button(answer)->click()
-                        : box->buttons().first()->click();
+    box->button(answer) ? box->button(answer)->click() : box->buttons().first()->click();
   });
   Accept(dialog);
 }
@@ -84,12 +78,11 @@ class SaveDialogTest : public QObject {
 void SaveDialogTest::runnerReplacesTheDialog() {
   TSaveDialog dialog;
   dialog.FileName = "/old/Demo.XLS";
-  const TSaveDialog::Runner previous =
-      TSaveDialog::SetRunner([](TSaveDialog& shown) {
-        shown.FileName = "/new/Other.XLS";
-        shown.FilterIndex = 2;
-        return true;
-      });
+  const TSaveDialog::Runner previous = TSaveDialog::SetRunner([](TSaveDialog& shown) {
+    shown.FileName = "/new/Other.XLS";
+    shown.FilterIndex = 2;
+    return true;
+  });
   QVERIFY(dialog.Execute(nullptr));
   QCOMPARE(dialog.FileName, QString("/new/Other.XLS"));
   QCOMPARE(dialog.FilterIndex, 2);
@@ -133,10 +126,14 @@ void SaveDialogTest::typedNameGetsTheDefaultExtension_data() {
   QTest::addColumn<int>("filterIndex");
   QTest::addColumn<QString>("typed");
   QTest::addColumn<QString>("chosen");
-  QTest::newRow("Excel files") << 1 << "Out" << "Out.XLS";
-  QTest::newRow("All files") << 2 << "Out" << "Out.XLS";
-  QTest::newRow("own extension kept") << 2 << "Out.txt" << "Out.txt";
-  QTest::newRow("lower-case extension kept") << 1 << "Out.xls" << "Out.xls";
+  QTest::newRow("Excel files") << 1 << "Out"
+                               << "Out.XLS";
+  QTest::newRow("All files") << 2 << "Out"
+                             << "Out.XLS";
+  QTest::newRow("own extension kept") << 2 << "Out.txt"
+                                      << "Out.txt";
+  QTest::newRow("lower-case extension kept") << 1 << "Out.xls"
+                                             << "Out.xls";
 }
 
 void SaveDialogTest::typedNameGetsTheDefaultExtension() {

@@ -19,10 +19,10 @@ inline std::map<std::string, TTestFactory>& TestRegistry() {
 
 }  // namespace window_test
 
-#define WINDOW_TEST(Class)                                               \
-  static const bool registered##Class = [] {                             \
-    window_test::TestRegistry()[#Class] = [] {                           \
-      return std::unique_ptr<QObject>(std::make_unique<Class>());        \
-    };                                                                   \
-    return true;                                                         \
+#define WINDOW_TEST(Class)                                        \
+  static const bool registered##Class = [] {                      \
+    window_test::TestRegistry()[#Class] = [] {                    \
+      return std::unique_ptr<QObject>(std::make_unique<Class>()); \
+    };                                                            \
+    return true;                                                  \
   }();

@@ -14,7 +14,9 @@ namespace testing_support {
 inline void WriteMixedCell(excels::TXlsFile& xls, int i) {
   const int row = i % 65536 + 1, column = i % 256 + 1;
   switch (i % 6) {
-    case 0: xls.WriteString(row, column, excels::taCenter, std::string(i % 256, 'a' + i % 26)); break;
+    case 0:
+      xls.WriteString(row, column, excels::taCenter, std::string(i % 256, 'a' + i % 26));
+      break;
     case 1: xls.WriteInteger(row, column, i); break;
     case 2: xls.WriteInteger(row, column, -i); break;
     case 3: xls.WriteNumber(row, column, i * 0.25L); break;

@@ -58,8 +58,7 @@ class TComDispatch final : public TDispatch {
     std::wstring wide = SystemCodePageToWide(name);
     LPOLESTR names[1] = {wide.data()};
     DISPID dispId = 0;
-    const HRESULT code = dispatch_->GetIDsOfNames(IID_NULL, names, 1,
-                                                  GetThreadLocale(), &dispId);
+    const HRESULT code = dispatch_->GetIDsOfNames(IID_NULL, names, 1, GetThreadLocale(), &dispId);
     if (SUCCEEDED(code)) id = dispId;
     return code;
   }
@@ -83,8 +82,7 @@ class TComDispatch final : public TDispatch {
     UINT argumentError = 0;
     const HRESULT code =
         dispatch_->Invoke(id, IID_NULL, 0, flags, &params,
-                          result != nullptr ? &answer.items[0] : nullptr, &info,
-                          &argumentError);
+                          result != nullptr ? &answer.items[0] : nullptr, &info, &argumentError);
     if (code == DISP_E_EXCEPTION)
       exception = TakeException(info);
     else
@@ -171,8 +169,8 @@ class TComAutomation final : public TAutomationSystem {
     const CLSID clsid = ClassOf(progId);
     IDispatch* dispatch = nullptr;
     const HRESULT code =
-        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                         IID_IDispatch, reinterpret_cast<void**>(&dispatch));
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                         reinterpret_cast<void**>(&dispatch));
     if (FAILED(code)) throw EOleSysError(code);
     return AdoptDispatch(dispatch);
   }
@@ -210,9 +208,9 @@ std::string WideToSystemCodePage(const wchar_t* text, std::size_t length) {
 
 std::string SystemErrorText(THResult code) {
   char buffer[1024];
-  const DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      static_cast<DWORD>(code), 0, buffer, sizeof buffer, nullptr);
+  const DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     static_cast<DWORD>(code), 0, buffer, sizeof buffer, nullptr);
   return TrimTrailingPunctuation(std::string_view(buffer, length));
 }
 

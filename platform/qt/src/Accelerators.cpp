@@ -12,20 +12,16 @@
 namespace platform {
 namespace {
 
-bool SameLetter(QChar a, QChar b) {
-  return !a.isNull() && a.toCaseFolded() == b.toCaseFolded();
-}
+bool SameLetter(QChar a, QChar b) { return !a.isNull() && a.toCaseFolded() == b.toCaseFolded(); }
 
 // The character a key press types: its text when that is one printable
 // character other than a blank, else a letter or digit key (Alt may leave
 // the text empty); null otherwise.
 QChar TypedCharacter(const QKeyEvent& key) {
   const QString text = key.text();
-  if (text.size() == 1 && text[0].isPrint() && !text[0].isSpace())
-    return text[0];
+  if (text.size() == 1 && text[0].isPrint() && !text[0].isSpace()) return text[0];
   const int code = key.key();
-  if ((code >= Qt::Key_A && code <= Qt::Key_Z) ||
-      (code >= Qt::Key_0 && code <= Qt::Key_9))
+  if ((code >= Qt::Key_A && code <= Qt::Key_Z) || (code >= Qt::Key_0 && code <= Qt::Key_9))
     return QChar(code);
   return {};
 }
@@ -35,8 +31,7 @@ Qt::KeyboardModifiers CommandModifiers(const QKeyEvent& key) {
 }
 
 bool IsAltCharacter(const QKeyEvent& key) {
-  return CommandModifiers(key) == Qt::AltModifier &&
-         !TypedCharacter(key).isNull();
+  return CommandModifiers(key) == Qt::AltModifier && !TypedCharacter(key).isNull();
 }
 
 // Push buttons and radio items take no typed characters, so a character
@@ -44,17 +39,15 @@ bool IsAltCharacter(const QKeyEvent& key) {
 bool IsCharacterOnButton(const QKeyEvent& key, const QObject* receiver) {
   const QWidget* focus = QApplication::focusWidget();
   if (focus == nullptr || receiver != focus) return false;
-  if (!qobject_cast<const QPushButton*>(focus) &&
-      !qobject_cast<const QRadioButton*>(focus))
+  if (!qobject_cast<const QPushButton*>(focus) && !qobject_cast<const QRadioButton*>(focus))
     return false;
   const QString text = key.text();
-  return CommandModifiers(key) == Qt::NoModifier && text.size() == 1 &&
-         text[0].isPrint() && !text[0].isSpace();
+  return CommandModifiers(key) == Qt::NoModifier && text.size() == 1 && text[0].isPrint() &&
+         !text[0].isSpace();
 }
 
 bool TakeRadioItem(QRadioButton* item, QChar letter) {
-  if (!SameLetter(AcceleratorOf(item->text()), letter) || !CanFocus(item))
-    return false;
+  if (!SameLetter(AcceleratorOf(item->text()), letter) || !CanFocus(item)) return false;
   item->setFocus(Qt::ShortcutFocusReason);
   if (item->isChecked()) return true;
   if (auto* group = qobject_cast<TRadioGroup*>(item->parentWidget()))
@@ -65,8 +58,7 @@ bool TakeRadioItem(QRadioButton* item, QChar letter) {
 }
 
 bool TakePushButton(QPushButton* button, QChar letter) {
-  if (!SameLetter(AcceleratorOf(button->text()), letter) || !CanFocus(button))
-    return false;
+  if (!SameLetter(AcceleratorOf(button->text()), letter) || !CanFocus(button)) return false;
   button->click();
   return true;
 }
@@ -82,8 +74,7 @@ bool TakeControl(QWidget* control, QChar letter) {
     if (qobject_cast<TRadioGroup*>(item->parentWidget())) return false;
     return TakeRadioItem(item, letter);
   }
-  if (auto* button = qobject_cast<QPushButton*>(control))
-    return TakePushButton(button, letter);
+  if (auto* button = qobject_cast<QPushButton*>(control)) return TakePushButton(button, letter);
   return false;
 }
 
@@ -108,30 +99,26 @@ QString WithoutAccelerator(const QString& caption) {
   return shown;
 }
 
-TAcceleratorRouter::TAcceleratorRouter(QWidget* window)
-    : QObject(window), window_(window) {
+TAcceleratorRouter::TAcceleratorRouter(QWidget* window) : QObject(window), window_(window) {
   qApp->installEventFilter(this);
 }
 
 bool TAcceleratorRouter::Offer(QChar letter) {
   // Labels first, then the other controls, each in creation order.
   for (QLabel* label : window_->findChildren<QLabel*>()) {
-    if (label->window() == window_ &&
-        SameLetter(AcceleratorOf(label->text()), letter) &&
+    if (label->window() == window_ && SameLetter(AcceleratorOf(label->text()), letter) &&
         TakeLabelAccelerator(label))
       return true;
   }
   for (QWidget* control : window_->findChildren<QWidget*>()) {
-    if (control->window() == window_ && TakeControl(control, letter))
-      return true;
+    if (control->window() == window_ && TakeControl(control, letter)) return true;
   }
   return false;
 }
 
 bool TAcceleratorRouter::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
-  if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
-    return false;
+  if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) return false;
   const auto* widget = qobject_cast<const QWidget*>(watched);
   if (widget == nullptr || widget->window() != window_) return false;
   auto* key = static_cast<QKeyEvent*>(event);

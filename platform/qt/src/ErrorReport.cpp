@@ -51,14 +51,12 @@ QString ApplicationTitle(const QString& executablePath) {
 }
 
 QString ErrorReportText(const QString& message) {
-  if (!message.isEmpty() && message.back().unicode() > u'.')
-    return message + '.';
+  if (!message.isEmpty() && message.back().unicode() > u'.') return message + '.';
   return message;
 }
 
 void ShowErrorReport(const QString& message) {
-  const QString caption =
-      ApplicationTitle(QCoreApplication::applicationFilePath());
+  const QString caption = ApplicationTitle(QCoreApplication::applicationFilePath());
   const QString text = ErrorReportText(message);
   const ErrorReportHook hook = CurrentHook();  // may replace itself
   if (hook)

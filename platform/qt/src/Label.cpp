@@ -21,11 +21,11 @@ void PostClick(QWidget* control) {
   const QPointF inWindow = control->mapTo(control->window(), middle);
   const QPointF global = control->mapToGlobal(middle);
   QCoreApplication::postEvent(
-      control, new QMouseEvent(QEvent::MouseButtonPress, middle, inWindow, global,
-                               Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+      control, new QMouseEvent(QEvent::MouseButtonPress, middle, inWindow, global, Qt::LeftButton,
+                               Qt::LeftButton, Qt::NoModifier));
   QCoreApplication::postEvent(
-      control, new QMouseEvent(QEvent::MouseButtonRelease, middle, inWindow, global,
-                               Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+      control, new QMouseEvent(QEvent::MouseButtonRelease, middle, inWindow, global, Qt::LeftButton,
+                               Qt::NoButton, Qt::NoModifier));
 }
 
 // What a screen reader is told of a TLabel: its caption as it reads (the
@@ -34,8 +34,7 @@ void PostClick(QWidget* control) {
 // does (focusing labels and the file name act on a click).
 class TLabelAccessible : public QAccessibleWidget {
  public:
-  explicit TLabelAccessible(QLabel* label)
-      : QAccessibleWidget(label, QAccessible::StaticText) {}
+  explicit TLabelAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
 
   QString text(QAccessible::Text t) const override {
     if (t != QAccessible::Name || !widget()->accessibleName().isEmpty())
@@ -47,8 +46,8 @@ class TLabelAccessible : public QAccessibleWidget {
       QAccessible::Relation match) const override {
     auto found = QAccessibleWidget::relations(match);
     if ((match & QAccessible::Labelled) && Label()->buddy() != nullptr) {
-      found.append({QAccessible::queryAccessibleInterface(Label()->buddy()),
-                    QAccessible::Labelled});
+      found.append(
+          {QAccessible::queryAccessibleInterface(Label()->buddy()), QAccessible::Labelled});
     }
     return found;
   }
@@ -79,8 +78,7 @@ QAccessibleInterface* LabelAccessible(const QString&, QObject* object) {
 }  // namespace
 
 TLabel::TLabel(QWidget* parent) : QLabel(parent) {
-  static const bool accessible =
-      (QAccessible::installFactory(&LabelAccessible), true);
+  static const bool accessible = (QAccessible::installFactory(&LabelAccessible), true);
   Q_UNUSED(accessible);
   setTextFormat(Qt::PlainText);
 }
@@ -93,8 +91,7 @@ bool TLabel::TakeAccelerator() { return TakeLabelAccelerator(this); }
 // here always shows it as an underline.
 QSize TLabel::sizeHint() const {
   if (wordWrap() || text().isEmpty()) return QLabel::sizeHint();
-  const QSize textSize =
-      fontMetrics().size(Qt::TextShowMnemonic | Qt::TextExpandTabs, text());
+  const QSize textSize = fontMetrics().size(Qt::TextShowMnemonic | Qt::TextExpandTabs, text());
   const QMargins margins = contentsMargins();
   const int extra = 2 * margin();
   return {textSize.width() + margins.left() + margins.right() + extra,
@@ -113,13 +110,11 @@ void TLabel::paintEvent(QPaintEvent* event) {
   }
   QPainter painter(this);
   drawFrame(&painter);
-  const QRect area = contentsRect().adjusted(margin(), margin(), -margin(),
-                                             -margin());
-  int flags = QStyle::visualAlignment(layoutDirection(), alignment()) |
-              Qt::TextShowMnemonic | Qt::TextExpandTabs;
+  const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+  int flags = QStyle::visualAlignment(layoutDirection(), alignment()) | Qt::TextShowMnemonic |
+              Qt::TextExpandTabs;
   if (wordWrap()) flags |= Qt::TextWordWrap;
-  style()->drawItemText(&painter, area, flags, palette(), isEnabled(), text(),
-                        foregroundRole());
+  style()->drawItemText(&painter, area, flags, palette(), isEnabled(), text(), foregroundRole());
 }
 
 bool TakeLabelAccelerator(QLabel* label) {
@@ -132,8 +127,7 @@ bool TakeLabelAccelerator(QLabel* label) {
 bool CanFocus(const QWidget* control) {
   if (control == nullptr || control->isWindow()) return false;
   const QWidget* window = control->window();
-  if (!control->isVisibleTo(window) || !control->isEnabledTo(window))
-    return false;
+  if (!control->isVisibleTo(window) || !control->isEnabledTo(window)) return false;
   const QWidget* target = control;
   while (target->focusProxy() != nullptr) target = target->focusProxy();
   return target->focusPolicy() != Qt::NoFocus;

@@ -30,18 +30,13 @@ class TRadioItem : public QRadioButton {
 
  private:
   static int ArrowDirection(const QKeyEvent& key) {
-    if (key.modifiers() &
-        (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-      return 0;
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return 0;
     switch (key.key()) {
       case Qt::Key_Up:
-      case Qt::Key_Left:
-        return -1;
+      case Qt::Key_Left: return -1;
       case Qt::Key_Down:
-      case Qt::Key_Right:
-        return +1;
-      default:
-        return 0;
+      case Qt::Key_Right: return +1;
+      default: return 0;
     }
   }
 
@@ -61,8 +56,7 @@ void TRadioGroup::setItems(const QStringList& captions) {
   items_.clear();
   for (qsizetype i = 0; i < captions.size(); ++i) {
     auto* item = new TRadioItem(captions[i], this);
-    connect(item, &QAbstractButton::clicked, this,
-            [this, i] { ItemClicked(static_cast<int>(i)); });
+    connect(item, &QAbstractButton::clicked, this, [this, i] { ItemClicked(static_cast<int>(i)); });
     items_.append(item);
     item->show();
   }
@@ -83,9 +77,7 @@ void TRadioGroup::setItemIndex(int index) {
     ApplyIndex(index);
 }
 
-QRadioButton* TRadioGroup::Item(int index) const {
-  return items_.value(index, nullptr);
-}
+QRadioButton* TRadioGroup::Item(int index) const { return items_.value(index, nullptr); }
 
 int TRadioGroup::Count() const { return static_cast<int>(items_.size()); }
 

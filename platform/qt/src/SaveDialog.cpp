@@ -44,9 +44,7 @@ QString QtNameFilter(const TNameFilter& filter) {
   return description + " (" + patterns + ')';
 }
 
-bool HasWildcard(const QString& text) {
-  return text.contains('*') || text.contains('?');
-}
+bool HasWildcard(const QString& text) { return text.contains('*') || text.contains('?'); }
 
 // Qt's save dialog as the window expects it: the folder of the chosen name
 // must exist, and choosing a filter such as "*.*" leaves the typed name's
@@ -61,12 +59,8 @@ class TFileDialog : public QFileDialog {
     if (windowTitle().isEmpty()) setWindowTitle(QFileDialog::tr("Save As"));
   }
 
-  QComboBox* FilterBox() const {
-    return findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-  }
-  QLineEdit* NameEdit() const {
-    return findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-  }
+  QComboBox* FilterBox() const { return findChild<QComboBox*>(QStringLiteral("fileTypeCombo")); }
+  QLineEdit* NameEdit() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
 
   // Qt simplifies the filters' blanks; the list shows them as given.
   void SetFilters(const QStringList& filters, int selected) {
@@ -89,10 +83,9 @@ class TFileDialog : public QFileDialog {
     if (!files.isEmpty()) {
       const QFileInfo chosen(files.first());
       if (!chosen.isDir() && !QFileInfo(chosen.absolutePath()).isDir()) {
-        QMessageBox::warning(
-            this, windowTitle(),
-            tr("%1\nThe folder does not exist.\nCheck the name and try again.")
-                .arg(QDir::toNativeSeparators(chosen.absolutePath())));
+        QMessageBox::warning(this, windowTitle(),
+                             tr("%1\nThe folder does not exist.\nCheck the name and try again.")
+                                 .arg(QDir::toNativeSeparators(chosen.absolutePath())));
         return;
       }
     }
@@ -124,8 +117,7 @@ bool TSaveDialog::Execute(QWidget* parent) {
   const QList<TNameFilter> filters = ParseFilter(Filter);
   QStringList qtFilters;
   for (const TNameFilter& filter : filters) qtFilters << QtNameFilter(filter);
-  const int selected =
-      std::clamp(FilterIndex, 1, std::max<int>(1, qtFilters.size())) - 1;
+  const int selected = std::clamp(FilterIndex, 1, std::max<int>(1, qtFilters.size())) - 1;
 
   TFileDialog dialog(parent);
   dialog.setDefaultSuffix(DefaultExt);

@@ -26,8 +26,7 @@ void ShowErrorReport(const QString& message);
 
 // Replaces the modal box, e.g. by a recorder in tests. An empty hook brings
 // the box back. Returns the previous hook.
-using ErrorReportHook =
-    std::function<void(const QString& caption, const QString& text)>;
+using ErrorReportHook = std::function<void(const QString& caption, const QString& text)>;
 ErrorReportHook SetErrorReportHook(ErrorReportHook hook);
 
 // Runs `handler`; an exception leaving it is shown by ShowErrorReport and
