@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "CellText.h"
-#include "Completion.h"
+#include "excels/Completion.h"
 #include "excels/XlsReader.h"
 #include "platform/Errors.h"
 
 namespace {
 
-using xlscheck::TCompletionPlan;
-using xlscheck::TEnding;
+using excels::TCompletionPlan;
+using excels::TEnding;
 
 constexpr const char* kVersion = "xlscheck " XLS_VERSION;
 
@@ -181,7 +181,7 @@ void PrintEnding(const excels::TSheet& sheet, const TCompletionPlan& plan,
 
 int Check(const std::string& file) {
   const excels::TSheet sheet = excels::InspectXlsFile(file);
-  const TCompletionPlan plan = xlscheck::PlanCompletion(sheet);
+  const TCompletionPlan plan = excels::PlanCompletion(sheet);
   std::printf("file: %s\n", file.c_str());
   std::printf("bytes: %zu\n", sheet.fileSize);
   std::printf("records: %zu whole, up to byte %zu\n", sheet.records, sheet.wholeLength);
@@ -218,7 +218,7 @@ int ListCells(const std::string& file) {
 // ---- xlscheck --complete FILE ----
 
 int Complete(const std::string& file) {
-  const xlscheck::TCompletion completion = xlscheck::CompleteFile(file);
+  const excels::TCompletion completion = excels::CompleteFile(file);
   const TCompletionPlan& plan = completion.plan;
   switch (plan.ending) {
     case TEnding::kComplete:

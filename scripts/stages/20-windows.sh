@@ -21,7 +21,7 @@ cmake -S . -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DCMA
   -DXLS_BUILD_WINDOW=OFF -DGTest_DIR="$GTEST_DIR" -DXLS_WARNINGS_AS_ERRORS=ON
 cmake --build "$BUILD" -j"$(nproc)" --target \
   handoff_tests fake_excel_server fake_excel_local core_tests make_sample \
-  xlscheck complete_file_tests
+  xlscheck
 
 echo "--- tests under wine64"
 . scripts/wine.sh
@@ -40,8 +40,7 @@ run core_tests "$WINE" "$BUILD/tests/core_tests.exe"
 SAMPLE=$BUILD/sample-windows.xls
 run make_sample "$WINE" "$BUILD/tests/make_sample.exe" "$SAMPLE"
 run xlrd /usr/bin/python3 tests/readers/check_xlrd.py "$SAMPLE"
-# xlscheck.exe: its completion in place, and files cut short completed.
-run complete_file_tests "$WINE" "$BUILD/tests/tools/complete_file_tests.exe"
+# xlscheck.exe: files cut short completed in place.
 run xlscheck_complete /usr/bin/python3 tests/tools/complete_under_wine.py \
   "$WINE" "$BUILD/tools/xlscheck.exe" "$SAMPLE"
 

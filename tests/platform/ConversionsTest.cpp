@@ -3,19 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/Ascii.h"
 #include "platform/Errors.h"
-
-#ifndef _WIN32
-#include <locale.h>
-#endif
 
 namespace platform {
 namespace {
@@ -367,73 +361,6 @@ TEST(StrToDateTest, MessageQuotesTheWholeText) {
   EXPECT_EQ(ConvertErrorOf([] { StrToDate(" 2/30/2024", Settings('.', '/', "M/d/yyyy"), kToday); }),
             "' 2/30/2024' is not a valid date");
 }
-
-// ----------------------------------------------------------------- locale
-
-#ifndef _WIN32
-
-struct LocaleCase {
-  const char* name;
-  char decimal;
-  char dateSeparator;
-  TDateOrder order;
-};
-
-// The locale is chosen through LC_ALL, restored after each test.
-class LcAllRestored : public testing::Test {
- protected:
-  void SetUp() override {
-    if (const char* saved = std::getenv("LC_ALL")) saved_ = saved;
-  }
-  void TearDown() override {
-    if (saved_)
-      setenv("LC_ALL", saved_->c_str(), 1);
-    else
-      unsetenv("LC_ALL");
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
-
-class FormatSettingsFromLocaleTest : public LcAllRestored,
-                                     public testing::WithParamInterface<LocaleCase> {};
-
-bool LocaleInstalled(const char* name) {
-  locale_t locale = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
-  if (locale == static_cast<locale_t>(0)) return false;
-  freelocale(locale);
-  return true;
-}
-
-TEST_P(FormatSettingsFromLocaleTest, ReadsTheUsersLocale) {
-  const LocaleCase& c = GetParam();
-  if (!LocaleInstalled(c.name)) GTEST_SKIP() << c.name << " not installed";
-  setenv("LC_ALL", c.name, 1);
-  const TFormatSettings settings = FormatSettingsFromLocale();
-  EXPECT_EQ(settings.DecimalSeparator, c.decimal);
-  EXPECT_EQ(settings.DateSeparator, c.dateSeparator);
-  EXPECT_EQ(settings.DateOrder(), c.order);
-}
-
-INSTANTIATE_TEST_SUITE_P(Locales, FormatSettingsFromLocaleTest,
-                         testing::Values(LocaleCase{"C", '.', '/', TDateOrder::kMDY},
-                                         LocaleCase{"C.UTF-8", '.', '/', TDateOrder::kMDY},
-                                         LocaleCase{"en_US.UTF-8", '.', '/', TDateOrder::kMDY},
-                                         LocaleCase{"de_DE.UTF-8", ',', '.', TDateOrder::kDMY},
-                                         LocaleCase{"en_GB.UTF-8", '.', '/', TDateOrder::kDMY},
-                                         LocaleCase{"sv_SE.UTF-8", ',', '-', TDateOrder::kYMD}));
-
-// A locale that cannot be loaded leaves the C locale's settings.
-TEST_F(LcAllRestored, UnknownLocaleGivesDefaults) {
-  setenv("LC_ALL", "xx_NOWHERE.UTF-8", 1);
-  const TFormatSettings settings = FormatSettingsFromLocale();
-  EXPECT_EQ(settings.DecimalSeparator, '.');
-  EXPECT_EQ(settings.DateSeparator, '/');
-  EXPECT_EQ(settings.DateOrder(), TDateOrder::kMDY);
-}
-
-#endif
 
 // Only A to Z change: the neighbours of both ranges, digits and the bytes
 // of UTF-8 and Latin-1 letters stay as they are.

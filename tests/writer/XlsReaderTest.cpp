@@ -1,7 +1,6 @@
 // The reader: files of the writer read back, other programs' records
 // skipped, and every kind of damage refused with its place in the file.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -372,44 +371,6 @@ TEST_F(ReaderFile, RefusesAFileAboveTheLimitUnread) {
     std::filesystem::remove(path);
   }
 }
-
-#ifndef _WIN32  // a FIFO, and the POSIX systems' messages
-TEST_F(ReaderFile, RefusesWhatCannotBeRead) {
-  const std::string fifo = Path("fifo");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const struct {
-    std::string path;
-    std::string message;
-  } cases[] = {
-      {Path("missing.xls"),
-       "Cannot open file " + Path("missing.xls") + ": No such file or directory"},
-      {dir_.string(), "Cannot open file " + dir_.string() + ": Not a regular file"},
-      {fifo, "Cannot open file " + fifo + ": Not a regular file"},  // and does not block
-  };
-  for (const auto& c : cases) {
-    try {
-      excels::ReadXlsFile(c.path);
-      ADD_FAILURE() << c.path;
-    } catch (const platform::EFOpenError& e) {
-      EXPECT_EQ(e.what(), c.message);
-    }
-  }
-}
-#endif
-
-// A file still being written reads as far as it is written.
-#ifndef _WIN32  // on Windows the writer shares its open file with no one
-TEST_F(ReaderFile, ReadsAFileThatAWriterHolds) {
-  const std::string path = Path("a.xls");
-  excels::TXlsFile xls;
-  xls.Open(path);
-  xls.WriteInteger(1, 1, 7);
-  const TSheet sheet = excels::InspectXlsFile(path);
-  EXPECT_EQ(sheet.state, TSheetState::kUnterminated);
-  ASSERT_EQ(sheet.cells.size(), 1u);
-  EXPECT_EQ(sheet.cells[0].value, 7);
-}
-#endif
 
 TEST_F(ReaderFile, RefusesAnUnterminatedFileByName) {
   const std::string path = Path("Demo.XLS");

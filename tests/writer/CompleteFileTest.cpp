@@ -1,14 +1,8 @@
-// xlscheck's completion in place, on the system it is built for (Linux, or
+// Completion in place, on the system it is built for (Linux, or
 // Windows under wine): the same file, completed; every state that a machine
 // stopping on the way leaves is the old file or a complete one; and the
 // refusals leave the file as it was.
 #include <gtest/gtest.h>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#endif
 
 #include <filesystem>
 #include <fstream>
@@ -17,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Completion.h"
+#include "FileId.h"
+#include "excels/Completion.h"
 #include "excels/Excels.h"
 #include "excels/RecordFormat.h"
 #include "platform/Errors.h"
@@ -26,26 +21,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using xlscheck::TStep;
-
-// The file's volume and number on it: the same file whatever its names.
-std::string FileId(const std::string& path) {
-#ifdef _WIN32
-  const HANDLE file =
-      ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, 0, nullptr);
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool known = file != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(file, &info);
-  if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
-  if (!known) return "unknown";
-  return std::to_string(info.dwVolumeSerialNumber) + ":" +
-         std::to_string((std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow);
-#else
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return "unknown";
-  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
-#endif
-}
+using excels::TStep;
+using testing_support::FileId;
 
 std::string EofRecord() {
   std::uint8_t eof[excels::record::kEofSize];
@@ -122,7 +99,7 @@ TEST_F(CompleteFileTest, CompletesTheSameFile) {
     fs::create_hard_link(path_, link);
     const std::string id = FileId(path_);
     ASSERT_NE(id, "unknown");
-    const xlscheck::TCompletion completion = xlscheck::CompleteFile(path_);
+    const excels::TCompletion completion = excels::CompleteFile(path_);
     EXPECT_EQ(completion.plan.keep + EofRecord().size(), c.completed.size());
     EXPECT_EQ(Read(path_), c.completed);
     EXPECT_EQ(Read(link), c.completed);
@@ -146,11 +123,11 @@ TEST_F(CompleteFileTest, AMachineStoppingAfterAnyStepLeavesTheOldFileOrAComplete
                    std::to_string(static_cast<int>(stop)));
       Write(c.before);
       std::vector<TStep> done;
-      EXPECT_THROW(xlscheck::CompleteFile(path_,
-                                          [&](TStep step) {
-                                            done.push_back(step);
-                                            if (step == stop) throw TStop{};
-                                          }),
+      EXPECT_THROW(excels::CompleteFile(path_,
+                                        [&](TStep step) {
+                                          done.push_back(step);
+                                          if (step == stop) throw TStop{};
+                                        }),
                    TStop);
       ASSERT_EQ(done.back(), stop);
       ASSERT_EQ(done.size(), static_cast<std::size_t>(stop) + 1) << "a step left out";
@@ -176,9 +153,8 @@ TEST_F(CompleteFileTest, LeavesACompleteFileAsItIs) {
   const std::string withTail = whole_ + EofRecord() + "tail";
   Write(withTail);
   bool wrote = false;
-  const xlscheck::TCompletion completion =
-      xlscheck::CompleteFile(path_, [&](TStep) { wrote = true; });
-  EXPECT_EQ(completion.plan.ending, xlscheck::TEnding::kComplete);
+  const excels::TCompletion completion = excels::CompleteFile(path_, [&](TStep) { wrote = true; });
+  EXPECT_EQ(completion.plan.ending, excels::TEnding::kComplete);
   EXPECT_FALSE(wrote);
   EXPECT_EQ(Read(path_), withTail);
 }
@@ -210,7 +186,7 @@ TEST_F(CompleteFileTest, RefusesWhatItMayNotComplete) {
     const bool isFile = fs::is_regular_file(r.path);
     const std::string before = isFile ? Read(r.path) : "";
     try {
-      xlscheck::CompleteFile(r.path, [](TStep) { FAIL() << "went on to complete it"; });
+      excels::CompleteFile(r.path, [](TStep) { FAIL() << "went on to complete it"; });
       ADD_FAILURE() << "not refused";
     } catch (const platform::EFOpenError& e) {
       EXPECT_TRUE(r.openError) << e.what();
@@ -233,7 +209,7 @@ TEST_F(CompleteFileTest, RefusesAFileTheWriterHoldsOpen) {
     auto writer = platform::TFileStream::Create(path_);
     writer->Write(record);
     try {
-      xlscheck::CompleteFile(path_, [](TStep) { FAIL() << "went on to complete it"; });
+      excels::CompleteFile(path_, [](TStep) { FAIL() << "went on to complete it"; });
       FAIL() << "completed a file held open for writing";
     } catch (const platform::EWriteError& e) {
       EXPECT_EQ(std::string(e.what()),

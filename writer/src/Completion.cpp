@@ -1,17 +1,17 @@
-#include "Completion.h"
+#include "excels/Completion.h"
 
 #include <new>
 
-#include "LockedFile.h"
 #include "excels/RecordFormat.h"
+#include "platform/LockedFile.h"
 
-namespace xlscheck {
+namespace excels {
 
 namespace {
 
-using excels::record::DecodeWord;
-using excels::record::kRecordHeaderSize;
-using excels::record::LongestBodyOf;
+using record::DecodeWord;
+using record::kRecordHeaderSize;
+using record::LongestBodyOf;
 
 std::uint16_t Word(std::string_view bytes, std::size_t at) {
   return DecodeWord(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at);
@@ -32,13 +32,13 @@ bool FitsItsKind(std::string_view bytes, std::size_t pos) {
 
 }  // namespace
 
-TCompletionPlan PlanCompletion(const excels::TSheet& sheet) {
+TCompletionPlan PlanCompletion(const TSheet& sheet) {
   switch (sheet.state) {
-    case excels::TSheetState::kComplete: return {TEnding::kComplete, sheet.wholeLength, 0, ""};
-    case excels::TSheetState::kUnterminated:
+    case TSheetState::kComplete: return {TEnding::kComplete, sheet.wholeLength, 0, ""};
+    case TSheetState::kUnterminated:
       return {TEnding::kUnterminated, sheet.wholeLength, 0, sheet.problem};
-    case excels::TSheetState::kForeign: return {TEnding::kForeign, 0, 0, sheet.problem};
-    case excels::TSheetState::kDamaged: break;
+    case TSheetState::kForeign: return {TEnding::kForeign, 0, 0, sheet.problem};
+    case TSheetState::kDamaged: break;
   }
   const std::string_view bytes = sheet.bytes;
   const std::size_t pos = sheet.wholeLength;
@@ -58,21 +58,20 @@ TCompletion CompleteFile(const std::string& path, const std::function<void(TStep
   const auto step = [&](TStep done) {
     if (afterStep) afterStep(done);
   };
-  TLockedFile file(path);
+  platform::TLockedFile file(path);
   TCompletion completion;
   try {
-    const excels::TSheet sheet =
-        excels::InspectSheet(file.ReadFirst(excels::BytesToInspect(file.Size())), file.Size());
+    const TSheet sheet = InspectSheet(file.ReadFirst(BytesToInspect(file.Size())), file.Size());
     completion = {PlanCompletion(sheet), sheet.records, sheet.cells.size()};
   } catch (const std::bad_alloc&) {
-    throw excels::NotEnoughMemoryFor(path);
+    throw NotEnoughMemoryFor(path);
   }
   const TCompletionPlan& plan = completion.plan;
   if (plan.ending != TEnding::kUnterminated && plan.ending != TEnding::kTorn) return completion;
   step(TStep::kChecked);
 
-  std::uint8_t eof[excels::record::kEofSize];
-  excels::record::EncodeEof(eof);
+  std::uint8_t eof[record::kEofSize];
+  record::EncodeEof(eof);
   file.WriteAt(plan.keep, {reinterpret_cast<const char*>(eof), sizeof eof});
   step(TStep::kEofWritten);
   file.Flush();
@@ -84,4 +83,4 @@ TCompletion CompleteFile(const std::string& path, const std::function<void(TStep
   return completion;
 }
 
-}  // namespace xlscheck
+}  // namespace excels

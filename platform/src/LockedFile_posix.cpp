@@ -1,5 +1,5 @@
 // A file mended in place on Linux and other POSIX systems.
-#include "LockedFile.h"
+#include "platform/LockedFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,16 +11,16 @@
 
 #include "platform/Errors.h"
 
-namespace xlscheck {
+namespace platform {
 
 namespace {
 
 [[noreturn]] void FailOpen(const std::string& path, const std::string& reason) {
-  throw platform::EFOpenError("Cannot open file " + path + ": " + reason);
+  throw EFOpenError("Cannot open file " + path + ": " + reason);
 }
 
 [[noreturn]] void FailWrite(const std::string& path, const std::string& reason) {
-  throw platform::EWriteError("Cannot write file " + path + ": " + reason);
+  throw EWriteError("Cannot write file " + path + ": " + reason);
 }
 
 // Whether a failed open for writing means that the user may not write the
@@ -93,4 +93,4 @@ void TLockedFile::Cut(std::size_t length) {
   }
 }
 
-}  // namespace xlscheck
+}  // namespace platform

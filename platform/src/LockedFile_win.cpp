@@ -1,5 +1,5 @@
 // A file mended in place on Windows.
-#include "LockedFile.h"
+#include "platform/LockedFile.h"
 
 #include <windows.h>
 
@@ -9,7 +9,7 @@
 
 #include "platform/Errors.h"
 
-namespace xlscheck {
+namespace platform {
 
 namespace {
 
@@ -18,11 +18,11 @@ std::string LastErrorText() {
 }
 
 [[noreturn]] void FailOpen(const std::string& path, const std::string& reason) {
-  throw platform::EFOpenError("Cannot open file " + path + ": " + reason);
+  throw EFOpenError("Cannot open file " + path + ": " + reason);
 }
 
 [[noreturn]] void FailWrite(const std::string& path, const std::string& reason) {
-  throw platform::EWriteError("Cannot write file " + path + ": " + reason);
+  throw EWriteError("Cannot write file " + path + ": " + reason);
 }
 
 // Why CreateFile failed. A folder cannot be opened as a file; the
@@ -114,4 +114,4 @@ void TLockedFile::Cut(std::size_t length) {
   }
 }
 
-}  // namespace xlscheck
+}  // namespace platform
