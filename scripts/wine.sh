@@ -6,6 +6,16 @@ WINESERVER=/usr/lib/wine/wineserver64
 
 stop_wine() { "$WINESERVER" -k 2>/dev/null || true; }
 
+# wine_windows_managed y|n: whether wine leaves its windows to a window
+# manager (its default). Xvfb runs none, so a managed window shown or
+# hidden makes wine wait 2 s for one to answer: about 2 s a Qt test case.
+# Unmanaged, they do not wait; a program driven as a user drives it (real
+# X input, closed as a window manager closes it) needs them managed.
+wine_windows_managed() {
+  "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d "$1" /f >/dev/null 2>&1
+  "$WINESERVER" -w
+}
+
 # Makes FOLDER a new prefix (about ten seconds), exports it as WINEPREFIX,
 # and ends its server when the calling script exits. The services wine
 # starts while it makes the prefix are let end before any test runs:

@@ -20,10 +20,14 @@ echo "--- Qt tests and the program under wine64"
 . scripts/wine.sh
 fresh_wine_prefix "$PWD/$BUILD/wineprefix"
 # One at a time: they share the prefix and its wineserver. The Qt tests
-# show their windows through wine on a virtual display; the end-to-end test
-# starts one of its own.
+# show their windows through wine on a virtual display, unmanaged (see
+# wine.sh); the end-to-end test starts a display of its own and drives the
+# program's managed windows.
+wine_windows_managed n
 xvfb-run -a -s "-screen 0 1024x768x24" \
-  ctest --test-dir "$BUILD" --output-on-failure -R '^(window|platform_qt)\.'
+  ctest --test-dir "$BUILD" --output-on-failure -R '^(window|platform_qt)\.' -E '^window\.e2e$'
+wine_windows_managed y
+ctest --test-dir "$BUILD" --output-on-failure -R '^window\.e2e$'
 
 echo "--- the download for Windows"
 bash scripts/windows-zip.sh
