@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds a static Qt 6 for 64-bit Windows (MinGW-w64) from Debian's own
 # qt6-base source package, once, into a cache folder outside the source and
-# build trees, and prints that folder (the install prefix) as its last line.
+# build trees, and prints that folder (the install prefix) on standard
+# output; its steps and the build's time go to standard error.
 #
 # Debian ships no Qt for MinGW, but its qt6-base source cross-builds with
 # Debian's g++-mingw-w64-x86-64-posix and the host tools of
@@ -103,7 +104,7 @@ fetch_sources() {
     local codename sudo=""
     codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    echo "Adding Debian's source packages for $codename to apt"
+    echo "Adding Debian's source packages for $codename to apt" >&2
     printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" \
       "Suites: $codename" "Components: main" \
       "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" \
@@ -119,9 +120,9 @@ fetch_sources() {
   rm -rf "$download"
 }
 
-echo "--- Qt $QT_VERSION for Windows ($COMPILER): sources"
+echo "--- Qt $QT_VERSION for Windows ($COMPILER): sources" >&2
 fetch_sources
-echo "--- Qt $QT_VERSION for Windows: configure (into $PREFIX)"
+echo "--- Qt $QT_VERSION for Windows: configure (into $PREFIX)" >&2
 rm -rf "$PREFIX"
 # A build cut short is resumed, but configured afresh: a cached option
 # would outlive its removal from OPTIONS.
@@ -131,12 +132,12 @@ cmake -S "$SOURCES" -B "$BUILD" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
   -DCMAKE_INSTALL_PREFIX="$PREFIX" "${OPTIONS[@]}" >"$BUILD.configure.log" 2>&1 \
   || { tail -40 "$BUILD.configure.log" >&2; exit 1; }
-echo "--- Qt $QT_VERSION for Windows: build (-j$JOBS; 29 minutes on 2 idle cores with every feature)"
+echo "--- Qt $QT_VERSION for Windows: build (-j$JOBS; 22 minutes on 2 idle cores)" >&2
 cmake --build "$BUILD" -j"$JOBS" >"$BUILD.build.log" 2>&1 \
   || { tail -40 "$BUILD.build.log" >&2; exit 1; }
 cmake --install "$BUILD" >/dev/null
 printf '%s\n' "$STAMP_TEXT" >"$STAMP"
 # The build tree (about 2 GB) is only needed to build again.
 rm -rf "$BUILD" "$BUILD.configure.log" "$BUILD.build.log"
-echo "--- Qt $QT_VERSION for Windows built in $((SECONDS / 60)) min $((SECONDS % 60)) s"
+echo "--- Qt $QT_VERSION for Windows built in $((SECONDS / 60)) min $((SECONDS % 60)) s" >&2
 echo "$PREFIX"
