@@ -19,9 +19,10 @@ need_packages() {
 }
 
 # What building the program needs (libxlsxwriter: the Linux hand-off's
-# .xlsx rendition for LibreOffice; libzip: reading that rendition back).
+# .xlsx rendition for LibreOffice; libzip: reading that rendition back;
+# ccache: what was compiled before is not compiled again, see CMakeLists.txt).
 BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
-                pkg-config libxlsxwriter-dev libzip-dev)
+                pkg-config libxlsxwriter-dev libzip-dev ccache)
 # What the tests need besides (locales-all: the locale tests read real
 # German, British and Swedish settings instead of skipping them; xclip: the
 # end-to-end test reads the fields back through the clipboard; xkbcomp, of
