@@ -9,7 +9,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 # The Release configuration includes the tests: GoogleTest and python3.
-need_packages "${BUILD_PACKAGES[@]}" libgtest-dev libgmock-dev python3 dpkg-dev
+# CPack finds the program's dependencies with dpkg-shlibdeps (dpkg-dev),
+# on the binaries that file(1) tells it are ELF.
+need_packages "${BUILD_PACKAGES[@]}" libgtest-dev libgmock-dev python3 dpkg-dev file
 
 BUILD=${RELEASE_BUILD_DIR:-build-release}
 mkdir -p "$BUILD"
