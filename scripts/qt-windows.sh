@@ -10,7 +10,7 @@
 # version, so the version is read from the installed qt6-base-dev-tools.
 #
 # Only what the program and its tests need: Core, Gui, Widgets, Test, the
-# "windows" and "offscreen" platform plugins and the Windows styles.
+# "windows" platform plugin and the Windows styles.
 # One folder per Qt version and compiler; a stamp in it, written last,
 # records the options it was built with, so an interrupted or differently
 # configured build is built again and a complete one is reused.
@@ -83,6 +83,10 @@ OPTIONS=(
   -DFEATURE_sessionmanager=OFF -DFEATURE_systemtrayicon=OFF
   -DFEATURE_sharedmemory=OFF -DFEATURE_systemsemaphore=OFF
   -DFEATURE_itemmodeltester=OFF
+  # The windows plugin draws text with GDI and DirectWrite, and the tests
+  # run on it; without FreeType the offscreen plugin, which needs it, goes
+  # too. File types are told by their suffix, so no MIME database.
+  -DFEATURE_freetype=OFF -DFEATURE_mimetype=OFF
   # -Os: a smaller program, and quicker to compile than -O2.
   -DFEATURE_optimize_size=ON
 )
@@ -132,7 +136,7 @@ cmake -S "$SOURCES" -B "$BUILD" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
   -DCMAKE_INSTALL_PREFIX="$PREFIX" "${OPTIONS[@]}" >"$BUILD.configure.log" 2>&1 \
   || { tail -40 "$BUILD.configure.log" >&2; exit 1; }
-echo "--- Qt $QT_VERSION for Windows: build (-j$JOBS; 22 minutes on 2 idle cores)" >&2
+echo "--- Qt $QT_VERSION for Windows: build (-j$JOBS; 23 minutes on 2 idle cores)" >&2
 cmake --build "$BUILD" -j"$JOBS" >"$BUILD.build.log" 2>&1 \
   || { tail -40 "$BUILD.build.log" >&2; exit 1; }
 cmake --install "$BUILD" >/dev/null
