@@ -48,12 +48,25 @@ namespace excels {
 /// offsets). The largest sheet of distinct cells takes about 1 GiB.
 inline constexpr std::size_t kMaxFileSize = 0xFFFFFFFF;
 
-/// The record a cell comes from.
+/// What a cell holds. Files of this library hold the first three; other
+/// programs' files also hold blanks, booleans, errors and formulas, whose
+/// cached result is a number, a text (from the STRING record that follows
+/// the formula), a boolean or an error.
 enum class TCellKind : std::uint8_t {
-  kText,     ///< LABEL record
+  kText,     ///< LABEL record, or a formula's text result
   kInteger,  ///< INTEGER record: 0..65535
   kNumber,   ///< NUMBER record: any double (dates are numbers with a date format)
+  kBlank,    ///< BLANK record: formatting only
+  kBoolean,  ///< BOOLERR record holding a boolean: value 0 or 1
+  kError,    ///< BOOLERR record holding an error: value is its code (ErrorName)
 };
+
+/// The number of cell kinds (TSheet::cellsOfKind's size).
+inline constexpr std::size_t kCellKinds = 6;
+
+/// The text a spreadsheet shows for the error code `code` of an error cell
+/// ("#DIV/0!", "#N/A", ...), or nothing for a code no program defines.
+std::optional<std::string_view> ErrorName(std::uint8_t code);
 
 /// Horizontal alignment codes of the file (TCell::alignment).
 using record::kAlignCentre;
@@ -65,11 +78,15 @@ using record::kAlignRight;
 struct TCell {
   std::int32_t row = 0;     ///< 1-based: the stored row + 1
   std::int32_t column = 0;  ///< 1-based: the stored column + 1
-  /// The record it comes from.
+  /// What it holds.
   TCellKind kind = TCellKind::kText;
+  /// A FORMULA record's cached result: `kind` is the result's kind (never
+  /// kInteger or kBlank); the formula itself is not kept.
+  bool formula = false;
+  std::uint8_t xf = 0;         ///< XF index (first attribute byte, low 6 bits)
   std::uint8_t format = 0;     ///< number-format index (second attribute byte, low 6 bits)
   std::uint8_t alignment = 0;  ///< alignment code (third attribute byte, low 3 bits)
-  double value = 0;            ///< integer and number cells
+  double value = 0;            ///< integer, number, boolean and error cells
   /// Text cells: the file's bytes (Windows-1252), viewing the sheet's bytes.
   std::string_view text;
 };
@@ -157,7 +174,7 @@ enum class TSheetState : std::uint8_t {
 struct TSheet {
   TCells cells;  ///< in file order
   /// How many of the cells are of each kind, indexed by TCellKind.
-  std::array<std::size_t, 3> cellsOfKind{};
+  std::array<std::size_t, kCellKinds> cellsOfKind{};
   std::vector<TColWidth> colWidths;       ///< in file order
   std::vector<std::string_view> formats;  ///< FORMAT strings; a format's index is its position
   std::size_t records = 0;                ///< whole records read, BOF and EOF included
