@@ -54,6 +54,9 @@ const char* KindName(excels::TCellKind kind) {
     case excels::TCellKind::kText: return "text";
     case excels::TCellKind::kInteger: return "integer";
     case excels::TCellKind::kNumber: return "number";
+    case excels::TCellKind::kBlank: return "blank";
+    case excels::TCellKind::kBoolean: return "boolean";
+    case excels::TCellKind::kError: return "error";
   }
   return "?";
 }

@@ -73,7 +73,8 @@ TEST(Reader, ReadsBackWhatTheWriterWrote) {
       {1, 1, TCellKind::kText, 0, excels::kAlignGeneral, 0, ""},
   };
   ASSERT_EQ(sheet.cells.size(), std::size(expected));
-  EXPECT_EQ(sheet.cellsOfKind, (std::array<std::size_t, excels::kCellKinds>{2, 1, 3}));  // text, integer, number
+  EXPECT_EQ(sheet.cellsOfKind,
+            (std::array<std::size_t, excels::kCellKinds>{2, 1, 3}));  // text, integer, number
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     SCOPED_TRACE(i);
     const excels::TCell cell = sheet.cells[i];
