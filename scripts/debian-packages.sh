@@ -3,8 +3,13 @@
 # Release build (build-release/, or RELEASE_BUILD_DIR) into its packages/
 # folder, and prints that folder as its last line. Prefix /usr, as the
 # packages install: the libraries and xlsdemo.pc go to the multiarch folder
-# (/usr/lib/x86_64-linux-gnu). Used by the package stages; installs nothing
-# of ours.
+# (/usr/lib/x86_64-linux-gnu). Used by the Release build stage and, when
+# they run alone, the package stages; installs nothing of ours.
+#
+#   bash scripts/debian-packages.sh [--built]
+#
+# --built: builds nothing; prints the folder of the packages made before,
+# and fails when it holds none.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -17,6 +22,13 @@ BUILD=${RELEASE_BUILD_DIR:-build-release}
 mkdir -p "$BUILD"
 BUILD=$(cd "$BUILD" && pwd)
 PACKAGES=$BUILD/packages
+
+if [ "${1:-}" = --built ]; then
+  ls "$PACKAGES"/xlsdemo_*.deb "$PACKAGES"/xlsdemo-dev_*.deb > /dev/null \
+    || { echo "no Debian packages in $PACKAGES: run scripts/debian-packages.sh" >&2; exit 1; }
+  echo "$PACKAGES"
+  exit 0
+fi
 
 # The Release build stage's configuration; only what is packed is built.
 release_options

@@ -1,5 +1,9 @@
 # Installs the Debian packages given as arguments that are not installed yet.
 # Sourced by the other scripts: need_packages PKG...
+# Under scripts/test.sh (XLS_PACKAGE_LOG set) each install that was needed
+# adds a line "SECONDS passed|FAILED" to that file, so the summary shows
+# installs apart from the step that asked for them: an unreachable
+# registry is not a failing test.
 need_packages() {
   local missing=()
   for pkg in "$@"; do
@@ -8,14 +12,18 @@ need_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing from Debian: ${missing[*]}"
-  local sudo=""
+  local sudo="" start=$SECONDS status=0
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   # Waits for another apt-get (a parallel build, the system's updates)
   # instead of failing at once on the package database's lock.
   local wait=(-o DPkg::Lock::Timeout=600)
-  $sudo apt-get "${wait[@]}" update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get "${wait[@]}" install -y -qq \
-    --no-install-recommends "${missing[@]}"
+  $sudo apt-get "${wait[@]}" update -qq &&
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get "${wait[@]}" install -y -qq \
+      --no-install-recommends "${missing[@]}" || status=$?
+  if [ -n "${XLS_PACKAGE_LOG:-}" ]; then
+    echo "$((SECONDS - start)) $([ $status -eq 0 ] && echo passed || echo FAILED)" >> "$XLS_PACKAGE_LOG"
+  fi
+  return $status
 }
 
 # What building the program needs (libxlsxwriter: the Linux hand-off's

@@ -42,8 +42,11 @@ cmake --build "$BUILD" -j"$JOBS" --target xlsdemo "$@"
 # or thread library beside it.
 EXE=$BUILD/window/xlsdemo.exe
 SYSTEM_DLLS=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
+# Every program imports some DLL: none read means nothing was checked.
+dlls=$(x86_64-w64-mingw32-objdump -p "$EXE" | sed -n 's/^\s*DLL Name: //p')
+[ -n "$dlls" ] || { echo "no DLL imports read from $EXE" >&2; exit 1; }
 foreign=()
-for dll in $(x86_64-w64-mingw32-objdump -p "$EXE" | sed -n 's/^\s*DLL Name: //p'); do
+for dll in $dlls; do
   [[ -e "$SYSTEM_DLLS/${dll,,}" || "${dll,,}" == api-ms-win-* ]] || foreign+=("$dll")
 done
 if [ ${#foreign[@]} -gt 0 ]; then

@@ -3,8 +3,8 @@
 # UndefinedBehaviorSanitizer (any finding fails the test) in build-asan/
 # (or ASAN_BUILD_DIR) and runs them with ctest.
 #   everyday tier: the tests without Qt (XLS_BUILD_WINDOW=OFF), leaving out
-#                  the ones that only drive LibreOffice, which the main run
-#                  covers.
+#                  the ones that drive real LibreOffice (ctest label
+#                  "libreoffice"), which the main run covers.
 #   full tier:     the whole suite, Qt tests included.
 # Leaks are reported for everything except allocations made inside Qt and
 # the desktop libraries under it.
@@ -19,9 +19,9 @@ BUILD=${ASAN_BUILD_DIR:-build-asan}
 # there (std::variant, std::string); -Werror would stop the build on them.
 NO_FALSE_ALARMS="-Wno-maybe-uninitialized"
 if [ "${XLS_TIER:-everyday}" = full ]; then
-  window=ON; exclude='^$'
+  window=ON; exclude=()
 else
-  window=OFF; exclude='[Ll]ibre[Oo]ffice'
+  window=OFF; exclude=(-LE '^libreoffice$')
 fi
 
 mkdir -p "$BUILD"
@@ -50,4 +50,4 @@ export ASAN_OPTIONS=detect_leaks=1:strict_init_order=1:detect_stack_use_after_re
 export LSAN_OPTIONS=suppressions=$(cd "$BUILD" && pwd)/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" -E "$exclude"
+ctest --test-dir "$BUILD" --output-on-failure --no-tests=error -j"$(nproc)" "${exclude[@]}"

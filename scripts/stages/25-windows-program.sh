@@ -5,7 +5,8 @@
 # see scripts/qt-windows.sh), run under wine64 on Xvfb in a fresh prefix of
 # their own; the end-to-end test drives xlsdemo.exe under wine on Xvfb and hands
 # its file to a fake Excel over COM. Then packs the download for Windows
-# users (scripts/windows-zip.sh). Exits non-zero on any failure.
+# users (scripts/windows-zip.sh), which the installer's stage takes. Exits
+# non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/deps.sh
@@ -25,9 +26,10 @@ fresh_wine_prefix "$PWD/$BUILD/wineprefix"
 # program's managed windows.
 wine_windows_managed n
 xvfb-run -a -s "-screen 0 1024x768x24" \
-  ctest --test-dir "$BUILD" --output-on-failure -R '^(window|platform_qt)\.' -E '^window\.e2e$'
+  ctest --test-dir "$BUILD" --output-on-failure --no-tests=error -R '^(window|platform_qt)\.' \
+  -E '^window\.e2e$'
 wine_windows_managed y
-ctest --test-dir "$BUILD" --output-on-failure -R '^window\.e2e$'
+ctest --test-dir "$BUILD" --output-on-failure --no-tests=error -R '^window\.e2e$'
 
 echo "--- the download for Windows"
 bash scripts/windows-zip.sh

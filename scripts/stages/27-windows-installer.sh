@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Tier: full
+# Needs: 25
 # The Windows downloads (scripts/windows-zip.sh: the MSI, built by wixl,
-# and the zip) and the MSI as a user meets it, under wine64 on Xvfb in a
+# and the zip; made by the Windows program's stage, or here when this
+# stage runs alone) and the MSI as a user meets it, under wine64 on Xvfb in a
 # fresh prefix: installed quietly, xlsdemo.exe started from the Start-menu
 # shortcut's target writes its file, xlscheck.exe refuses that file while
 # it is open, and uninstalling leaves nothing of ours behind. Exits
@@ -11,7 +13,7 @@ cd "$(dirname "$0")/../.."
 . scripts/deps.sh
 need_packages wine64 wixl python3 xvfb xauth xdotool
 
-downloads=$(bash scripts/windows-zip.sh)
+downloads=$(bash scripts/windows-zip.sh ${XLS_NEEDS_BUILT:+--built})
 msi=$(grep '\.msi$' <<<"$downloads")
 version=${msi##*/xlsdemo-}
 version=${version%-x64.msi}

@@ -2,9 +2,11 @@
 # Tier: full
 # The tree as users build it for release, with warnings as errors: the
 # whole tree in the Release build (build-release/, or RELEASE_BUILD_DIR),
-# where the writer's tests (ctest label "core": everything without Qt) run. The Debian package
-# stage packs this build. (The sanitizer stage's build is the one with
-# assertions on: it builds the whole tree without NDEBUG.)
+# where the tests without Qt (ctest label "core") run, and the Debian
+# packages made from it (scripts/debian-packages.sh, into
+# build-release/packages/), which the package stages take. (The sanitizer
+# stage's build is the one with assertions on: it builds the whole tree
+# without NDEBUG.)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/deps.sh
@@ -17,4 +19,8 @@ cmake -S . -B "$RELEASE" "${RELEASE_OPTIONS[@]}" > "$RELEASE/configure.log" 2>&1
   || { cat "$RELEASE/configure.log"; exit 1; }
 cmake --build "$RELEASE" -j"$(nproc)" > "$RELEASE/build.log" 2>&1 \
   || { grep -E -A12 'error|Error' "$RELEASE/build.log" | head -80; exit 1; }
-QT_QPA_PLATFORM=offscreen ctest --test-dir "$RELEASE" --output-on-failure -j"$(nproc)" -L core
+QT_QPA_PLATFORM=offscreen ctest --test-dir "$RELEASE" --output-on-failure --no-tests=error \
+  -j"$(nproc)" -L core
+
+echo "--- packages"
+bash scripts/debian-packages.sh

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Tier: full
+# Needs: 40
 # The Debian packages, made by CPack from the install rules of the Release
-# build (build-release/, or RELEASE_BUILD_DIR): xlsdemo (the program, its
+# build (build-release/, or RELEASE_BUILD_DIR) by the Release build stage
+# (made here when this stage runs alone): xlsdemo (the program, its
 # desktop entry and icon, xlscheck) and xlsdemo-dev (the writer's libraries,
 # headers, CMake package and pkg-config file). In the full tier they are
 # then installed, without recommended packages as on a minimal system, into
@@ -22,7 +24,7 @@ mkdir -p "$BUILD"
 BUILD=$(cd "$BUILD" && pwd)
 
 echo "--- packages"
-PACKAGES=$(bash scripts/debian-packages.sh | tail -1)
+PACKAGES=$(bash scripts/debian-packages.sh ${XLS_NEEDS_BUILT:+--built} | tail -1)
 program_deb=$(ls "$PACKAGES"/xlsdemo_*.deb)
 dev_deb=$(ls "$PACKAGES"/xlsdemo-dev_*.deb)
 for deb in "$program_deb" "$dev_deb"; do
@@ -41,8 +43,9 @@ if [ "${XLS_TIER:-everyday}" != full ]; then
   echo "Debian packages built (installed and tried in the full tier)"
   exit 0
 fi
-# The hand-off's probe, which makes the sheet Gnumeric prints in the root.
-cmake --build "$BUILD" -j"$(nproc)" --target handoff_probe > "$BUILD/probe-build.log" 2>&1 \
+# The hand-off's probe, which makes the sheet Gnumeric prints in the root
+# (built with the whole tree by the Release build stage).
+[ -n "${XLS_NEEDS_BUILT:-}" ] || cmake --build "$BUILD" -j"$(nproc)" --target handoff_probe > "$BUILD/probe-build.log" 2>&1 \
   || { tail -50 "$BUILD/probe-build.log" >&2; exit 1; }
 
 # Unpacking the root, mounting into it and entering it need root.

@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
 # Tier: full
+# Needs: 40
 # The Debian packages as Debian's own tools judge them: lintian on both
 # (no errors, no warnings, no hardening tags), the AppStream data (appstreamcli validate
 # --strict), the desktop entry (desktop-file-validate), the manual pages
 # (man's warnings), the pkg-config file's variables, and one version in
-# all of them. Packs the Release build (build-release/, or
-# RELEASE_BUILD_DIR) with CPack as the package stage does; installs
-# nothing.
+# all of them. Takes the packages the Release build stage made
+# (build-release/, or RELEASE_BUILD_DIR; made here when this stage runs
+# alone); installs nothing.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/deps.sh
 need_packages "${BUILD_PACKAGES[@]}" dpkg-dev lintian appstream desktop-file-utils man-db
 
-
 echo "--- packages"
-PACKAGES=$(bash scripts/debian-packages.sh | tail -1)
+PACKAGES=$(bash scripts/debian-packages.sh ${XLS_NEEDS_BUILT:+--built} | tail -1)
 program_deb=$(ls "$PACKAGES"/xlsdemo_*.deb)
 dev_deb=$(ls "$PACKAGES"/xlsdemo-dev_*.deb)
 

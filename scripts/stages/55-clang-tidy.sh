@@ -21,5 +21,12 @@ cmake --build "$TIDY" -j"$(nproc)" --target "${autogen[@]}" > "$TIDY/autogen.log
 # run-clang-tidy passes no --warnings-as-errors of its own: a wrapper adds it.
 printf '#!/bin/sh\nexec clang-tidy --warnings-as-errors="*" "$@"\n' > "$TIDY/clang-tidy-strict"
 chmod +x "$TIDY/clang-tidy-strict"
+# run-clang-tidy passes over a pattern that matches no file: count them.
+files=$(/usr/bin/python3 -c '
+import json, re, sys
+print(sum(1 for entry in json.load(open(sys.argv[1])) if re.search(sys.argv[2], entry["file"])))
+' "$TIDY/compile_commands.json" "^$ROOT/$OURS/")
+[ "$files" -gt 0 ] || { echo "no source of ours in $TIDY/compile_commands.json" >&2; exit 1; }
+echo "clang-tidy over $files sources"
 run-clang-tidy -clang-tidy-binary "$TIDY/clang-tidy-strict" -p "$TIDY" -j"$(nproc)" -quiet \
   -header-filter="^$ROOT/$OURS/" "^$ROOT/$OURS/"
