@@ -13,7 +13,9 @@ fenced block must be the lines between them, less their common indent.
     check_snippets.py ROOT MARKDOWN...
 
 Paths in the marks are relative to ROOT. Exits 1 naming each snippet that
-differs."""
+differs; fails on a comment line that looks like a mark but does not read
+as one, and when the Markdown files hold no snippet at all, since either
+way nothing would be checked."""
 
 import difflib
 import os
@@ -22,6 +24,8 @@ import sys
 import textwrap
 
 MARK = re.compile(r"<!-- snippet: (\S+) (\[\S+\]) -->")  # a line of its own
+# What a mistyped mark still looks like: a comment line naming a snippet.
+LIKE_A_MARK = re.compile(r"\s*<!--.*sni?pp?et", re.IGNORECASE)
 
 
 def source_snippet(path, name):
@@ -40,6 +44,9 @@ def shown_snippets(markdown):
     for i, line in enumerate(lines):
         mark = MARK.fullmatch(line)
         if not mark:
+            if LIKE_A_MARK.match(line):
+                raise ValueError("%s:%d: not a snippet mark (<!-- snippet: FILE [name] -->): %s"
+                                 % (markdown, i + 1, line.strip()))
             continue
         if i + 1 >= len(lines) or not lines[i + 1].startswith("```"):
             raise ValueError("%s:%d: no code block after the snippet mark" % (markdown, i + 1))
@@ -50,8 +57,10 @@ def shown_snippets(markdown):
 def main():
     root, *markdowns = sys.argv[1:]
     failed = 0
+    checked = 0
     for markdown in markdowns:
         for source, name, shown, line in shown_snippets(markdown):
+            checked += 1
             expected = source_snippet(os.path.join(root, source), name)
             if shown != expected:
                 failed = 1
@@ -61,6 +70,8 @@ def main():
                     source, markdown))
             else:
                 print("%s:%d: %s %s as in the source" % (markdown, line, source, name))
+    if checked == 0:
+        raise ValueError("no snippet marked in %s" % " ".join(markdowns))
     return failed
 
 
