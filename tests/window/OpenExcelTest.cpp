@@ -1,6 +1,8 @@
 // "&Open Excel" on Linux through the window: a desktop of the test's own
 // whose only spreadsheet program is a Flatpak-style LibreOffice (a
 // stand-in `flatpak` that records how it was started), or none at all.
+// Built on Linux only: on Windows the end-to-end test (window.e2e) hands
+// the file to a fake Excel over COM.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -18,9 +20,6 @@ class OpenExcelTest : public window_test::TWindowTest {
 
  private slots:
   void init() {
-#ifndef Q_OS_LINUX
-    QSKIP("Without COM the hand-off is Linux's own");
-#endif
     desktop_ = std::make_unique<QTemporaryDir>();  // fresh for each test
     QVERIFY(desktop_->isValid());
     for (const char* sub : {"bin", "record", "runtime", "tmp", "empty"})
