@@ -1,5 +1,5 @@
 // The output file on a real file system when things go wrong, in both
-// modes: a writer process killed at random moments, a write that fails at
+// modes: a writer process killed at chosen records, a write that fails at
 // every position of a file, and a second process on the same path. Every
 // file left behind holds whole records only, and they are the records the
 // writer was given, in order.
@@ -11,17 +11,16 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
-#include <random>
+#include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../writer/ExpectedBytes.h"
@@ -29,6 +28,7 @@
 #include "../writer/WholeRecords.h"
 #include "excels/Excels.h"
 #include "platform/Errors.h"
+#include "platform/FileStream.h"
 
 namespace {
 
@@ -82,53 +82,6 @@ class CrashTest : public ::testing::TestWithParam<Mode> {
   std::string path_;
 };
 
-// ---- killed at random moments ----
-
-// Linux stops a write() at a page boundary of the file when the process is
-// killed during it, and keeps what was copied so far: a write of several
-// pages, or a record that straddles a page boundary, can then be cut short
-// there. No order of writes avoids that, so a cut exactly at a page
-// boundary is the one way a file may end inside a record; a cut anywhere
-// else would be the writer's own fault.
-bool CutAtAPageBoundary(const Bytes& file) {
-  return file.size() % static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) == 0;
-}
-
-using KilledWriter = CrashTest;
-
-TEST_P(KilledWriter, LeavesWholeRecordsInCallOrder) {
-  constexpr int kCells = 1000000;  // more than a child writes before it is killed
-  const Bytes expected = ExpectedFile(kCells);
-  std::mt19937 random(20240115);
-  int cutShort = 0, cutAtPage = 0;
-  for (int round = 0; round < 50; ++round) {
-    fs::remove(path_);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      TXlsFile xls;
-      xls.SetBulkMode(Bulk());
-      xls.Open(path_);
-      for (int i = 0; i < kCells; ++i) WriteMixedCell(xls, i);
-      xls.Close();
-      ::_exit(0);
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(random() % 4000));
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-
-    const Bytes file = ReadFile(path_);
-    if (file.size() < expected.size()) ++cutShort;
-    EXPECT_TRUE(IsPrefix(file, expected)) << "round " << round << ": records out of order";
-    if (WholeRecords(file)) continue;
-    EXPECT_TRUE(CutAtAPageBoundary(file))
-        << "round " << round << ": cut inside a record at " << file.size() << " bytes";
-    ++cutAtPage;
-  }
-  EXPECT_GT(cutShort, 25) << "the children were rarely killed while writing";
-  std::printf("%d of 50 files cut short, %d of them by the system at a page boundary\n", cutShort,
-              cutAtPage);
-}
-
 // ---- a write that fails at each position ----
 
 // What a child that met a failed write reports through a pipe: the error
@@ -160,6 +113,80 @@ std::vector<std::size_t> WriteEnds(bool bulk, int cells) {
   for (int i = 0; i < cells; ++i) WriteMixedCell(xls, i);
   xls.Close();
   return ends;
+}
+
+// ---- killed at a chosen record ----
+
+// The platform's file, as the writer's own sink writes it, except that
+// before its `stopAt`-th append the process says so through `report` and
+// waits to be killed.
+class StoppingSink : public excels::TRecordSink {
+ public:
+  StoppingSink(const std::string& path, std::size_t stopAt, int report)
+      : stream_(platform::TFileStream::Create(path)), stopAt_(stopAt), report_(report) {}
+  void Append(std::span<const std::uint8_t> bytes) override {
+    if (appends_++ == stopAt_) {
+      const char stopped = 's';
+      if (::write(report_, &stopped, 1) != 1) ::_exit(4);
+      for (;;) ::pause();
+    }
+    stream_->Write(bytes);
+  }
+
+ private:
+  std::unique_ptr<platform::TFileStream> stream_;
+  std::size_t stopAt_;
+  int report_;
+  std::size_t appends_ = 0;
+};
+
+// Whether a child writing `cells` cells stopped before its `stopAt`-th
+// append; it is killed there.
+bool KillAtAppend(const std::string& path, bool bulk, int cells, std::size_t stopAt) {
+  int report[2];
+  if (::pipe(report) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(report[0]);
+    TXlsFile xls([&](const std::string& name) {
+      return std::make_unique<StoppingSink>(name, stopAt, report[1]);
+    });
+    xls.SetBulkMode(bulk);
+    xls.Open(path);
+    for (int i = 0; i < cells; ++i) WriteMixedCell(xls, i);
+    xls.Close();
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  char stopped = 0;
+  const bool atTheAppend = ::read(report[0], &stopped, 1) == 1;
+  ::close(report[0]);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return atTheAppend;
+}
+
+using KilledWriter = CrashTest;
+
+// Killed before the header, after it, after each of the first cells and
+// in the middle, and before the last append (Close's): the file holds
+// exactly what the appends before the kill wrote, nothing of the rest.
+TEST_P(KilledWriter, LeavesExactlyTheRecordsWrittenBeforeTheKill) {
+  const int cells = Bulk() ? 12000 : 300;
+  const Bytes expected = ExpectedFile(cells);
+  const std::vector<std::size_t> ends = WriteEnds(Bulk(), cells);
+  ASSERT_GT(ends.size(), 4u);
+  const std::set<std::size_t> stops = {0, 1, 2, 3, 4, ends.size() / 2, ends.size() - 1};
+  for (const std::size_t stop : stops) {
+    SCOPED_TRACE("killed before append " + std::to_string(stop) + " of " +
+                 std::to_string(ends.size()));
+    fs::remove(path_);
+    ASSERT_TRUE(KillAtAppend(path_, Bulk(), cells, stop)) << "the writer ended before it";
+    const Bytes file = ReadFile(path_);
+    const std::size_t written = stop == 0 ? 0 : ends[stop - 1];
+    EXPECT_EQ(file, Bytes(expected.begin(), expected.begin() + static_cast<long>(written)));
+    EXPECT_TRUE(WholeRecords(file));
+  }
 }
 
 // In a child limited to `limit` bytes of file: Open, the cells and Close,

@@ -1,28 +1,53 @@
-// Large buffers: every byte asked for can be written and read back, on
-// either side of the size where huge pages take over.
+// Large buffers: every byte asked for is memory of its own, on either side
+// of the size where huge pages take over. The huge-page path maps a larger
+// range and trims it: a trim that cut into the buffer would let the next
+// buffer land on its bytes, or leave it shorter than asked for.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <memory>
 
 #include "platform/LargeBuffer.h"
 
 namespace {
 
-TEST(LargeBuffer, HoldsEveryByteAskedFor) {
+// A byte that differs between neighbouring positions and between buffers.
+std::uint8_t Pattern(std::size_t position, std::uint8_t buffer) {
+  return static_cast<std::uint8_t>((position * 131 + (position >> 12)) ^ buffer);
+}
+
+void Fill(const std::shared_ptr<void>& memory, std::size_t size, std::uint8_t buffer) {
+  auto* const bytes = static_cast<std::uint8_t*>(memory.get());
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = Pattern(i, buffer);
+}
+
+// The first position that does not hold its pattern, or `size`.
+std::size_t FirstChanged(const std::shared_ptr<void>& memory, std::size_t size,
+                         std::uint8_t buffer) {
+  const auto* const bytes = static_cast<const std::uint8_t*>(memory.get());
+  for (std::size_t i = 0; i < size; ++i) {
+    if (bytes[i] != Pattern(i, buffer)) return i;
+  }
+  return size;
+}
+
+TEST(LargeBuffer, EveryByteIsItsOwnWhileOtherBuffersAreWritten) {
   for (const std::size_t size : {std::size_t{1}, std::size_t{4096}, (std::size_t{4} << 20) - 1,
                                  std::size_t{4} << 20, (std::size_t{5} << 20) + 3}) {
     SCOPED_TRACE(size);
-    const std::shared_ptr<void> buffer = platform::AllocateLarge(size);
-    auto* const bytes = static_cast<std::uint8_t*>(buffer.get());
-    std::memset(bytes, 0xA5, size);
-    bytes[size - 1] = 0x5A;
-    EXPECT_EQ(bytes[0], size == 1 ? 0x5A : 0xA5);
-    EXPECT_EQ(bytes[size - 1], 0x5A);
-    // Shared: a copy keeps the memory.
-    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is the case
-    std::shared_ptr<void> copy = buffer;
-    EXPECT_EQ(static_cast<std::uint8_t*>(copy.get())[size / 2], size == 1 ? 0x5A : 0xA5);
+    std::shared_ptr<void> first = platform::AllocateLarge(size);
+    Fill(first, size, 0x00);
+    // Buffers made while the first lives, and one freed again in between.
+    platform::AllocateLarge(size).reset();
+    const std::shared_ptr<void> second = platform::AllocateLarge(size);
+    Fill(second, size, 0xFF);
+    EXPECT_EQ(FirstChanged(first, size, 0x00), size);
+    EXPECT_EQ(FirstChanged(second, size, 0xFF), size);
+    // Shared: a copy keeps the memory after the first owner lets go.
+    const std::shared_ptr<void> copy = first;
+    first.reset();
+    EXPECT_EQ(FirstChanged(copy, size, 0x00), size);
   }
 }
 

@@ -153,10 +153,13 @@ class Folder(unittest.TestCase):
 class Usage(Folder):
     def test_arguments(self):
         missing = os.path.join(self.dir, "missing.xls")
-        # args: (exit code, start of stdout, stderr)
+        help_text = run("--help").stdout
+        self.assertTrue(help_text.startswith("Usage: xlscheck [--cells | --complete] FILE\n"),
+                        help_text)
+        # args: (exit code, stdout, stderr)
         cases = [
-            (["--help"], 0, "Usage: xlscheck [--cells | --complete] FILE\n", ""),
-            (["-h"], 0, "Usage: xlscheck", ""),
+            (["--help"], 0, help_text, ""),
+            (["-h"], 0, help_text, ""),
             (["--version"], 0, "xlscheck 1.0\n", ""),
             ([], 2, "", "xlscheck: missing FILE\n"
                         "Try 'xlscheck --help' for more information.\n"),
@@ -181,7 +184,7 @@ class Usage(Folder):
             with self.subTest(args=args):
                 result = run(*args)
                 self.assertEqual(result.returncode, code)
-                self.assertTrue(result.stdout.startswith(out), result.stdout)
+                self.assertEqual(result.stdout, out)
                 self.assertEqual(result.stderr, err)
 
     def test_a_file_named_after_the_options(self):

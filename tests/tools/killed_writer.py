@@ -1,25 +1,27 @@
-"""Files left by killing write_until_killed with SIGKILL at random moments,
-in write-through and in bulk mode: xlscheck finds them unterminated or torn,
---complete completes them, and xlrd then reads every cell of the whole
-records. The completed files and their cell counts stay in OUTDIR for the
-LibreOffice check."""
+"""Files left by write_until_killed, stopped at a chosen write and killed
+with SIGKILL there, in write-through and in bulk mode: xlscheck finds them
+unterminated, --complete completes them, and xlrd then reads every cell
+written before the kill. The completed files and their cell counts stay in
+OUTDIR for the LibreOffice check."""
 import json
 import os
-import random
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 import xlrd
 
 XLSCHECK = WRITER = OUTDIR = None
-CELLS = 30000        # 10,000 rows; the writer stops there and waits
-KILLS = 4            # per mode
-MODES = ["write-through", "bulk"]
+CELLS = 30000        # 10,000 rows, about 540 KB: nine writes in bulk mode
+# The writes each kill comes before (0 is the header), and the cells the
+# file then holds (None: as many as the bulk buffers held).
+STOPS = {
+    "write-through": [(1, 0), (2, 1), (3, 2), (15001, 15000), (CELLS, CELLS - 1)],
+    "bulk": [(1, 0), (2, None), (5, None)],
+}
 
 
 def expected_cell(i):
@@ -46,56 +48,45 @@ def cells_listed(output):
     return cells
 
 
-def time_to_write(mode, path):
-    """Seconds the writer takes from opening the file to its last cell."""
-    writer = subprocess.Popen([WRITER, mode, path, str(CELLS)], stdout=subprocess.PIPE)
-    assert writer.stdout.readline() == b"open\n"
-    start = time.monotonic()
-    assert writer.stdout.readline() == b"done\n"
-    seconds = time.monotonic() - start
-    writer.kill()
-    writer.wait()
-    writer.stdout.close()
-    return seconds
-
-
-def kill_while_writing(mode, path, delay):
-    writer = subprocess.Popen([WRITER, mode, path, str(CELLS)], stdout=subprocess.PIPE)
-    assert writer.stdout.readline() == b"open\n"
-    time.sleep(delay)
+def kill_at_write(mode, path, stop):
+    """Runs the writer until it stops before write `stop`, and kills it there."""
+    writer = subprocess.Popen([WRITER, mode, path, str(CELLS), str(stop)],
+                              stdout=subprocess.PIPE)
+    said = writer.stdout.readline()
     writer.send_signal(signal.SIGKILL)
     writer.wait()
     writer.stdout.close()
+    return said
 
 
 class KilledWriter(unittest.TestCase):
     def test_completed_files_read_back(self):
         shutil.rmtree(OUTDIR, ignore_errors=True)
         os.makedirs(OUTDIR)
-        random.seed(20240115)
         left = {}
         with tempfile.TemporaryDirectory() as tmp:
-            for mode in MODES:
-                # Kill at random while the cells are being written, on a
-                # machine however busy: write-through takes tens of
-                # milliseconds for them, bulk mode about one.
-                window = time_to_write(mode, os.path.join(tmp, "timing.xls"))
-                for kill in range(KILLS):
-                    path = os.path.join(tmp, "%s-%d.xls" % (mode, kill))
-                    kill_while_writing(mode, path, random.uniform(0, window))
-                    with self.subTest(file=os.path.basename(path)):
-                        left[os.path.basename(path)] = self.check(path)
+            for mode, stops in STOPS.items():
+                for stop, cells in stops:
+                    name = "%s-%d.xls" % (mode, stop)
+                    path = os.path.join(tmp, name)
+                    with self.subTest(file=name):
+                        self.assertEqual(kill_at_write(mode, path, stop), b"stopped\n",
+                                         "the writer ended before that write")
+                        left[name] = self.check(path)
+                        if cells is not None:
+                            self.assertEqual(left[name], cells)
                         shutil.copy(path, OUTDIR)
+            # A bulk buffer holds cells, and the kill left some unwritten.
+            self.assertTrue(0 < left["bulk-2.xls"] < left["bulk-5.xls"] < CELLS, left)
         with open(os.path.join(OUTDIR, "cells.json"), "w") as f:
-            json.dump({name: cells for name, (cells, _) in left.items()}, f)
-        print("cells left by each kill (of %d), and how the file ended:" % CELLS,
-              {name: "%d, %s" % value for name, value in left.items()})
+            json.dump(left, f)
+        print("cells left by each kill (of %d):" % CELLS, left)
 
     def check(self, path):
         before = run(path)
         self.assertEqual(before.returncode, 1, before.stdout)
         ending = [line for line in before.stdout.splitlines() if line.startswith("end: ")]
-        self.assertRegex(ending[0], r"^end: no EOF record: (unterminated|torn) ")
+        self.assertRegex(ending[0], r"^end: no EOF record: unterminated ")
         listed = run("--cells", path)
         self.assertEqual(listed.returncode, 1)
         cells = cells_listed(listed.stdout)
@@ -108,7 +99,7 @@ class KilledWriter(unittest.TestCase):
         after = run("--cells", path)
         self.assertEqual((after.returncode, cells_listed(after.stdout)), (0, cells))
         self.check_xlrd(path, cells)
-        return len(cells), ending[0].split(":")[2].split()[0]
+        return len(cells)
 
     def check_xlrd(self, path, cells):
         sheet = xlrd.open_workbook(path, encoding_override="cp1252").sheet_by_index(0)

@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "FileId.h"
+#include "FileRights.h"
 #include "excels/Completion.h"
 #include "excels/Excels.h"
 #include "excels/RecordFormat.h"
@@ -177,8 +179,14 @@ TEST_F(CompleteFileTest, RefusesWhatItMayNotComplete) {
       {missing, true, "Cannot open file " + missing + ": "},
       {folder, true, "Cannot open file " + folder + ": Not a regular file"},
   };
-  // Root writes any file, under wine too.
+  // Root writes any file: the refusals are tried without root's rights,
+  // in a folder anyone may enter. Wine run as root writes it all the same.
+  fs::permissions(folder_, fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+  std::optional<testing_support::TWithoutRootsFileRights> user(std::in_place);
   const bool mayNotWrite = !std::ofstream(readOnly, std::ios::binary | std::ios::app);
+  if (user->RefusesReadOnlyFiles()) {
+    EXPECT_TRUE(mayNotWrite) << "the read-only file can be written: its case would not run";
+  }
   if (mayNotWrite) refusals.push_back({readOnly, false, "Cannot write file " + readOnly + ": "});
 
   for (const Refusal& r : refusals) {
@@ -199,6 +207,7 @@ TEST_F(CompleteFileTest, RefusesWhatItMayNotComplete) {
       EXPECT_EQ(Read(r.path), before);
     }
   }
+  user.reset();
   EXPECT_TRUE(fs::is_directory(folder));
   fs::permissions(readOnly, fs::perms::owner_all);
 }

@@ -2,6 +2,10 @@
 // bytes, and the writer's life cycle.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
+#include <string>
+
 #include "ExpectedBytes.h"
 #include "excels/Excels.h"
 #include "platform/Errors.h"
@@ -53,8 +57,14 @@ TEST(LifeCycle, SecondCloseAppendsNothing) {
 }
 
 TEST(LifeCycle, CloseWithoutFileDoesNothing) {
-  TXlsFile xls(MemoryDisk().Factory());
+  int sinksMade = 0;
+  TXlsFile xls([&](const std::string&) -> std::unique_ptr<excels::TRecordSink> {
+    ++sinksMade;
+    throw std::logic_error("no file was asked for");
+  });
   EXPECT_NO_THROW(xls.Close());
+  EXPECT_EQ(sinksMade, 0);
+  EXPECT_FALSE(xls.IsOpen());
 }
 
 TEST(LifeCycle, OpenAgainCompletesTheFirstFileAndStartsTheSecond) {
