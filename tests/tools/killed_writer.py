@@ -15,7 +15,8 @@ import unittest
 import xlrd
 
 XLSCHECK = WRITER = OUTDIR = None
-CELLS = 30000        # 10,000 rows, about 540 KB: nine writes in bulk mode
+CELLS = 30000        # 10,000 rows, about 540 KB: in bulk mode ten writes (the
+                     # header, eight buffers, the rest with the EOF record)
 # The writes each kill comes before (0 is the header), and the cells the
 # file then holds (None: as many as the bulk buffers held).
 STOPS = {
