@@ -52,7 +52,8 @@ step() {
     [ "$install_result" = passed ] || { result="skipped: packages"; failed=1; }
   fi
   [ "$result" = FAILED ] && failed=1
-  line "$name" $((SECONDS - start - installs)) "$result"
+  local own=$((SECONDS - start - installs))
+  line "$name" $((own > 0 ? own : 0)) "$result"
   if [ "$result" = passed ]; then passed[$name]=1; passed[${name%%-*}]=1; fi
 }
 skip() { summary+=("$(printf '%-30s %6s    %s' "$1" - "skipped${2:+: $2}")"); }
