@@ -120,9 +120,9 @@ std::vector<std::size_t> WriteEnds(bool bulk, int cells) {
 // The platform's file, as the writer's own sink writes it, except that
 // before its `stopAt`-th append the process says so through `report` and
 // waits to be killed.
-class StoppingSink : public excels::TRecordSink {
+class TStoppingSink : public excels::TRecordSink {
  public:
-  StoppingSink(const std::string& path, std::size_t stopAt, int report)
+  TStoppingSink(const std::string& path, std::size_t stopAt, int report)
       : stream_(platform::TFileStream::Create(path)), stopAt_(stopAt), report_(report) {}
   void Append(std::span<const std::uint8_t> bytes) override {
     if (appends_++ == stopAt_) {
@@ -149,7 +149,7 @@ bool KillAtAppend(const std::string& path, bool bulk, int cells, std::size_t sto
   if (pid == 0) {
     ::close(report[0]);
     TXlsFile xls([&](const std::string& name) {
-      return std::make_unique<StoppingSink>(name, stopAt, report[1]);
+      return std::make_unique<TStoppingSink>(name, stopAt, report[1]);
     });
     xls.SetBulkMode(bulk);
     xls.Open(path);

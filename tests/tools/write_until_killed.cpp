@@ -24,9 +24,9 @@ namespace {
   for (;;) ::pause();
 }
 
-class StoppingSink : public excels::TRecordSink {
+class TStoppingSink : public excels::TRecordSink {
  public:
-  StoppingSink(const std::string& path, long stopAt)
+  TStoppingSink(const std::string& path, long stopAt)
       : stream_(platform::TFileStream::Create(path)), stopAt_(stopAt) {}
   void Append(std::span<const std::uint8_t> bytes) override {
     if (writes_++ == stopAt_) SayAndWait("stopped");
@@ -49,8 +49,9 @@ int main(int argc, char** argv) {
   }
   try {
     const long stopAt = std::stol(argv[4]);
-    excels::TXlsFile xls(
-        [stopAt](const std::string& path) { return std::make_unique<StoppingSink>(path, stopAt); });
+    excels::TXlsFile xls([stopAt](const std::string& path) {
+      return std::make_unique<TStoppingSink>(path, stopAt);
+    });
     xls.SetBulkMode(std::strcmp(argv[1], "bulk") == 0);
     xls.Open(argv[2]);
     const int cells = std::stoi(argv[3]);
