@@ -171,23 +171,39 @@ class TRecordWalker {
   bool WalkWindow() {
     const std::uint8_t* at = source_.begin();
     const std::uint8_t* const end = source_.end();
+    // The cells of this library's files, counted here when no visitor
+    // takes them: the loop then writes no memory and keeps to registers.
+    static_assert(record::kInteger + 1 == record::kNumber && record::kNumber + 1 == record::kLabel);
+    std::size_t plain[3] = {};  // INTEGER, NUMBER, LABEL
+    std::size_t records = records_;
+    const bool counting = !wantsCells_;
     bool over = false;
     while (static_cast<std::size_t>(end - at) >= kRecordHeaderSize) {
       const std::uint16_t id = DecodeWord(at);
       const std::size_t length = DecodeWord(at + 2);
       if (static_cast<std::size_t>(end - at) - kRecordHeaderSize < length) break;  // not all here
       const std::uint8_t* const body = at + kRecordHeaderSize;
-      const std::size_t pos = source_.Used() + static_cast<std::size_t>(at - source_.begin());
-      over = !Record(id, pos, body, length);
-      if (over) break;
+      const unsigned plainKind = id - record::kInteger;
+      if (counting && plainKind < 3 && records != 0 && !pendingText_ &&
+          length >= LeastLength(*kLowKinds[id], body, length)) [[likely]] {
+        ++plain[plainKind];
+      } else {
+        const std::size_t pos = source_.Used() + static_cast<std::size_t>(at - source_.begin());
+        over = !Record(id, pos, body, length);
+        if (over) break;
+      }
       at = body + length;
-      ++records_;
+      ++records;
       if (id == record::kEof) {
         summary_.state = TSheetState::kComplete;
         over = true;
         break;
       }
     }
+    records_ = records;
+    summary_.cellsOfKind[static_cast<std::size_t>(TCellKind::kInteger)] += plain[0];
+    summary_.cellsOfKind[static_cast<std::size_t>(TCellKind::kNumber)] += plain[1];
+    summary_.cellsOfKind[static_cast<std::size_t>(TCellKind::kText)] += plain[2];
     source_.UseUpTo(at);
     return over;
   }
