@@ -10,6 +10,7 @@
 #include "excels/RecordFormat.h"
 #include "platform/Errors.h"
 #include "platform/FileBytes.h"
+#include "platform/LargeBuffer.h"
 
 namespace excels {
 
@@ -134,10 +135,12 @@ class TFileSource final : public TSource {
 };
 
 // Walks the records of one sheet as its source gives them, handing them
-// to the visitor, until the EOF record or the first problem.
+// to the visitor, until the EOF record or the first problem. `Visitor` is
+// the visitor's type, so that calls to a final one are direct.
+template <typename Visitor>
 class TRecordWalker {
  public:
-  TRecordWalker(TSource& source, TSheetVisitor& visitor, TSheetSummary& summary)
+  TRecordWalker(TSource& source, Visitor& visitor, TSheetSummary& summary)
       : source_(source), visitor_(visitor), summary_(summary), wantsCells_(visitor.WantsCells()) {}
 
   // `fileSize`: the file's size when it was opened.
@@ -367,7 +370,7 @@ class TRecordWalker {
   }
 
   TSource& source_;
-  TSheetVisitor& visitor_;
+  Visitor& visitor_;
   TSheetSummary& summary_;
   const bool wantsCells_;
   std::size_t records_ = 0;
@@ -389,28 +392,29 @@ class TRecordWalker {
 // file. Cells and texts sit in chunks that never move, found by 32-bit
 // offsets.
 struct TCells::TStore {
-  static constexpr std::size_t kChunkShift = 20;
+  static constexpr std::size_t kChunkShift = 21;  // a huge page where there are some
   static constexpr std::size_t kChunkSize = std::size_t{1} << kChunkShift;
   static constexpr std::size_t kLongestEntry = 8 + 1 + record::kMaxTextLength;
   static constexpr std::size_t kOffsetsShift = 16;
 
-  std::vector<std::unique_ptr<std::uint8_t[]>> chunks;
+  std::vector<std::shared_ptr<void>> chunks;
   std::size_t used = kChunkSize;  // in the last chunk
   std::vector<std::unique_ptr<std::uint32_t[]>> offsets;
 
   // Room for `size` bytes; their offset.
   std::uint32_t Place(std::size_t size, std::uint8_t*& out) {
     if (kChunkSize - used < size) {
-      chunks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kChunkSize));
+      chunks.push_back(platform::AllocateLarge(kChunkSize));
       used = 0;
     }
-    out = chunks.back().get() + used;
+    out = static_cast<std::uint8_t*>(chunks.back().get()) + used;
     const auto offset = static_cast<std::uint32_t>(((chunks.size() - 1) << kChunkShift) + used);
     used += size;
     return offset;
   }
   const std::uint8_t* At(std::uint32_t offset) const {
-    return chunks[offset >> kChunkShift].get() + (offset & (kChunkSize - 1));
+    return static_cast<const std::uint8_t*>(chunks[offset >> kChunkShift].get()) +
+           (offset & (kChunkSize - 1));
   }
   void AddCell(std::size_t index, std::uint32_t offset) {
     const std::size_t mask = (std::size_t{1} << kOffsetsShift) - 1;
@@ -531,19 +535,33 @@ std::size_t BytesToInspect(std::size_t fileSize) {
   return fileSize > kMaxFileSize ? kFormatHead : fileSize;
 }
 
-TSheetSummary WalkSheet(std::string_view bytes, std::size_t fileSize, TSheetVisitor& visitor) {
+namespace {
+
+template <typename Visitor>
+TSheetSummary WalkBytes(std::string_view bytes, std::size_t fileSize, Visitor& visitor) {
   TSheetSummary summary;
   TMemorySource source(bytes.substr(0, BytesToInspect(fileSize)));
-  TRecordWalker(source, visitor, summary).Walk(fileSize);
+  TRecordWalker<Visitor>(source, visitor, summary).Walk(fileSize);
   if (fileSize <= kMaxFileSize) summary.fileSize = bytes.size();
   return summary;
 }
 
-TSheetSummary WalkXlsFile(const std::string& fileName, TSheetVisitor& visitor) {
+template <typename Visitor>
+TSheetSummary WalkFile(const std::string& fileName, Visitor& visitor) {
   TSheetSummary summary;
   TFileSource source(fileName);
-  TRecordWalker(source, visitor, summary).Walk(source.FileSize());
+  TRecordWalker<Visitor>(source, visitor, summary).Walk(source.FileSize());
   return summary;
+}
+
+}  // namespace
+
+TSheetSummary WalkSheet(std::string_view bytes, std::size_t fileSize, TSheetVisitor& visitor) {
+  return WalkBytes(bytes, fileSize, visitor);
+}
+
+TSheetSummary WalkXlsFile(const std::string& fileName, TSheetVisitor& visitor) {
+  return WalkFile(fileName, visitor);
 }
 
 namespace {
@@ -564,14 +582,14 @@ TSheet InspectSheet(std::string bytes) {
 
 TSheet InspectSheet(std::string bytes, std::size_t fileSize) {
   TSheetBuilder builder;
-  TSheetSummary summary = WalkSheet(bytes, fileSize, builder);
+  TSheetSummary summary = WalkBytes(bytes, fileSize, builder);
   return builder.Build(std::move(summary));
 }
 
 TSheet InspectXlsFile(const std::string& fileName) {
   try {
     TSheetBuilder builder;
-    TSheetSummary summary = WalkXlsFile(fileName, builder);
+    TSheetSummary summary = WalkFile(fileName, builder);
     return builder.Build(std::move(summary));
   } catch (const std::bad_alloc&) {
     throw NotEnoughMemoryFor(fileName);
