@@ -65,13 +65,17 @@ int main(int argc, char** argv) {
                   static_cast<unsigned>(width.width));
     }
     const auto& counts = sheet.cellsOfKind;
-    std::printf("%zu cells: %zu text, %zu integer, %zu number, %zu blank, %zu boolean, %zu error\n",
-                sheet.cells.size(), counts[static_cast<int>(excels::TCellKind::kText)],
+    std::printf("%zu cells: %zu text, %zu integer, %zu number", sheet.cells.size(),
+                counts[static_cast<int>(excels::TCellKind::kText)],
                 counts[static_cast<int>(excels::TCellKind::kInteger)],
-                counts[static_cast<int>(excels::TCellKind::kNumber)],
-                counts[static_cast<int>(excels::TCellKind::kBlank)],
-                counts[static_cast<int>(excels::TCellKind::kBoolean)],
-                counts[static_cast<int>(excels::TCellKind::kError)]);
+                counts[static_cast<int>(excels::TCellKind::kNumber)]);
+    // Kinds that only other programs' files hold.
+    for (const auto kind :
+         {excels::TCellKind::kBlank, excels::TCellKind::kBoolean, excels::TCellKind::kError}) {
+      if (counts[static_cast<int>(kind)] > 0)
+        std::printf(", %zu %s", counts[static_cast<int>(kind)], KindName(kind));
+    }
+    std::printf("\n");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "example_read_sheet: %s\n", e.what());
     return 1;
