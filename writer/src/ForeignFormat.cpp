@@ -53,7 +53,7 @@ bool IsStream(const std::uint8_t* entry, std::string_view name) {
 // sector of its directory. Header: ..., sector size as a power of 2 (word
 // at 30), ..., first directory sector (long at 48).
 std::string CompoundDocument(std::string_view head, const TReadAt& readAt) {
-  const std::string excel97 = Named("a compound document, the format of Excel 97-2003 workbooks");
+  std::string excel97 = Named("a compound document, the format of Excel 97-2003 workbooks");
   if (head.size() < kFormatHead) return excel97;  // too short to say more
   const std::uint16_t shift = DecodeWord(Bytes(head) + 30);
   const std::uint32_t sector = DecodeLong(Bytes(head) + 48);

@@ -575,12 +575,9 @@ TSheet Refuse(TSheet sheet, std::string_view name) {
 
 }  // namespace
 
-TSheet InspectSheet(std::string bytes) {
-  const std::size_t size = bytes.size();
-  return InspectSheet(std::move(bytes), size);
-}
+TSheet InspectSheet(std::string_view bytes) { return InspectSheet(bytes, bytes.size()); }
 
-TSheet InspectSheet(std::string bytes, std::size_t fileSize) {
+TSheet InspectSheet(std::string_view bytes, std::size_t fileSize) {
   TSheetBuilder builder;
   TSheetSummary summary = WalkBytes(bytes, fileSize, builder);
   return builder.Build(std::move(summary));
@@ -600,8 +597,8 @@ platform::EFOpenError NotEnoughMemoryFor(const std::string& fileName) {
   return platform::EFOpenError("Cannot open file " + fileName + ": Not enough memory");
 }
 
-TSheet ReadSheet(std::string bytes, std::string_view name) {
-  return Refuse(InspectSheet(std::move(bytes)), name);
+TSheet ReadSheet(std::string_view bytes, std::string_view name) {
+  return Refuse(InspectSheet(bytes), name);
 }
 
 TSheet ReadXlsFile(const std::string& fileName) {

@@ -257,7 +257,7 @@ TSheetSummary WalkXlsFile(const std::string& fileName, TSheetVisitor& visitor);
 
 /// Reads `bytes` up to the EOF record or the first problem. Never throws on
 /// the bytes' account.
-TSheet InspectSheet(std::string bytes);
+TSheet InspectSheet(std::string_view bytes);
 
 /// How many of a file's first bytes reading needs: all of them, or for a
 /// file larger than kMaxFileSize those that name a foreign format.
@@ -265,7 +265,7 @@ std::size_t BytesToInspect(std::size_t fileSize);
 
 /// As InspectSheet, for the first BytesToInspect(fileSize) bytes of a file
 /// of `fileSize` bytes.
-TSheet InspectSheet(std::string bytes, std::size_t fileSize);
+TSheet InspectSheet(std::string_view bytes, std::size_t fileSize);
 
 /// Reads the file `fileName` as InspectSheet does, walking it as
 /// WalkXlsFile does. Throws EFOpenError "Cannot open file <name>:
@@ -283,7 +283,7 @@ platform::EFOpenError NotEnoughMemoryFor(const std::string& fileName);
 /// file is a zip archive, the format of Excel 2007 and later workbooks,
 /// which this reader does not read".
 /// @{
-TSheet ReadSheet(std::string bytes, std::string_view name);
+TSheet ReadSheet(std::string_view bytes, std::string_view name);
 TSheet ReadXlsFile(const std::string& fileName);
 /// @}
 
