@@ -14,10 +14,14 @@
 //   the reader within 2x of the limit; at least 100x faster than xlrd.
 //
 // With --xlscheck, also the reader as a whole program: `xlscheck FILE`
-// beside `cat FILE` on a file of 16,384 rows x 61 columns of NUMBER cells,
-// R runs of each interleaved, CPU time (user + system) from the kernel's
-// accounting of each child (wait4). Target: xlscheck within 2x of cat.
+// beside `cat FILE` on files of NUMBER cells (1,000,000 cells, 10 MB,
+// 100 MB) and of FORMAT records (10 MB, 100 MB), R runs of each
+// interleaved, CPU time (user + system) and xlscheck's peak resident
+// memory from the kernel's accounting of each child (wait4). Targets:
+// xlscheck within 2x of cat on cells; its peak memory the same whatever
+// the file's size.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -33,6 +37,7 @@
 
 #include "PeakMemory.h"
 #include "excels/Excels.h"
+#include "excels/RecordFormat.h"
 #include "excels/XlsReader.h"
 
 namespace {
@@ -160,8 +165,14 @@ std::vector<double> TimeXlrd(const std::string& path, int runs) {
 const char* Verdict(bool met) { return met ? "met" : "NOT met"; }
 
 // CPU time (user + system) of one run of `program file`, its output to
-// /dev/null, in ms as the kernel accounts it; negative when it fails.
-double ChildCpuMs(const std::string& program, const std::string& file) {
+// /dev/null, in ms as the kernel accounts it, and its peak resident memory
+// in KiB; negative CPU time when it fails.
+struct ChildUsage {
+  double cpuMs = -1;
+  long peakKiB = 0;
+};
+
+ChildUsage RunChild(const std::string& program, const std::string& file) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int null = ::open("/dev/null", O_WRONLY);
@@ -173,54 +184,117 @@ double ChildCpuMs(const std::string& program, const std::string& file) {
   rusage usage{};
   if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
       WEXITSTATUS(status) == 127) {
-    return -1;
+    return {};
   }
   auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
+  return {ms(usage.ru_utime) + ms(usage.ru_stime), usage.ru_maxrss};
 }
 
-// `xlscheck FILE` beside `cat FILE` on 16,384 x 61 NUMBER cells.
+// A file of the header, then records from `next` up to `size` bytes, then
+// the EOF record: cells or FORMAT records, written as the bytes they are.
+template <typename Next>
+std::size_t WriteRecords(const std::string& path, std::size_t size, Next next) {
+  std::vector<std::uint8_t> bytes(size + 1024);
+  std::uint8_t* out = excels::record::EncodeHeader(bytes.data());
+  for (std::size_t i = 0; static_cast<std::size_t>(out - bytes.data()) < size; ++i)
+    out = next(out, i);
+  out = excels::record::EncodeEof(out);
+  const auto length = static_cast<std::size_t>(out - bytes.data());
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr || std::fwrite(bytes.data(), 1, length, file) != length ||
+      std::fclose(file) != 0) {
+    std::fprintf(stderr, "reader_bench: cannot write %s\n", path.c_str());
+    std::exit(2);
+  }
+  return length;
+}
+
+std::size_t WriteNumbers(const std::string& path, std::size_t size) {
+  return WriteRecords(path, size, [](std::uint8_t* out, std::size_t i) {
+    return excels::record::EncodeNumber(
+        out, static_cast<std::int32_t>(i / 200 % 65536) + 1, static_cast<std::int32_t>(i % 200) + 1,
+        excels::record::kNumberFormat, excels::kAlignRight, static_cast<double>(i) * 0.25);
+  });
+}
+
+std::size_t WriteFormats(const std::string& path, std::size_t size) {
+  return WriteRecords(path, size, [](std::uint8_t* out, std::size_t i) {
+    return excels::record::EncodeFormat(out, "#,##0.00 \"format " + std::to_string(i) + "\"");
+  });
+}
+
+// `xlscheck FILE` beside `cat FILE` on files of NUMBER cells (1,000,000 of
+// them; 10 MB; 100 MB) and of FORMAT records (10 MB; 100 MB): CPU time
+// and xlscheck's peak memory, which must not grow with the file.
 void CompareWholePrograms(const Options& options) {
   const std::string path =
-      options.dir + "/reader-bench-numbers-" + std::to_string(::getpid()) + ".xls";
-  {
-    excels::TXlsFile xls;
-    xls.SetBulkMode(true);
-    xls.Open(path);
-    for (int row = 1; row <= 16384; ++row) {
-      for (int column = 1; column <= 61; ++column)
-        xls.WriteNumber(row, column, row * 0.5L + column);
-    }
-    xls.Close();
-  }
-  const std::size_t bytes = ReadIntoMemory(path).size();
-  std::vector<double> cat, xlscheck;
-  for (int run = 0; run < options.runs; ++run) {
-    auto timeCat = [&] { cat.push_back(ChildCpuMs("cat", path)); };
-    auto timeXlscheck = [&] { xlscheck.push_back(ChildCpuMs(options.xlscheck, path)); };
-    if (run % 2) {
-      timeCat();
-      timeXlscheck();
-    } else {
-      timeXlscheck();
-      timeCat();
-    }
-  }
-  std::remove(path.c_str());
-  if (std::min(*std::min_element(cat.begin(), cat.end()),
-               *std::min_element(xlscheck.begin(), xlscheck.end())) < 0) {
-    std::printf("whole programs: not run (cat or %s failed)\n", options.xlscheck.c_str());
-    return;
-  }
-  const double catCpu = Median(cat), xlscheckCpu = Median(xlscheck);
+      options.dir + "/reader-bench-whole-" + std::to_string(::getpid()) + ".xls";
+  struct Case {
+    const char* name;
+    std::size_t (*write)(const std::string&, std::size_t);
+    std::size_t size;
+  };
+  const Case cases[] = {
+      {"1,000,000 NUMBER cells", WriteNumbers, excels::record::kHeaderSize + 19'000'000 - 1},
+      {"NUMBER cells, 10 MB", WriteNumbers, 10'000'000},
+      {"NUMBER cells, 100 MB", WriteNumbers, 100'000'000},
+      {"FORMAT records, 10 MB", WriteFormats, 10'000'000},
+      {"FORMAT records, 100 MB", WriteFormats, 100'000'000},
+  };
   std::printf(
-      "\nwhole programs: %d NUMBER cells (16,384 rows x 61 columns), %.1f MB, in %s;\n"
-      "CPU time (user + system) of each process, medians of %d interleaved runs\n",
-      16384 * 61, static_cast<double>(bytes) / 1e6, options.dir.c_str(), options.runs);
-  std::printf("%-28s %12.2f\n", "cat FILE > /dev/null", catCpu);
-  std::printf("%-28s %12.2f\n", "xlscheck FILE > /dev/null", xlscheckCpu);
-  std::printf("xlscheck / cat: %.2fx CPU\n", xlscheckCpu / catCpu);
-  std::printf("verdict: xlscheck within 2x of cat (CPU): %s\n", Verdict(xlscheckCpu <= 2 * catCpu));
+      "\nwhole programs in %s: CPU time (user + system) of each process, medians of %d\n"
+      "interleaved runs; peak resident memory (ru_maxrss) of xlscheck\n",
+      options.dir.c_str(), options.runs);
+  std::printf("%-26s %9s %9s %11s %8s %12s\n", "file", "MB", "cat ms", "xlscheck ms", "ratio",
+              "xlscheck MB");
+  bool fast = true;
+  long catPeak = 0;
+  std::vector<long> peaks;  // of each case
+  for (const Case& c : cases) {
+    const std::size_t bytes = c.write(path, c.size);
+    // A forked child starts with this process's resident pages, which its
+    // peak counts: give back what the heap keeps of the runs before.
+    ::malloc_trim(0);
+    std::vector<double> cat, xlscheck;
+    long peakKiB = 0;
+    for (int run = 0; run < options.runs; ++run) {
+      auto timeCat = [&] {
+        const ChildUsage usage = RunChild("cat", path);
+        cat.push_back(usage.cpuMs);
+        catPeak = std::max(catPeak, usage.peakKiB);
+      };
+      auto timeXlscheck = [&] {
+        const ChildUsage usage = RunChild(options.xlscheck, path);
+        xlscheck.push_back(usage.cpuMs);
+        peakKiB = std::max(peakKiB, usage.peakKiB);
+      };
+      if (run % 2) {
+        timeCat();
+        timeXlscheck();
+      } else {
+        timeXlscheck();
+        timeCat();
+      }
+    }
+    std::remove(path.c_str());
+    if (std::min(*std::min_element(cat.begin(), cat.end()),
+                 *std::min_element(xlscheck.begin(), xlscheck.end())) < 0) {
+      std::printf("%s: not run (cat or %s failed)\n", c.name, options.xlscheck.c_str());
+      return;
+    }
+    const double catCpu = Median(cat), xlscheckCpu = Median(xlscheck);
+    std::printf("%-26s %9.1f %9.2f %11.2f %7.2fx %12.1f\n", c.name,
+                static_cast<double>(bytes) / 1e6, catCpu, xlscheckCpu, xlscheckCpu / catCpu,
+                peakKiB / 1024.0);
+    if (c.write == WriteNumbers) fast = fast && xlscheckCpu <= 2 * catCpu;
+    peaks.push_back(peakKiB);
+  }
+  std::printf("(cat's peak, the floor a child starts from here: %.1f MB)\n", catPeak / 1024.0);
+  std::printf("verdict: xlscheck within 2x of cat (CPU) on cells: %s\n", Verdict(fast));
+  // Independent of the size: 100 MB of cells or of formats take no more
+  // than 10 MB of them (within 256 KiB, the noise of the heap).
+  const bool flat = peaks[2] <= peaks[1] + 256 && peaks[4] <= peaks[3] + 256;
+  std::printf("verdict: xlscheck's peak memory the same for 10 MB and 100 MB: %s\n", Verdict(flat));
 }
 
 }  // namespace

@@ -83,7 +83,15 @@ struct Model {
     // Left 1, right 3, centre 2, anything else general.
     static constexpr std::uint8_t kCodes[] = {1, 3, 2};
     const std::uint8_t code = alignment < 3 ? kCodes[alignment] : 0;
-    cells.push_back({row, column, kind, format, code, value, text});
+    excels::TCell cell;
+    cell.row = row;
+    cell.column = column;
+    cell.kind = kind;
+    cell.format = format;
+    cell.alignment = code;
+    cell.value = value;
+    cell.text = text;
+    cells.push_back(cell);
   }
   void Text(std::int32_t row, std::int32_t column, excels::TAlignment alignment,
             std::shared_ptr<const std::string> text) {
