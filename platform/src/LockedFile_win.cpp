@@ -42,8 +42,8 @@ bool NamesADevice(const std::string& path) {
   if (startsWith("\\\\.\\") || startsWith("//./")) return true;
   if (!startsWith("\\\\?\\")) return false;
   const std::string rest = name.substr(4);
-  const bool drive = rest.size() >= 2 && std::isalpha(static_cast<unsigned char>(rest[0])) &&
-                     rest[1] == ':';
+  const bool drive =
+      rest.size() >= 2 && std::isalpha(static_cast<unsigned char>(rest[0])) && rest[1] == ':';
   return !drive && ::_strnicmp(rest.c_str(), "UNC\\", 4) != 0;
 }
 

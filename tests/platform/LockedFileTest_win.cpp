@@ -36,8 +36,8 @@ TEST_F(WindowsLockedFile, ReadersStayWritersAreRefusedAndNamed) {
   WriteText(Path("a.xls"), "old");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.holder);
-    const HANDLE held = CreateFileA(Path("a.xls").c_str(), c.access, c.share, nullptr,
-                                    OPEN_EXISTING, 0, nullptr);
+    const HANDLE held =
+        CreateFileA(Path("a.xls").c_str(), c.access, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     try {
       platform::TLockedFile file(Path("a.xls"));
@@ -58,17 +58,16 @@ TEST_F(WindowsLockedFile, TheWritersOpenFileIsRefusedAsWritten) {
     platform::TLockedFile file(Path("a.xls"));
     ADD_FAILURE() << "opened a file the writer holds";
   } catch (const platform::EWriteError& e) {
-    EXPECT_EQ(e.what(), "Cannot write file " + Path("a.xls") +
-                            ": another program has it open for writing");
+    EXPECT_EQ(e.what(),
+              "Cannot write file " + Path("a.xls") + ": another program has it open for writing");
   }
 }
 
 // Opening a pipe connects to its server; the names tell without that.
 TEST_F(WindowsLockedFile, PipeAndDeviceNamesAreRefusedUnopened) {
   const std::string pipe = "xls-locked-test-" + std::to_string(GetCurrentProcessId());
-  const HANDLE server =
-      CreateNamedPipeA(("\\\\.\\pipe\\" + pipe).c_str(), PIPE_ACCESS_DUPLEX,
-                       PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 0, 4096, 0, nullptr);
+  const HANDLE server = CreateNamedPipeA(("\\\\.\\pipe\\" + pipe).c_str(), PIPE_ACCESS_DUPLEX,
+                                         PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 0, 4096, 0, nullptr);
   ASSERT_NE(server, INVALID_HANDLE_VALUE);
   for (const std::string& name :
        {"\\\\.\\pipe\\" + pipe, "//./pipe/" + pipe, "\\\\?\\pipe\\" + pipe, std::string("NUL"),
