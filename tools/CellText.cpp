@@ -92,7 +92,10 @@ std::string NameText(std::string_view name) {
 
 std::string ShellQuoted(std::string_view name) {
 #ifdef _WIN32
-  return "\"" + NameText(name) + "\"";  // Windows names hold no '"'
+  std::string quoted = "\"";  // Windows names hold no '"'
+  quoted += NameText(name);
+  quoted += '"';
+  return quoted;
 #else
   std::string quoted;
   bool inQuotes = false;
