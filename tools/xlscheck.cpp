@@ -265,9 +265,9 @@ int Run(const TArguments& arguments) {
 // "Cannot write file FILE: File too large", "Cannot write standard
 // output: Broken pipe".
 void IgnoreWriteSignals() {
-#ifdef SIGXFSZ  // POSIX systems
-  std::signal(SIGXFSZ, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
+#ifdef SIGXFSZ                          // POSIX systems
+  (void)std::signal(SIGXFSZ, SIG_IGN);  // cannot fail for a signal that exists
+  (void)std::signal(SIGPIPE, SIG_IGN);
 #endif
 }
 

@@ -35,7 +35,7 @@ bool AnsweredOption(int argc, char** argv) {
 // "Cannot write file X: File too large", the file keeping whole records.
 void IgnoreFileSizeSignal() {
 #ifdef SIGXFSZ
-  std::signal(SIGXFSZ, SIG_IGN);
+  (void)std::signal(SIGXFSZ, SIG_IGN);  // cannot fail for a signal that exists
 #endif
 }
 
