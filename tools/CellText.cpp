@@ -7,39 +7,129 @@
 
 namespace xlscheck {
 
-std::string LineText(std::string_view text) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  const std::string utf8 = platform::AnsiToUtf8(text);
+namespace {
+
+constexpr char kDigits[] = "0123456789ABCDEF";
+
+void AppendHex(std::string& line, unsigned char byte) {
+  line += "\\x";
+  line += kDigits[byte >> 4];
+  line += kDigits[byte & 0xF];
+}
+
+// The length of the UTF-8 sequence at the start of `text`, 0 if none is.
+std::size_t Utf8Length(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  std::size_t length = 0;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF)
+    length = 2;
+  else if (lead >= 0xE0 && lead <= 0xEF)
+    length = 3;
+  else if (lead >= 0xF0 && lead <= 0xF4)
+    length = 4;
+  if (length == 0 || text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0;
+  const auto second = static_cast<unsigned char>(text[1]);
+  // Overlong forms, surrogates and code points past U+10FFFF.
+  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+      (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
+    return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string EscapedLine(std::string_view utf8) {
   std::string line;
   line.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const char c = utf8[i];
-    auto byte = static_cast<unsigned char>(c);
-    // The bytes that Windows-1252 leaves undefined arrive as C1 controls
-    // (U+0080..U+009F, two bytes in UTF-8), which terminals act on.
-    if (byte == 0xC2 && i + 1 < utf8.size() && (utf8[i + 1] & 0xE0) == 0x80) {
-      byte = static_cast<unsigned char>(utf8[++i]);
-      line += "\\x";
-      line += kDigits[byte >> 4];
-      line += kDigits[byte & 0xF];
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t length = Utf8Length(utf8.substr(i));
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    // C1 controls (U+0080..U+009F), which terminals act on, and bytes
+    // that are no UTF-8, which they may take for them.
+    if (length == 0 ||
+        (length == 2 && byte == 0xC2 && static_cast<unsigned char>(utf8[i + 1]) < 0xA0)) {
+      AppendHex(line, length == 0 ? byte : static_cast<unsigned char>(utf8[i + 1]));
+      i += length == 0 ? 1 : 2;
       continue;
     }
-    switch (c) {
+    switch (utf8[i]) {
       case '\\': line += "\\\\"; break;
       case '\t': line += "\\t"; break;
       case '\n': line += "\\n"; break;
       case '\r': line += "\\r"; break;
       default:
-        if (byte < 0x20 || byte == 0x7F) {
-          line += "\\x";
-          line += kDigits[byte >> 4];
-          line += kDigits[byte & 0xF];
-        } else {
-          line += c;
-        }
+        if (byte < 0x20 || byte == 0x7F)
+          AppendHex(line, byte);
+        else
+          line.append(utf8.substr(i, length));
     }
+    i += length;
   }
   return line;
+}
+
+std::string LineText(std::string_view text) { return EscapedLine(platform::AnsiToUtf8(text)); }
+
+std::string NameText(std::string_view name) {
+#ifdef _WIN32
+  // Names in the ANSI code page, with "\\" as the separator.
+  std::string line;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F)
+      AppendHex(line, byte);
+    else
+      line += c;
+  }
+  return line;
+#else
+  return EscapedLine(name);
+#endif
+}
+
+std::string ShellQuoted(std::string_view name) {
+#ifdef _WIN32
+  std::string quoted = "\"";  // Windows names hold no '"'
+  quoted += NameText(name);
+  quoted += '"';
+  return quoted;
+#else
+  std::string quoted;
+  bool inQuotes = false;
+  const auto quote = [&](bool open) {
+    if (open != inQuotes) quoted += '\'';
+    inQuotes = open;
+  };
+  for (std::size_t i = 0; i < name.size();) {
+    const std::size_t length = Utf8Length(name.substr(i));
+    const auto byte = static_cast<unsigned char>(name[i]);
+    const bool control = length == 0 || byte < 0x20 || byte == 0x7F ||
+                         (byte == 0xC2 && static_cast<unsigned char>(name[i + 1]) < 0xA0);
+    if (control) {
+      // $'...' gives any byte, on one line (bash, zsh, ksh).
+      quote(false);
+      const std::size_t take = length == 0 ? 1 : length;
+      quoted += "$'";
+      for (std::size_t k = 0; k < take; ++k)
+        AppendHex(quoted, static_cast<unsigned char>(name[i + k]));
+      quoted += "'";
+      i += take;
+    } else if (name[i] == '\'') {
+      quote(false);
+      quoted += "\\'";
+      ++i;
+    } else {
+      quote(true);
+      quoted.append(name.substr(i, length));
+      i += length;
+    }
+  }
+  quote(false);
+  return quoted.empty() ? "''" : quoted;
+#endif
 }
 
 std::string NumberText(double value) {

@@ -14,6 +14,20 @@ namespace xlscheck {
 // characters \xHH.
 std::string LineText(std::string_view text);
 
+// UTF-8 `text` on one line, escaped as LineText escapes; C1 controls and
+// bytes that are no UTF-8 become \xHH as well.
+std::string EscapedLine(std::string_view utf8);
+
+// A file name as the system gives it, printable on one line: escaped as
+// EscapedLine escapes (POSIX names are bytes, mostly UTF-8); on Windows,
+// whose names hold no control characters, only those are escaped.
+std::string NameText(std::string_view name);
+
+// A file name as one word of a POSIX shell: in single quotes, a ' as \',
+// control characters and bytes that are no UTF-8 as $'\xHH' (bash, zsh,
+// ksh), so that the word stays on one line. In double quotes on Windows.
+std::string ShellQuoted(std::string_view name);
+
 // The shortest decimal text that reads back as exactly `value`
 // ("0.1", "1e+300", "-0", "inf", "nan").
 std::string NumberText(double value);

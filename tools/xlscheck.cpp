@@ -2,6 +2,7 @@
 // and completes a file that a killed writer left without its EOF record.
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -53,6 +54,7 @@ of the excels writer library).
                             its owner, permissions and links. Refuses any
                             other damage and a file the user may not write,
                             and leaves a refused file unchanged
+  --                        ends the options: a FILE after it may start with -
   --help                    shows this help
   --version                 shows the version
 
@@ -60,7 +62,11 @@ Exit status:
   0  the file is complete (--complete: it is now, or already was)
   1  the file is unterminated, torn or damaged, or not a worksheet in this
      layout (--complete: it was refused)
-  2  wrong arguments, or the file cannot be read or written
+  2  wrong arguments, the file cannot be read or written, or standard output
+     cannot be written (a closed pipe too: `| head`). --complete: the status
+     tells what became of the file; output that cannot be written is said on
+     standard error
+File names are printed escaped, as texts are.
 )";
 
 enum class TCommand { kCheck, kCells, kComplete, kHelp, kVersion };
@@ -114,15 +120,18 @@ TArguments ParseArguments(const std::vector<std::string>& args) {
   return arguments;
 }
 
+// Messages name files as they were given: escaped as names are printed.
 void PrintError(const std::string& message) {
-  std::fprintf(stderr, "xlscheck: %s\n", message.c_str());
+  std::fprintf(stderr, "xlscheck: %s\n", xlscheck::NameText(message).c_str());
+}
+
+std::string OutputError() {
+  return std::string("Cannot write standard output: ") + std::strerror(errno);
 }
 
 // Standard output that takes no more (a full disk, a closed pipe) makes
 // the command fail: what it printed is not all there.
-[[noreturn]] void FailOutput() {
-  throw platform::EWriteError(std::string("Cannot write standard output: ") + std::strerror(errno));
-}
+[[noreturn]] void FailOutput() { throw platform::EWriteError(OutputError()); }
 
 void WriteOut(const std::string& text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) FailOutput();
@@ -277,8 +286,8 @@ void PrintEnding(const excels::TSheetSummary& sheet, const TCompletionPlan& plan
   std::printf("problem: %s\n", plan.problem.c_str());
   if (plan.ending == TEnding::kUnterminated || plan.ending == TEnding::kTorn) {
     std::printf(
-        "mend: xlscheck --complete %s keeps the first %zu bytes and appends the EOF record\n",
-        file.c_str(), plan.keep);
+        "mend: xlscheck --complete -- %s keeps the first %zu bytes and appends the EOF record\n",
+        xlscheck::ShellQuoted(file).c_str(), plan.keep);
   }
 }
 
@@ -287,7 +296,7 @@ int Check(const std::string& file) {
   TListsKeeper lists;
   const excels::TSheetSummary sheet = excels::WalkXlsFile(file, lists);
   const TCompletionPlan plan = excels::PlanCompletion(sheet);
-  std::printf("file: %s\n", file.c_str());
+  std::printf("file: %s\n", xlscheck::NameText(file).c_str());
   std::printf("bytes: %zu\n", sheet.fileSize);
   std::printf("records: %zu whole, up to byte %zu\n", sheet.records, sheet.wholeLength);
   PrintCells(sheet);
@@ -341,7 +350,7 @@ int Complete(const std::string& file) {
   const TCompletionPlan& plan = completion.plan;
   switch (plan.ending) {
     case TEnding::kComplete:
-      std::printf("%s is complete; left unchanged\n", file.c_str());
+      std::printf("%s is complete; left unchanged\n", xlscheck::NameText(file).c_str());
       return kComplete;
     case TEnding::kDamaged:
     case TEnding::kForeign:
@@ -351,7 +360,7 @@ int Complete(const std::string& file) {
     case TEnding::kTorn: break;
   }
   std::printf("%s completed: kept %zu bytes (%zu records, %zu cells)%s, appended the EOF record\n",
-              file.c_str(), plan.keep, completion.records, completion.cells,
+              xlscheck::NameText(file).c_str(), plan.keep, completion.records, completion.cells,
               plan.ending == TEnding::kTorn
                   ? (", dropped the last " + std::to_string(plan.tornBytes) + " bytes").c_str()
                   : "");
@@ -369,14 +378,32 @@ int Run(const TArguments& arguments) {
   return Check(arguments.file);
 }
 
+// A file-size limit (SIGXFSZ) and a reader that stops reading (SIGPIPE,
+// `xlscheck --cells FILE | head`) would end the process without a word,
+// the first inside a write; ignored, the write fails and is said:
+// "Cannot write file FILE: File too large", "Cannot write standard
+// output: Broken pipe".
+void IgnoreWriteSignals() {
+#ifdef SIGXFSZ                          // POSIX systems
+  (void)std::signal(SIGXFSZ, SIG_IGN);  // cannot fail for a signal that exists
+  (void)std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  IgnoreWriteSignals();
   TArguments arguments;
   try {
     arguments = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
     const int status = Run(arguments);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) FailOutput();
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      // --complete: the file's state decides the status; the lost report
+      // is still said.
+      if (arguments.command != TCommand::kComplete) FailOutput();
+      PrintError(OutputError());
+    }
     return status;
   } catch (const TUsageError& e) {
     PrintError(e.message);

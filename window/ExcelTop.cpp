@@ -1,5 +1,6 @@
 #include "ExcelTop.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,14 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <system_error>
+
+#ifndef Q_OS_WIN
+#include <stdlib.h>
+#include <unistd.h>
+#endif
 
 #include "handoff/HandOff.h"
 #include "controls/ClickFilter.h"
@@ -45,11 +53,34 @@ void WireClick(TTopForm* form, QWidget* control, void (TTopForm::*handler)(QObje
       control, [form, control, handler] { platform::Guard([&] { (form->*handler)(control); }); });
 }
 
+std::string SystemName(const QString& name) { return QFile::encodeName(name).toStdString(); }
+
 // Whether a file can be created in `folder`: tried, since permission bits
 // do not tell (an administrator, access control lists, Windows).
-bool CanCreateFileIn(const QString& folder) {
-  QTemporaryFile probe(folder + ".xlsdemo-XXXXXX");
+bool CanCreateFileIn(const std::string& folder) {
+#ifdef Q_OS_WIN
+  QTemporaryFile probe(QFile::decodeName(folder.c_str()) + ".xlsdemo-XXXXXX");
   return probe.open();
+#else
+  // By its bytes: a name that is not UTF-8 does not survive a QString.
+  std::string probe = folder + ".xlsdemo-XXXXXX";
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return false;
+  ::unlink(probe.c_str());
+  ::close(fd);
+  return true;
+#endif
+}
+
+// The running program's folder by its bytes, where the system gives them:
+// Qt's text of it replaces bytes that are not UTF-8.
+std::string ProgramFolderFromSystem() {
+#ifdef Q_OS_LINUX
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error && program.has_parent_path()) return program.parent_path().native() + "/";
+#endif
+  return SystemName(QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/"));
 }
 
 // The user's documents folder, or the home folder where there is none.
@@ -76,7 +107,7 @@ std::uint8_t ColumnWidth(std::int32_t column, const std::string& entry) {
 }  // namespace
 
 TFormEnvironment TFormEnvironment::FromSystem() {
-  return {QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/"),
+  return {ProgramFolderFromSystem(),
           platform::FormatSettingsFromLocale(),
           platform::Today,
           QDir::toNativeSeparators(UserFolderFromSystem()),
@@ -161,7 +192,10 @@ void TTopForm::FnClick(QObject* Sender) {
     SaveDialog.FileName = Label2->text();
     throw;
   }
-  ShowFileName(SaveDialog.FileName);
+  // The name shown, taken unchanged, stands for the bytes behind it.
+  ShowFileName(SaveDialog.FileName == Label2->text()
+                   ? FOutputFile
+                   : SystemName(QDir::toNativeSeparators(SaveDialog.FileName)));
 }
 
 void TTopForm::rgTypeClick(QObject*) {
@@ -190,14 +224,40 @@ void TTopForm::btAddClick(QObject*) {
 }
 
 void TTopForm::btCloseClick(QObject*) {
-  XlsFile->Close();
+  try {
+    XlsFile->Close();
+  } catch (...) {
+    if (XlsFile->IsOpen()) throw;
+    // Released all the same: there is nothing left to close.
+    XlsFile.reset();
+    SetFileButtonsEnabled(false);
+    throw;
+  }
   XlsFile.reset();
   SetFileButtonsEnabled(false);
+  FCloseRefused = false;
 }
 
 void TTopForm::btOpenClick(QObject* Sender) {
   btCloseClick(Sender);
-  OpenInSpreadsheet(OutputFileName());
+  OpenInSpreadsheet(FOutputFile);
+}
+
+void TTopForm::closeEvent(QCloseEvent* event) {
+  bool fileClosed = true;
+  if (XlsFile) {
+    fileClosed = false;
+    platform::Guard([&] {
+      btCloseClick(this);
+      fileClosed = true;
+    });
+  }
+  if (!fileClosed && !FCloseRefused) {
+    FCloseRefused = true;
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
 }
 
 void TTopForm::OpenXlsFile() {
@@ -205,7 +265,7 @@ void TTopForm::OpenXlsFile() {
                 ? std::make_unique<excels::TXlsFile>(FEnvironment.MakeOutputFile)
                 : std::make_unique<excels::TXlsFile>();
   try {
-    XlsFile->Open(OutputFileName());
+    XlsFile->Open(FOutputFile);
   } catch (...) {
     XlsFile.reset();
     throw;
@@ -242,21 +302,18 @@ void TTopForm::SetFileButtonsEnabled(bool enabled) {
   btOpen->setEnabled(enabled);
 }
 
-// Shown, and kept, with the system's separators ("\\" on Windows), the
-// way the user sees paths everywhere else.
-void TTopForm::ShowFileName(const QString& fileName) {
-  SaveDialog.FileName = QDir::toNativeSeparators(fileName);
+// Shown with the system's separators ("\\" on Windows), the way the user
+// sees paths everywhere else.
+void TTopForm::ShowFileName(const std::string& fileName) {
+  FOutputFile = fileName;
+  SaveDialog.FileName = QDir::toNativeSeparators(QFile::decodeName(fileName.c_str()));
   Label2->setText(SaveDialog.FileName);
   Label2->adjustSize();
 }
 
 // Beside the program, as long as it runs from a folder of the user's; an
 // installed program's folder (/usr/bin, Program Files) takes no files.
-QString TTopForm::DefaultOutputFolder() const {
+std::string TTopForm::DefaultOutputFolder() const {
   return CanCreateFileIn(FEnvironment.ProgramFolder) ? FEnvironment.ProgramFolder
-                                                     : FEnvironment.UserFolder;
-}
-
-std::string TTopForm::OutputFileName() const {
-  return QFile::encodeName(SaveDialog.FileName).toStdString();
+                                                     : SystemName(FEnvironment.UserFolder);
 }

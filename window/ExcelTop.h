@@ -3,8 +3,8 @@
 // The window owns at most one writer, XlsFile, present exactly while an
 // output file is open; "&Set cols width", "&Close XLS file" and
 // "&Open Excel" are enabled exactly then. The output file's name is held
-// twice, as Label2's caption and as SaveDialog.FileName, equal whenever no
-// handler runs.
+// as the system's bytes, and shown twice, as Label2's caption and as
+// SaveDialog.FileName, equal whenever no handler runs.
 //
 // Every handler is run by its event inside platform::Guard, so an error
 // ends the handler and is shown by the default error report; a handler
@@ -22,6 +22,7 @@
 #include "platform/Conversions.h"
 #include "platform/SaveDialog.h"
 
+class QCloseEvent;
 class QLineEdit;
 class QPushButton;
 class TLabsel;
@@ -35,9 +36,10 @@ class TSpinEdit;
 
 // What the window takes from its surroundings. Tests pass their own.
 struct TFormEnvironment {
-  // Folder of the running program, with its trailing separator; the
-  // system's separators.
-  QString ProgramFolder;
+  // Folder of the running program, with its trailing separator, as the
+  // system names it (bytes that need not be UTF-8 on POSIX systems, the
+  // ANSI code page on Windows); the system's separators.
+  std::string ProgramFolder;
   // Decimal separator and date order of the conversions and spin edits.
   platform::TFormatSettings FormatSettings;
   // The day a two-number date falls in.
@@ -63,7 +65,8 @@ class TTopForm : public QWidget {
   // REQUIRES: a QApplication exists.
   explicit TTopForm(TFormEnvironment environment = TFormEnvironment::FromSystem(),
                     QWidget* parent = nullptr);
-  // A writer still present completes its file (end record) on the way out.
+  // A writer still present completes its file (end record) on the way out,
+  // as far as it can.
   ~TTopForm() override;
 
   platform::TLabel* Label1;
@@ -100,12 +103,22 @@ class TTopForm : public QWidget {
   // Opens the output file if none is open, then adds one cell of the
   // selected type at SpinRow/SpinCol, unclamped.
   void btAddClick(QObject* Sender);
-  // Completes and closes the output file and drops the writer.
+  // Completes and closes the output file and drops the writer. If the end
+  // record cannot be written the file stays open; a failure the system
+  // reports on releasing the file drops the writer too.
   // REQUIRES: a file is open.
   void btCloseClick(QObject* Sender);
   // Closes the output file, then hands it to the spreadsheet program.
   // REQUIRES: a file is open.
   void btOpenClick(QObject* Sender);
+
+ protected:
+  // Closing the window closes an open file as "&Close XLS file" does,
+  // inside the error guard. If that fails the error is reported and the
+  // window stays open, once: the user can free space and close again, and
+  // a close that fails again ends the window, the file left with its whole
+  // records.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void LoadLayout();
@@ -115,12 +128,17 @@ class TTopForm : public QWidget {
   void OpenXlsFile();
   void AddCell();
   void SetFileButtonsEnabled(bool enabled);
-  // Makes `fileName` the output file's name, caption and dialog's name.
-  void ShowFileName(const QString& fileName);
-  QString DefaultOutputFolder() const;
-  std::string OutputFileName() const;
+  // Makes `fileName` (the system's bytes) the output file's name, caption
+  // and dialog's name.
+  void ShowFileName(const std::string& fileName);
+  std::string DefaultOutputFolder() const;
 
   TFormEnvironment FEnvironment;
   platform::TAcceleratorRouter* FAccelerators = nullptr;
   std::unique_ptr<excels::TXlsFile> XlsFile;
+  // The output file's name as the system's bytes, which the shown text
+  // need not keep (a folder name that is not UTF-8).
+  std::string FOutputFile;
+  // Whether closing the window was refused since the last file close.
+  bool FCloseRefused = false;
 };

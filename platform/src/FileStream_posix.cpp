@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/Errors.h"
 
@@ -20,6 +21,11 @@ namespace {
 }
 
 constexpr const char* kNotRegular = "not a regular file";
+
+TFileStream::TCloseFault& CloseFault() {
+  static TFileStream::TCloseFault fault;
+  return fault;
+}
 
 }  // namespace
 
@@ -60,6 +66,19 @@ TFileStream::TFileStream(std::string path, std::unique_ptr<Handle> handle)
     : path_(std::move(path)), handle_(std::move(handle)) {}
 
 TFileStream::~TFileStream() = default;
+
+void TFileStream::Close() {
+  if (handle_->fd < 0) return;
+  // No retry on EINTR: Linux releases the descriptor whatever close says.
+  int result = ::close(handle_->fd) == 0 ? 0 : errno;
+  handle_->fd = -1;
+  if (CloseFault()) result = CloseFault()(result);
+  if (result != 0) throw EWriteError("Cannot write file " + path_ + ": " + std::strerror(result));
+}
+
+TFileStream::TCloseFault TFileStream::SetCloseFault(TCloseFault fault) {
+  return std::exchange(CloseFault(), std::move(fault));
+}
 
 void TFileStream::Write(std::span<const std::uint8_t> bytes) {
   const std::uint8_t* p = bytes.data();

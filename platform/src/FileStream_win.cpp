@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <utility>
 
 #include "platform/Errors.h"
 
@@ -27,6 +28,11 @@ bool SetLength(HANDLE file, std::int64_t length) {
   LARGE_INTEGER position;
   position.QuadPart = length;
   return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
+TFileStream::TCloseFault& CloseFault() {
+  static TFileStream::TCloseFault fault;
+  return fault;
 }
 
 }  // namespace
@@ -60,6 +66,18 @@ TFileStream::TFileStream(std::string path, std::unique_ptr<Handle> handle)
     : path_(std::move(path)), handle_(std::move(handle)) {}
 
 TFileStream::~TFileStream() = default;
+
+void TFileStream::Close() {
+  if (handle_->file == INVALID_HANDLE_VALUE) return;
+  DWORD result = CloseHandle(handle_->file) ? 0 : GetLastError();
+  handle_->file = INVALID_HANDLE_VALUE;
+  if (CloseFault()) result = static_cast<DWORD>(CloseFault()(static_cast<int>(result)));
+  if (result != 0) throw EWriteError("Cannot write file " + path_ + ": " + SystemText(result));
+}
+
+TFileStream::TCloseFault TFileStream::SetCloseFault(TCloseFault fault) {
+  return std::exchange(CloseFault(), std::move(fault));
+}
 
 void TFileStream::Write(std::span<const std::uint8_t> bytes) {
   const std::uint8_t* p = bytes.data();

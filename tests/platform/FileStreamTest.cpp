@@ -3,11 +3,15 @@
 // FileStreamTest_posix.cpp and FileStreamTest_win.cpp.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "TempDir.h"
+#include "excels/Excels.h"
 #include "platform/Errors.h"
 #include "platform/FileStream.h"
 
@@ -45,6 +49,75 @@ TEST_F(FileCreation, WritesAppendInOrder) {
   stream->Write({});
   stream.reset();
   EXPECT_EQ(Read(Path("a.bin")), (Bytes{1, 2, 3, 4, 5}));
+}
+
+// Closing fails as on NFS, where a write the server refused is reported
+// only by close(): the system's handle is released, then `error` reported.
+class FileClose : public testing_support::TempDir {
+ protected:
+  void SetUp() override {
+    TempDir::SetUp();
+    previous_ = platform::TFileStream::SetCloseFault([this](int result) {
+      ++closes_;
+      return fails_ ? EIO : result;
+    });
+  }
+  void TearDown() override {
+    platform::TFileStream::SetCloseFault(std::move(previous_));
+    TempDir::TearDown();
+  }
+
+  // The failure says which file, like a failed write.
+  void ExpectWriteError(const std::function<void()>& call, const std::string& path) {
+    try {
+      call();
+      ADD_FAILURE() << "the failed close was not reported";
+    } catch (const platform::EWriteError& e) {
+      const std::string prefix = "Cannot write file " + path + ": ";
+      EXPECT_EQ(std::string(e.what()).substr(0, prefix.size()), prefix);
+      EXPECT_GT(std::string(e.what()).size(), prefix.size());
+    }
+  }
+
+  bool fails_ = true;
+  int closes_ = 0;
+
+ private:
+  platform::TFileStream::TCloseFault previous_;
+};
+
+TEST_F(FileClose, TheStreamReportsItAndReleasesTheFile) {
+  auto stream = platform::TFileStream::Create(Path("a.bin"));
+  const std::uint8_t bytes[] = {1, 2};
+  stream->Write(bytes);
+  ExpectWriteError([&] { stream->Close(); }, Path("a.bin"));
+  EXPECT_NO_THROW(stream->Close());  // released: nothing left to report
+  stream.reset();
+  EXPECT_EQ(closes_, 1);
+  fails_ = false;
+  EXPECT_NO_THROW(platform::TFileStream::Create(Path("a.bin"))->Close());
+}
+
+// The writer's Close reports it like a failed write, in either mode, and
+// keeps no file open: the handle is gone, so there is nothing to repeat.
+TEST_F(FileClose, TheWriterReportsItAndKeepsNoFileOpen) {
+  for (const bool bulk : {false, true}) {
+    SCOPED_TRACE(bulk ? "bulk" : "write-through");
+    const std::string path = Path(bulk ? "bulk.xls" : "through.xls");
+    {
+      excels::TXlsFile xls;
+      xls.SetBulkMode(bulk);
+      xls.Open(path);
+      xls.WriteInteger(1, 1, 7);
+      ExpectWriteError([&] { xls.Close(); }, path);
+      EXPECT_FALSE(xls.IsOpen());
+      EXPECT_NO_THROW(xls.Close());
+    }  // nor does the destructor append anything
+    EXPECT_EQ(Read(path), testing_support::Concat({testing_support::Header(),
+                                                   testing_support::Hex("02 00 09 00 00 00 00 00 "
+                                                                        "00 00 03 07 00"),
+                                                   testing_support::Eof()}));
+  }
 }
 
 }  // namespace

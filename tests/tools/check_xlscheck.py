@@ -62,7 +62,7 @@ FILES = {
         "records: 12 whole, up to byte %d" % len(WHOLE),
         "end: no EOF record: unterminated (the file ends on a whole record)",
         "problem: the file ends at byte %d without an EOF record" % len(WHOLE),
-        "mend: xlscheck --complete FILE keeps the first %d bytes and appends the EOF record"
+        "mend: xlscheck --complete -- 'FILE' keeps the first %d bytes and appends the EOF record"
         % len(WHOLE)], COMPLETE),
     "torn in the body of the last record": (WHOLE + EOF[:0] + LAST[:7], 1, [
         "end: no EOF record: torn (the last 7 bytes are the start of a record)",

@@ -6,9 +6,14 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -163,8 +168,9 @@ class StartStateTest : public window_test::TWindowTest {
   }
 
   void programFolderIsTheRunningProgramsOwn() {
-    QCOMPARE(TFormEnvironment::FromSystem().ProgramFolder,
-             QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/"));
+    QCOMPARE(
+        QByteArray::fromStdString(TFormEnvironment::FromSystem().ProgramFolder),
+        QFile::encodeName(QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/")));
   }
 
   // An installed program's folder takes no files: "Demo.XLS" there could
@@ -212,6 +218,40 @@ class StartStateTest : public window_test::TWindowTest {
     QCOMPARE(errors.Texts, QStringList());
     QCOMPARE(harness_->FileBytes(expected),
              window_test::xls::Header() + window_test::xls::StartCell() + window_test::xls::Eof());
+  }
+
+  // A folder whose name is not UTF-8 has no QString that names it: the
+  // default file still goes beside the program, by the folder's bytes, also
+  // when the dialog takes the shown name unchanged.
+  void outputFileStaysBesideAProgramInAFolderNamedNotInUtf8() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows names its folders in UTF-16");
+#else
+    QTemporaryDir root;
+    const std::string program = QFile::encodeName(root.path()).toStdString() + "/bin\xff\xfe/";
+    QVERIFY(::mkdir(program.c_str(), 0755) == 0);
+    // QTemporaryDir removes only what a QString names.
+    const auto remove = qScopeGuard([&] { std::filesystem::remove_all(program); });
+    QVERIFY(QDir(root.path()).mkdir("home"));
+    TFormEnvironment environment = window_test::TestEnvironment(root.filePath("bin"));
+    environment.ProgramFolder = program;
+    environment.UserFolder = root.filePath("home") + "/";
+    TTopForm form(environment);
+    QCOMPARE(form.Label2->text(), QFile::decodeName((program + "Demo.XLS").c_str()));
+
+    form.btAdd->click();
+    harness_->Dialog.AnswerOk(form.Label2->text());
+    form.FnClick(form.Label2);  // completes the file, and keeps its name
+    form.btAdd->click();
+    form.btClose->click();
+    QCOMPARE(harness_->Errors.Texts, QStringList());
+    std::ifstream file(program + "Demo.XLS", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+    QCOMPARE(QByteArray::fromStdString(bytes),
+             window_test::xls::Header() + window_test::xls::StartCell() + window_test::xls::Eof());
+    QCOMPARE(QDir(root.filePath("home")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
+#endif
   }
 
   // The user's folder: the documents folder where it exists, else home.

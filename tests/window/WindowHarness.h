@@ -115,13 +115,14 @@ inline TFormEnvironment TestEnvironment(const QString& programFolder) {
   settings.ShortDateFormat = "M/d/yyyy";
   // The user's folder is not there: a program folder that takes files
   // leaves it unused.
-  TFormEnvironment environment{QDir::toNativeSeparators(programFolder + "/"),
-                               settings,
-                               [] {
-                                 return platform::TCalendarDate{2024, 6, 15};
-                               },
-                               programFolder + "/no-user-folder/",
-                               {}};
+  TFormEnvironment environment{
+      QFile::encodeName(QDir::toNativeSeparators(programFolder + "/")).toStdString(),
+      settings,
+      [] {
+        return platform::TCalendarDate{2024, 6, 15};
+      },
+      programFolder + "/no-user-folder/",
+      {}};
 #ifdef Q_OS_WIN
   environment.MakeOutputFile = [](const std::string& name) {
     return std::make_unique<TSharedFileSink>(name);

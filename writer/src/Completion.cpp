@@ -1,8 +1,12 @@
 #include "excels/Completion.h"
 
+#include <algorithm>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "excels/RecordFormat.h"
+#include "platform/Errors.h"
 #include "platform/LockedFile.h"
 
 namespace excels {
@@ -28,6 +32,18 @@ bool RunsPastTheEnd(std::string_view bytes, std::size_t pos) {
 bool FitsItsKind(std::string_view bytes, std::size_t pos) {
   return bytes.size() - pos < kRecordHeaderSize ||
          Word(bytes, pos + 2) <= LongestBodyOf(Word(bytes, pos));
+}
+
+// Puts back what a failed completion changed: the bytes of the torn record
+// that it overwrote, `tail`, and the old length. Writing within the old
+// length needs no room that the file did not have; should it fail all the
+// same, the first failure is the one reported.
+void PutBack(platform::TLockedFile& file, std::size_t keep, std::string_view tail) {
+  try {
+    file.WriteAt(keep, tail);
+    file.Cut(keep + tail.size());
+  } catch (const platform::EWriteError&) {
+  }
 }
 
 }  // namespace
@@ -61,9 +77,11 @@ TCompletion CompleteFile(const std::string& path, const std::function<void(TStep
   };
   platform::TLockedFile file(path);
   TCompletion completion;
+  std::string tail;  // the torn record's bytes, after the whole records
   try {
     const TSheet sheet = InspectSheet(file.ReadFirst(BytesToInspect(file.Size())), file.Size());
     completion = {PlanCompletion(sheet), sheet.records, sheet.cells.size()};
+    tail = sheet.bytes.substr(std::min(completion.plan.keep, sheet.bytes.size()));
   } catch (const std::bad_alloc&) {
     throw NotEnoughMemoryFor(path);
   }
@@ -73,13 +91,18 @@ TCompletion CompleteFile(const std::string& path, const std::function<void(TStep
 
   std::uint8_t eof[record::kEofSize];
   record::EncodeEof(eof);
-  file.WriteAt(plan.keep, {reinterpret_cast<const char*>(eof), sizeof eof});
-  step(TStep::kEofWritten);
-  file.Flush();
-  step(TStep::kFlushed);
-  file.Cut(plan.keep + sizeof eof);
-  step(TStep::kCut);
-  file.Flush();
+  try {
+    file.WriteAt(plan.keep, {reinterpret_cast<const char*>(eof), sizeof eof});
+    step(TStep::kEofWritten);
+    file.Flush();
+    step(TStep::kFlushed);
+    file.Cut(plan.keep + sizeof eof);
+    step(TStep::kCut);
+    file.Flush();
+  } catch (const platform::EWriteError&) {
+    PutBack(file, plan.keep, tail);  // a full disk, a file size limit
+    throw;
+  }
   step(TStep::kCutFlushed);
   return completion;
 }

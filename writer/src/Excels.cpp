@@ -14,6 +14,7 @@ class FileSink final : public TRecordSink {
   explicit FileSink(const std::string& fileName)
       : stream_(platform::TFileStream::Create(fileName)) {}
   void Append(std::span<const std::uint8_t> bytes) override { stream_->Write(bytes); }
+  void Close() override { stream_->Close(); }
 
  private:
   std::unique_ptr<platform::TFileStream> stream_;
@@ -84,8 +85,10 @@ void TXlsFile::Close() {
       throw;
     }
   }
-  FSink.reset();
+  // Released whatever the system says of it: that cannot be repeated.
+  const std::unique_ptr<TRecordSink> sink = std::move(FSink);
   ResetRoom();
+  sink->Close();
 }
 
 void TXlsFile::SetBulkMode(bool bulk) {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -34,13 +35,29 @@ class TFileStream {
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
 
-  /// Releases the file (and its lock).
+  /// Releases the file (and its lock) if Close did not; a failure to do
+  /// so goes unreported.
   ~TFileStream();
 
   /// Appends `bytes`. On a failed or short write the file is cut back to its
   /// length before the call and EWriteError "Cannot write file <path>:
   /// <system reason>" is thrown; the stream stays usable.
   void Write(std::span<const std::uint8_t> bytes);
+
+  /// Releases the file (and its lock). Throws EWriteError "Cannot write
+  /// file <path>: <system reason>" when the system reports a failure on
+  /// closing it (NFS and other network file systems report failed writes
+  /// only then): what the writes stored is then uncertain. The file is
+  /// released either way; a second call does nothing.
+  /// REQUIRES: no Write after Close.
+  void Close();
+
+  /// A fault for tests: while set, Close hands the result of releasing the
+  /// system's handle (0, or the system's error code: errno, GetLastError())
+  /// to `fault` and reports what it returns instead. Returns the previous
+  /// one; an empty one reports the system's own result.
+  using TCloseFault = std::function<int(int result)>;
+  static TCloseFault SetCloseFault(TCloseFault fault);
 
  private:
   struct Handle;

@@ -16,11 +16,15 @@ class TLockedFile {
   /// Opens the regular file `path` (a symbolic link is followed) for reading
   /// and writing and locks it: on POSIX systems an exclusive flock on the
   /// descriptor, as the writer holds on its open file; on Windows shared
-  /// with no one. Throws EFOpenError "Cannot open file <path>: <reason>"
-  /// when it is missing or not a regular file (a FIFO or device is refused
-  /// without blocking), EWriteError "Cannot write file <path>: <reason>"
-  /// when the user may not write it ("Permission denied") or another program
-  /// has it open ("another program has it open for writing").
+  /// with readers only, so that a viewer may go on reading it. Throws
+  /// EFOpenError "Cannot open file <path>: <reason>" when it is missing or
+  /// not a regular file (a FIFO or device is refused without blocking; on
+  /// Windows a pipe or device name, \\.\pipe\x or NUL, without being
+  /// opened), EWriteError "Cannot write file <path>: <reason>" when the user
+  /// may not write it ("Permission denied") or another program has it open:
+  /// "another program has it open for writing" (a writer), or on Windows
+  /// "another program has it open for reading" (a reader that shares it
+  /// with no writer).
   explicit TLockedFile(const std::string& path);
   TLockedFile(const TLockedFile&) = delete;
   TLockedFile& operator=(const TLockedFile&) = delete;

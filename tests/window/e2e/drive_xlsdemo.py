@@ -14,6 +14,13 @@ folder of OUTPUT, where its file is expected (an installed program's
 default output file is in the user's folder). --screenshot also saves the
 screen with the window just after start-up (needs ImageMagick's import).
 
+Without --installed and --wine the program runs a second time, copied into
+a folder whose name is not UTF-8 and under a file-size limit that its
+first cell reaches (SIGXFSZ at its default, as a shell's `ulimit -f` leaves
+it): its file must be beside it, a cell past the limit and the end record
+must be refused in words, and the window must stay open after the first
+failed close and end at the second, the file keeping its whole records.
+
 On Linux "&Open Excel" hands the sheet to a stand-in `soffice` on PATH,
 which must receive `--calc -n` and a document holding the cells, formats,
 alignments and widths written.
@@ -32,6 +39,7 @@ import argparse
 import ctypes
 import os
 import re
+import resource
 import shutil
 import subprocess
 import sys
@@ -333,11 +341,36 @@ def clipboard_text():
                           timeout=STEP_TIMEOUT).stdout
 
 
-def expect_error_report(text):
-    """The error report is shown with `text`; closes it with Enter."""
-    box = Window(wait_for("the error report", lambda: find_window(ERROR_TITLE)))
+def find_error_report():
+    """The error report's window. xdotool's search by name misses Qt's
+    message box on X11, so the names of the visible windows are read."""
+    found = find_window(ERROR_TITLE)
+    if found:
+        return found
+    windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "."],
+                             capture_output=True, text=True,
+                             timeout=STEP_TIMEOUT).stdout.split()
+    for wid in windows:
+        name = subprocess.run(["xdotool", "getwindowname", wid], capture_output=True,
+                              text=True, timeout=STEP_TIMEOUT).stdout
+        if name == ERROR_TITLE + "\n":
+            return wid
+    return None
+
+
+def expect_error_report(text=None):
+    """The error report is shown, with `text` if given; closes it with
+    Enter. Its text is read on Windows only, where Qt's message box copies
+    its caption, text and buttons on Ctrl+C."""
+    box = Window(wait_for("the error report", find_error_report))
     box.focus()
-    # Qt's message box copies its caption, text and buttons on Ctrl+C.
+    if text is not None:
+        check_error_report_text(box, text)
+    box.keys("Return")
+    wait_for("the error report to close", lambda: find_error_report() is None)
+
+
+def check_error_report_text(box, text):
     expected = ("---------------------------\n%s\n"
                 "---------------------------\n%s\n"
                 % (ERROR_TITLE, text))
@@ -353,9 +386,6 @@ def expect_error_report(text):
     except AssertionError:
         raise AssertionError("the error report reads\n%s\nexpected\n%s"
                              % (copied, expected))
-    box.keys("Return")
-    wait_for("the error report to close",
-             lambda: find_window(ERROR_TITLE) is None)
 
 
 def wait_for_journal(path):
@@ -454,6 +484,47 @@ def hand_off_to_soffice(window, output):
     return HEADER + date(3, 1, 45306.0)
 
 
+def drive_at_the_file_size_limit(program):
+    """The second run (see the module's text)."""
+    whole = HEADER + label(1, 1, b"edInp", LEFT)
+
+    def limit_file_size():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (len(whole), len(whole)))
+
+    with tempfile.TemporaryDirectory(prefix="xlsdemo-e2e-limit-") as root:
+        folder = os.path.join(os.fsencode(root), b"bin\xff")
+        os.mkdir(folder)
+        copy = os.path.join(folder, b"xlsdemo")
+        shutil.copy2(program, copy)
+        output = os.path.join(folder, b"Demo.XLS")
+        app = subprocess.Popen([copy], cwd=folder, preexec_fn=limit_file_size)
+        try:
+            window = Window(wait_for("the window", find_window))
+            window.focus()
+            window.press_and_wait_for_file("a", output)
+            wait_for_file(output, whole)
+            # The next cell does not fit: the program lives and says so
+            # (its words are the widget tests' to check).
+            window.keys("alt+a")
+            expect_error_report()
+            # Nor does the end record: the first close is refused, and
+            # the second (the report again) ends the program.
+            close_window(window.wid)
+            expect_error_report()
+            wait_for_file(output, whole)
+            close_window(window.wid)
+            expect_error_report()
+            app.wait(timeout=STEP_TIMEOUT)
+            if app.returncode != 0:
+                raise AssertionError("the program ended with %d" % app.returncode)
+            if file_bytes(output) != whole:
+                raise AssertionError("the file holds %s" % file_bytes(output).hex())
+        finally:
+            if app.poll() is None:
+                app.kill()
+                app.wait()
+
+
 def painted(screenshot):
     """Saves the screen; true once it shows text (a bare window or screen
     has a handful of colours, antialiased text many)."""
@@ -465,7 +536,7 @@ def painted(screenshot):
     return int(colours) > 16
 
 
-def drive(program, output, screenshot, wine=None, excel_server=None):
+def drive(program, output, screenshot, wine=None, excel_server=None, limit_run=False):
     folder = os.path.dirname(output)
     load_keymap([GREETING])
     if wine:
@@ -552,6 +623,8 @@ def drive(program, output, screenshot, wine=None, excel_server=None):
             app.wait()
         if wine:
             wine.stop()
+    if limit_run:
+        drive_at_the_file_size_limit(program)
 
 
 def parse(args):
@@ -564,6 +637,7 @@ def parse(args):
     parser.add_argument("--excel-server", help="the fake Excel local server")
     parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     parser.add_argument("--output", help=argparse.SUPPRESS)
+    parser.add_argument("--limit-run", action="store_true", help=argparse.SUPPRESS)
     return parser.parse_args(args)
 
 
@@ -574,7 +648,7 @@ def main():
     if options.inside:
         wine = options.wine and Wine(options.wine, os.environ["WINEPREFIX"])
         drive(options.program, options.output, options.screenshot, wine,
-              options.excel_server)
+              options.excel_server, options.limit_run)
         print("e2e: the file is as typed, the hand-off as written")
         return 0
 
@@ -584,10 +658,11 @@ def main():
     with tempfile.TemporaryDirectory(prefix="xlsdemo-e2e-") as folder:
         program = os.path.join(folder, os.path.basename(options.program))
         shutil.copy2(options.program, program)
-        return run_on_xvfb(options, program, os.path.join(folder, "Demo.XLS"))
+        return run_on_xvfb(options, program, os.path.join(folder, "Demo.XLS"),
+                           limit_run=not options.wine)
 
 
-def run_on_xvfb(options, program, output):
+def run_on_xvfb(options, program, output, limit_run=False):
     """Runs the drive on a virtual X display, with a stand-in `soffice` on
     PATH, a runtime folder and a desktop of its own for the hand-off."""
     with tempfile.TemporaryDirectory(prefix="xlsdemo-e2e-env-") as folder:
@@ -604,6 +679,8 @@ def run_on_xvfb(options, program, output):
                    program, "--output", output]
         if options.screenshot:
             command += ["--screenshot", os.path.abspath(options.screenshot)]
+        if limit_run:
+            command.append("--limit-run")
         if options.wine:
             command += ["--wine", options.wine,
                         "--excel-server", os.path.abspath(options.excel_server)]

@@ -75,7 +75,9 @@ struct TCompletion {
 /// and mended by the steps of TStep, each followed by a call of `afterStep`
 /// (a test stops the work there by throwing). Throws what TLockedFile
 /// throws, and NotEnoughMemoryFor(path) when the file does not fit in
-/// memory.
+/// memory. A mending step that fails (a full disk, a file-size limit) puts
+/// back the bytes it overwrote and cuts the file to its old length before
+/// its EWriteError is thrown, so the file is byte for byte as it was.
 TCompletion CompleteFile(const std::string& path, const std::function<void(TStep)>& afterStep = {});
 
 }  // namespace excels

@@ -29,11 +29,21 @@
 ///   EWriteError    "Cannot write file <name>: <reason>"      (any call that
 ///                  writes: the file still ends on its last whole record and
 ///                  stays open; in bulk mode the unwritten records stay in
-///                  the buffer. The call can be repeated once there is room)
+///                  the buffer. The call can be repeated once there is room.
+///                  From Close also a failure the system reports on
+///                  releasing the file; then the file is released)
 ///   EOverflow      "Floating point overflow"                 (WriteNumber)
 ///   ERangeError    a row, column or text the file cannot hold, or a call
 ///                  while no file is open
 /// @endverbatim
+///
+/// On POSIX systems a file-size limit (`ulimit -f`) raises SIGXFSZ, whose
+/// default action ends the process inside the write that crossed it, leaving
+/// part of a record. A program using the writer should ignore that signal
+/// (`std::signal(SIGXFSZ, SIG_IGN)` at the start of main), as xlsdemo and
+/// xlscheck do: the write then fails with EWriteError "Cannot write file
+/// <name>: File too large" and the file keeps whole records. The library
+/// never changes how the process handles signals.
 ///
 /// Not thread-safe: use one writer from one thread.
 #pragma once
@@ -71,6 +81,10 @@ class TRecordSink {
   /// whole records: the header, one record, or in bulk mode up to
   /// kBulkBufferSize bytes of them.
   virtual void Append(std::span<const std::uint8_t> bytes) = 0;
+  /// Releases the file after the last Append. Throws EWriteError, as Append
+  /// does, when the system reports a failure on releasing it; released
+  /// either way. The default does nothing.
+  virtual void Close() {}
 };
 
 /// Creates the sink for a file name; throws if it cannot.
@@ -111,7 +125,9 @@ class TXlsFile {
   /// Appends the EOF record (in bulk mode: writes the buffered records and
   /// the EOF record) and releases the file; does nothing when no file is
   /// open. If that cannot be written the file stays open and Close can be
-  /// repeated.
+  /// repeated. If the system reports a failure on releasing the file (NFS
+  /// reports failed writes only then), Close throws that EWriteError too,
+  /// but the file is released: none is open afterwards.
   void Close();
 
   /// Whether a file is open: from Open until Close succeeds.
