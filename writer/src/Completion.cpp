@@ -46,6 +46,17 @@ void PutBack(platform::TLockedFile& file, std::size_t keep, std::string_view tai
   }
 }
 
+// Counts the cells without decoding them.
+struct TCellCounter final : TSheetVisitor {
+  bool WantsCells() const override { return false; }
+};
+
+std::size_t CellCount(const TSheetSummary& sheet) {
+  std::size_t cells = 0;
+  for (const std::size_t ofKind : sheet.cellsOfKind) cells += ofKind;
+  return cells;
+}
+
 }  // namespace
 
 TCompletionPlan PlanCompletion(const TSheetSummary& sheet) {
@@ -79,9 +90,11 @@ TCompletion CompleteFile(const std::string& path, const std::function<void(TStep
   TCompletion completion;
   std::string tail;  // the torn record's bytes, after the whole records
   try {
-    const TSheet sheet = InspectSheet(file.ReadFirst(BytesToInspect(file.Size())), file.Size());
-    completion = {PlanCompletion(sheet), sheet.records, sheet.cells.size()};
-    tail = sheet.bytes.substr(std::min(completion.plan.keep, sheet.bytes.size()));
+    TCellCounter counter;
+    const TSheetSummary sheet =
+        WalkSheet(file.ReadFirst(BytesToInspect(file.Size())), file.Size(), counter);
+    completion = {PlanCompletion(sheet), sheet.records, CellCount(sheet)};
+    if (completion.plan.ending == TEnding::kTorn) tail = sheet.tail;
   } catch (const std::bad_alloc&) {
     throw NotEnoughMemoryFor(path);
   }
