@@ -12,11 +12,14 @@ of it (headless, a private profile): CSV as shown, and .fods.
 
 import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
 import unittest
 import xml.etree.ElementTree as ET
+
+import openpyxl
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from xlstest import libreoffice, standin  # noqa: E402
@@ -66,6 +69,13 @@ CASES = worksheet(
     colwidth(2, 2, width_units(30)), colwidth(2, 2, width_units(12)),
     colwidth(6, 5, width_units(0)),
     formats=FORMATS + [EURO_FORMAT])
+
+# Doubles that 16 significant digits do not hold, and the ends of the
+# double range: each must reach the rendition to the bit.
+HARD_DOUBLES = [0.1 + 0.2, 100.0 / 3, 123456789.12345678, 4.35 * 100,
+                sys.float_info.max, -sys.float_info.max, sys.float_info.min,
+                sys.float_info.min / 3, 5e-324, -5e-324, -0.0, float(2**53 + 1), 1 / 7]
+HARD = worksheet(*[number(r, 1, v) for r, v in enumerate(HARD_DOUBLES, start=1)])
 
 # Every width the writer can store, columns 1 to 256.
 WIDTHS = worksheet(*[colwidth(c, c, width_units(c - 1)) for c in range(1, 257)])
@@ -155,6 +165,7 @@ class CalcRendition(unittest.TestCase):
         cls.example_args, cls.example = hand_off(folder, "Demo.XLS", EXAMPLE)
         cls.cases = Xlsx(hand_off(folder, "Cases.xls", CASES)[1])
         cls.widths = Xlsx(hand_off(folder, "Widths.xls", WIDTHS)[1])
+        cls.hard = hand_off(folder, "Hard.xls", HARD)[1]
 
     @classmethod
     def tearDownClass(cls):
@@ -188,11 +199,17 @@ class CalcRendition(unittest.TestCase):
             (2, 3): (2.5, "General", "right"),
             (2, 4): (3.0, '"€" 0.00', "right"),
             (3, 2): (1.5, "# ### ##0.00", "right"),
-            (3, 3): (None, "General", "left"),
+            (3, 3): ("", "General", "left"),
             (4, 2): ("bell\x07 tab\t", "General", "left"),
             (4, 3): ("_x0041_ stays", "General", "left"),
             (4, 4): ("nul\x00 kept", "General", "left"),
         })
+
+    def test_hard_doubles_read_back_to_the_bit_by_openpyxl(self):
+        sheet = openpyxl.load_workbook(self.hard).active
+        read = [sheet.cell(row=r, column=1).value for r in range(1, len(HARD_DOUBLES) + 1)]
+        self.assertEqual([struct.pack("<d", v) for v in read],
+                         [struct.pack("<d", v) for v in HARD_DOUBLES])
 
     def test_widths_show_at_the_pixels_excel_shows_the_file_at(self):
         self.assertEqual(set(self.widths.widths), set(range(1, 257)))
