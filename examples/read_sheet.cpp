@@ -17,6 +17,9 @@ const char* KindName(excels::TCellKind kind) {
     case excels::TCellKind::kText: return "text";
     case excels::TCellKind::kInteger: return "integer";
     case excels::TCellKind::kNumber: return "number";
+    case excels::TCellKind::kBlank: return "blank";
+    case excels::TCellKind::kBoolean: return "boolean";
+    case excels::TCellKind::kError: return "error";
   }
   return "?";
 }
@@ -43,9 +46,15 @@ int main(int argc, char** argv) {
     const excels::TSheet sheet = excels::ReadXlsFile(argv[1]);
     for (const excels::TCell& cell : sheet.cells) {
       const std::string format(sheet.FormatOf(cell).value_or("?"));
-      std::printf("%d,%d %s ", cell.row, cell.column, KindName(cell.kind));
+      std::printf("%d,%d %s%s ", cell.row, cell.column, cell.formula ? "formula " : "",
+                  KindName(cell.kind));
       if (cell.kind == excels::TCellKind::kText) {
         std::printf("\"%s\"", platform::AnsiToUtf8(cell.text).c_str());
+      } else if (cell.kind == excels::TCellKind::kError) {
+        std::printf(
+            "%s",
+            std::string(excels::ErrorName(static_cast<std::uint8_t>(cell.value)).value_or("#?"))
+                .c_str());
       } else {
         std::printf("%.15g", cell.value);
       }
@@ -56,10 +65,13 @@ int main(int argc, char** argv) {
                   static_cast<unsigned>(width.width));
     }
     const auto& counts = sheet.cellsOfKind;
-    std::printf("%zu cells: %zu text, %zu integer, %zu number\n", sheet.cells.size(),
-                counts[static_cast<int>(excels::TCellKind::kText)],
+    std::printf("%zu cells: %zu text, %zu integer, %zu number, %zu blank, %zu boolean, %zu error\n",
+                sheet.cells.size(), counts[static_cast<int>(excels::TCellKind::kText)],
                 counts[static_cast<int>(excels::TCellKind::kInteger)],
-                counts[static_cast<int>(excels::TCellKind::kNumber)]);
+                counts[static_cast<int>(excels::TCellKind::kNumber)],
+                counts[static_cast<int>(excels::TCellKind::kBlank)],
+                counts[static_cast<int>(excels::TCellKind::kBoolean)],
+                counts[static_cast<int>(excels::TCellKind::kError)]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "example_read_sheet: %s\n", e.what());
     return 1;

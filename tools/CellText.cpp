@@ -54,8 +54,15 @@ const char* KindName(excels::TCellKind kind) {
     case excels::TCellKind::kText: return "text";
     case excels::TCellKind::kInteger: return "integer";
     case excels::TCellKind::kNumber: return "number";
+    case excels::TCellKind::kBlank: return "blank";
+    case excels::TCellKind::kBoolean: return "boolean";
+    case excels::TCellKind::kError: return "error";
   }
   return "?";
+}
+
+std::string CellKindName(const excels::TCell& cell) {
+  return (cell.formula ? "formula " : "") + std::string(KindName(cell.kind));
 }
 
 std::string AlignmentName(std::uint8_t code) {
@@ -65,7 +72,20 @@ std::string AlignmentName(std::uint8_t code) {
 }
 
 std::string ValueText(const excels::TCell& cell) {
-  return cell.kind == excels::TCellKind::kText ? LineText(cell.text) : NumberText(cell.value);
+  switch (cell.kind) {
+    case excels::TCellKind::kText: return LineText(cell.text);
+    case excels::TCellKind::kBlank: return "";
+    case excels::TCellKind::kBoolean: return cell.value != 0 ? "TRUE" : "FALSE";
+    case excels::TCellKind::kError: {
+      const auto code = static_cast<std::uint8_t>(cell.value);
+      if (const auto name = excels::ErrorName(code)) return std::string(*name);
+      static constexpr char kDigits[] = "0123456789ABCDEF";
+      return std::string("#0x") + kDigits[code >> 4] + kDigits[code & 0xF];
+    }
+    case excels::TCellKind::kInteger:
+    case excels::TCellKind::kNumber: break;
+  }
+  return NumberText(cell.value);
 }
 
 }  // namespace xlscheck

@@ -1,5 +1,6 @@
 // xlscheck: tells what a worksheet file holds, lists its cells for scripts,
 // and completes a file that a killed writer left without its EOF record.
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "CellText.h"
 #include "calc/Conversion.h"
 #include "excels/Completion.h"
+#include "excels/RecordFormat.h"
 #include "excels/XlsReader.h"
 #include "platform/Errors.h"
 
@@ -31,15 +33,19 @@ constexpr const char* kHelp = R"(Usage: xlscheck [--cells | --complete | --xlsx 
 Checks a worksheet file of the BIFF2 record layout (the files of xlsdemo and
 of the excels writer library).
 
-  xlscheck FILE             tells what FILE holds: records, cells, column
+  xlscheck FILE             tells what FILE holds: records, cells by kind,
+                            formula results, skipped records by id, column
                             widths, number formats, how it ends and the
                             first problem
   xlscheck --cells FILE     lists the cells in file order, one a line, with
-                            tab-separated fields: row, column, kind
-                            (text/integer/number), value, format index,
-                            format string, alignment. Rows and columns count
-                            from 1; numbers are the shortest text that reads
-                            back exactly; texts are UTF-8, with \\ \t \n \r
+                            tab-separated fields: row, column, kind (text,
+                            integer, number, blank, boolean, error; "formula
+                            number" and so on for a formula's cached
+                            result), value, format index, format string,
+                            alignment. Rows and columns count from 1;
+                            numbers are the shortest text that reads back
+                            exactly; booleans TRUE/FALSE; errors #DIV/0!
+                            and the like; texts are UTF-8, with \\ \t \n \r
                             and \xHH for backslash and control characters
   xlscheck --complete FILE  completes a file that a writer left without its
                             EOF record: keeps the whole records, drops the
@@ -143,41 +149,138 @@ void WriteOut(const std::string& text) {
 
 // ---- xlscheck FILE ----
 
-void PrintCells(const excels::TSheet& sheet) {
-  const auto& counts = sheet.cellsOfKind;
-  std::printf("cells: %zu (%zu text, %zu integer, %zu number)\n", sheet.cells.size(),
-              counts[static_cast<int>(excels::TCellKind::kText)],
-              counts[static_cast<int>(excels::TCellKind::kInteger)],
-              counts[static_cast<int>(excels::TCellKind::kNumber)]);
+// "2 text, 0 integer" for the counts of each kind: text, integer and number
+// always, the others when there are some.
+std::string KindCounts(const std::array<std::size_t, excels::kCellKinds>& counts, bool all) {
+  std::string text;
+  for (std::size_t kind = 0; kind < excels::kCellKinds; ++kind) {
+    const bool always = all && kind <= static_cast<std::size_t>(excels::TCellKind::kNumber);
+    if (counts[kind] == 0 && !always) continue;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(counts[kind]) + ' ' +
+            xlscheck::KindName(static_cast<excels::TCellKind>(kind));
+  }
+  return text;
 }
 
-void PrintColumnWidths(const excels::TSheet& sheet) {
-  std::printf("column widths: %zu\n", sheet.colWidths.size());
-  for (const excels::TColWidth& width : sheet.colWidths) {
-    const std::string columns = width.firstColumn == width.lastColumn
-                                    ? "column " + std::to_string(width.firstColumn)
-                                    : "columns " + std::to_string(width.firstColumn) + "-" +
-                                          std::to_string(width.lastColumn);
-    std::printf("  %s: %u (%.2f characters)\n", columns.c_str(), unsigned{width.width},
-                width.width / 256.0);
+std::size_t Sum(const std::array<std::size_t, excels::kCellKinds>& counts) {
+  std::size_t sum = 0;
+  for (const std::size_t count : counts) sum += count;
+  return sum;
+}
+
+void PrintCells(const excels::TSheetSummary& sheet) {
+  std::printf("cells: %zu (%s)\n", Sum(sheet.cellsOfKind),
+              KindCounts(sheet.cellsOfKind, true).c_str());
+  if (const std::size_t formulas = Sum(sheet.formulasOfKind); formulas > 0) {
+    std::printf("  formula results: %zu (%s)\n", formulas,
+                KindCounts(sheet.formulasOfKind, false).c_str());
   }
 }
 
-void PrintFormats(const excels::TSheet& sheet) {
-  std::printf("number formats: %zu\n", sheet.formats.size());
-  for (std::size_t i = 0; i < sheet.formats.size(); ++i) {
-    std::printf("  %zu: %s\n", i, xlscheck::LineText(sheet.formats[i]).c_str());
+void PrintSkipped(const excels::TSheetSummary& sheet) {
+  std::size_t skipped = 0;
+  for (const auto& [id, count] : sheet.skippedRecords) skipped += count;
+  std::printf("skipped records: %zu\n", skipped);
+  for (const auto& [id, count] : sheet.skippedRecords) {
+    const excels::record::TRecordKind* const kind = excels::record::RecordKindOf(id);
+    std::printf("  id 0x%04X%s: %zu\n", unsigned{id},
+                kind != nullptr ? (" (" + std::string(kind->name) + ")").c_str() : "", count);
   }
 }
 
-void PrintEnding(const excels::TSheet& sheet, const TCompletionPlan& plan,
+void PrintColumnWidth(const excels::TColWidth& width) {
+  const std::string columns =
+      width.firstColumn == width.lastColumn
+          ? "column " + std::to_string(width.firstColumn)
+          : "columns " + std::to_string(width.firstColumn) + "-" + std::to_string(width.lastColumn);
+  std::printf("  %s: %u (%.2f characters)\n", columns.c_str(), unsigned{width.width},
+              width.width / 256.0);
+}
+
+void PrintFormat(std::size_t index, std::string_view format) {
+  std::printf("  %zu: %s\n", index, xlscheck::LineText(format).c_str());
+}
+
+// Counts the widths and formats of a walk, keeping them while they take
+// little memory: a file of millions is listed by walking it again.
+class TListsKeeper final : public excels::TSheetVisitor {
+ public:
+  static constexpr std::size_t kKept = std::size_t{1} << 20;  // bytes
+
+  bool WantsCells() const override { return false; }
+  void ColWidth(const excels::TColWidth& width) override {
+    ++widthCount;
+    if (Keeps(sizeof width)) widths.push_back(width);
+  }
+  void Format(std::string_view format) override {
+    ++formatCount;
+    if (Keeps(format.size() + sizeof(std::string))) formats.emplace_back(format);
+  }
+
+  std::size_t widthCount = 0, formatCount = 0;
+  std::vector<excels::TColWidth> widths;
+  std::vector<std::string> formats;
+  bool complete = true;  // all are kept
+
+ private:
+  bool Keeps(std::size_t size) {
+    kept_ += size;
+    complete = complete && kept_ <= kKept;
+    return complete;
+  }
+  std::size_t kept_ = 0;
+};
+
+// Prints the first `count` widths or formats of a walk, as they come.
+class TListPrinter final : public excels::TSheetVisitor {
+ public:
+  TListPrinter(bool widths, std::size_t count) : widths_(widths), left_(count) {}
+  bool WantsCells() const override { return false; }
+  void ColWidth(const excels::TColWidth& width) override {
+    if (widths_ && left_ > 0) {
+      --left_;
+      PrintColumnWidth(width);
+    }
+  }
+  void Format(std::string_view format) override {
+    if (!widths_ && left_ > 0) {
+      --left_;
+      PrintFormat(index_++, format);
+    }
+  }
+
+ private:
+  bool widths_;
+  std::size_t left_;
+  std::size_t index_ = 0;
+};
+
+void PrintLists(const TListsKeeper& lists, const std::string& file) {
+  std::printf("column widths: %zu\n", lists.widthCount);
+  if (lists.complete) {
+    for (const excels::TColWidth& width : lists.widths) PrintColumnWidth(width);
+  } else {
+    TListPrinter printer(true, lists.widthCount);
+    excels::WalkXlsFile(file, printer);
+  }
+  std::printf("number formats: %zu\n", lists.formatCount);
+  if (lists.complete) {
+    for (std::size_t i = 0; i < lists.formats.size(); ++i) PrintFormat(i, lists.formats[i]);
+  } else {
+    TListPrinter printer(false, lists.formatCount);
+    excels::WalkXlsFile(file, printer);
+  }
+}
+
+void PrintEnding(const excels::TSheetSummary& sheet, const TCompletionPlan& plan,
                  const std::string& file) {
-  const std::size_t size = sheet.bytes.size();
   switch (plan.ending) {
     case TEnding::kComplete:
       std::printf("end: EOF record: complete\n");
-      if (size > sheet.wholeLength) {
-        std::printf("  %zu bytes after it, which readers ignore\n", size - sheet.wholeLength);
+      if (sheet.fileSize > sheet.wholeLength) {
+        std::printf("  %zu bytes after it, which readers ignore\n",
+                    sheet.fileSize - sheet.wholeLength);
       }
       return;
     case TEnding::kUnterminated:
@@ -198,36 +301,52 @@ void PrintEnding(const excels::TSheet& sheet, const TCompletionPlan& plan,
   }
 }
 
+// Walks the file without keeping its cells: memory does not grow with it.
 int Check(const std::string& file) {
-  const excels::TSheet sheet = excels::InspectXlsFile(file);
+  TListsKeeper lists;
+  const excels::TSheetSummary sheet = excels::WalkXlsFile(file, lists);
   const TCompletionPlan plan = excels::PlanCompletion(sheet);
   std::printf("file: %s\n", file.c_str());
   std::printf("bytes: %zu\n", sheet.fileSize);
   std::printf("records: %zu whole, up to byte %zu\n", sheet.records, sheet.wholeLength);
   PrintCells(sheet);
-  PrintColumnWidths(sheet);
-  PrintFormats(sheet);
+  PrintSkipped(sheet);
+  PrintLists(lists, file);
   PrintEnding(sheet, plan, file);
   return plan.ending == TEnding::kComplete ? kComplete : kIncomplete;
 }
 
 // ---- xlscheck --cells FILE ----
 
-int ListCells(const std::string& file) {
-  const excels::TSheet sheet = excels::InspectXlsFile(file);
-  std::string out;
-  for (const excels::TCell& cell : sheet.cells) {
-    const auto format = sheet.FormatOf(cell);
-    out += std::to_string(cell.row) + '\t' + std::to_string(cell.column) + '\t' +
-           xlscheck::KindName(cell.kind) + '\t' + xlscheck::ValueText(cell) + '\t' +
-           std::to_string(cell.format) + '\t' + (format ? xlscheck::LineText(*format) : "") + '\t' +
-           xlscheck::AlignmentName(cell.alignment) + '\n';
-    if (out.size() >= 1 << 16) {
-      WriteOut(out);
-      out.clear();
-    }
+// Lists each cell as the walk hands it on, a block of lines at a time.
+class TCellLister final : public excels::TSheetVisitor {
+ public:
+  void Cell(const excels::TCell& cell) override {
+    out_ += std::to_string(cell.row) + '\t' + std::to_string(cell.column) + '\t' +
+            xlscheck::CellKindName(cell) + '\t' + xlscheck::ValueText(cell) + '\t' +
+            std::to_string(cell.format) + '\t' +
+            (cell.format < formats_.size() ? xlscheck::LineText(formats_[cell.format]) : "") +
+            '\t' + xlscheck::AlignmentName(cell.alignment) + '\n';
+    if (out_.size() >= 1 << 16) Flush();
   }
-  WriteOut(out);
+  // Formats past the 64 a cell can refer to are not kept.
+  void Format(std::string_view format) override {
+    if (formats_.size() < 64) formats_.emplace_back(format);
+  }
+  void Flush() {
+    WriteOut(out_);
+    out_.clear();
+  }
+
+ private:
+  std::string out_;
+  std::vector<std::string> formats_;
+};
+
+int ListCells(const std::string& file) {
+  TCellLister lister;
+  const excels::TSheetSummary sheet = excels::WalkXlsFile(file, lister);
+  lister.Flush();
   if (sheet.state == excels::TSheetState::kComplete) return kComplete;
   if (std::fflush(stdout) != 0) FailOutput();
   PrintError(file + ": " + sheet.problem);

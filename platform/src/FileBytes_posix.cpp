@@ -55,4 +55,53 @@ TFileBytes::TFileBytes(std::shared_ptr<void> buffer, std::string_view bytes, std
 
 TFileBytes::~TFileBytes() = default;
 
+struct TFileReader::Handle {
+  int fd;
+  ~Handle() { ::close(fd); }
+};
+
+std::unique_ptr<TFileReader> TFileReader::Open(const std::string& path) {
+  // Non-blocking, so that a FIFO cannot hold the caller.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) RefuseOpen(path, std::strerror(errno));
+  std::unique_ptr<Handle> handle(new Handle{fd});
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) RefuseOpen(path, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) RefuseOpen(path, "Not a regular file");
+  // Read front to back: the kernel reads ahead the more.
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return std::unique_ptr<TFileReader>(
+      new TFileReader(path, std::move(handle), static_cast<std::size_t>(st.st_size)));
+}
+
+TFileReader::TFileReader(std::string path, std::unique_ptr<Handle> handle, std::size_t fileSize)
+    : path_(std::move(path)), handle_(std::move(handle)), fileSize_(fileSize) {}
+
+TFileReader::~TFileReader() = default;
+
+std::size_t TFileReader::Read(char* out, std::size_t count) {
+  for (;;) {
+    const ssize_t got = ::read(handle_->fd, out, count);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) RefuseOpen(path_, std::strerror(errno));
+  }
+}
+
+}  // namespace platform
+
+namespace platform {
+
+std::size_t TFileReader::ReadAt(std::size_t offset, char* out, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got =
+        ::pread(handle_->fd, out + done, count - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) RefuseOpen(path_, std::strerror(errno));
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
 }  // namespace platform

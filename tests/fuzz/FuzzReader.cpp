@@ -27,24 +27,38 @@ void CheckSheet(const TSheet& sheet, std::size_t size) {
     FUZZ_CHECK(sheet.wholeLength == size && sheet.records > 0, "unterminated at %zu of %zu",
                sheet.wholeLength, size);
   }
-  const char* const begin = sheet.bytes.data();
-  std::size_t kinds[3] = {};
+  std::size_t kinds[excels::kCellKinds] = {}, formulas[excels::kCellKinds] = {};
   for (const excels::TCell& cell : sheet.cells) {
-    ++kinds[static_cast<int>(cell.kind)];
+    const auto kind = static_cast<std::size_t>(cell.kind);
+    FUZZ_CHECK(kind < excels::kCellKinds, "kind %zu", kind);
+    ++kinds[kind];
+    if (cell.formula) ++formulas[kind];
     FUZZ_CHECK(cell.row >= 1 && cell.row <= 65536 && cell.column >= 1 && cell.column <= 65536,
                "cell at %d, %d", cell.row, cell.column);
-    FUZZ_CHECK(cell.alignment < 8 && cell.format < 64, "attributes %u %u", cell.alignment,
-               cell.format);
+    FUZZ_CHECK(cell.alignment < 8 && cell.format < 64 && cell.xf < 64, "attributes %u %u %u",
+               cell.alignment, cell.format, cell.xf);
+    FUZZ_CHECK(!cell.formula || (cell.kind != excels::TCellKind::kInteger &&
+                                 cell.kind != excels::TCellKind::kBlank),
+               "a formula's result of kind %zu", kind);
+    FUZZ_CHECK(cell.kind != excels::TCellKind::kBoolean || cell.value == 0 || cell.value == 1 ||
+                   !cell.formula,
+               "a formula's boolean %g", cell.value);
     FUZZ_CHECK(
-        cell.text.empty() || (cell.text.data() >= begin &&
-                              cell.text.data() + cell.text.size() <= begin + sheet.wholeLength),
-        "a text outside the whole records");
+        cell.text.size() <= 255 && (cell.text.empty() || cell.kind == excels::TCellKind::kText),
+        "a text of %zu bytes", cell.text.size());
   }
-  for (int kind = 0; kind < 3; ++kind) {
-    FUZZ_CHECK(kinds[kind] == sheet.cellsOfKind[kind], "%zu cells of kind %d, counted %zu",
-               kinds[kind], kind, sheet.cellsOfKind[kind]);
+  for (std::size_t kind = 0; kind < excels::kCellKinds; ++kind) {
+    FUZZ_CHECK(
+        kinds[kind] == sheet.cellsOfKind[kind] && formulas[kind] == sheet.formulasOfKind[kind],
+        "%zu cells (%zu formulas) of kind %zu, counted %zu (%zu)", kinds[kind], formulas[kind],
+        kind, sheet.cellsOfKind[kind], sheet.formulasOfKind[kind]);
   }
 }
+
+// Counts only, as xlscheck's summary walks.
+struct TCounter final : excels::TSheetVisitor {
+  bool WantsCells() const override { return false; }
+};
 
 }  // namespace
 
@@ -52,6 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   const TSheet sheet = excels::InspectSheet(bytes);
   CheckSheet(sheet, size);
+
+  // A walk that does not take the cells finds the same.
+  TCounter counter;
+  const excels::TSheetSummary summary = excels::WalkSheet(bytes, size, counter);
+  FUZZ_CHECK(summary.state == sheet.state && summary.records == sheet.records &&
+                 summary.cellsOfKind == sheet.cellsOfKind &&
+                 summary.skippedRecords == sheet.skippedRecords && summary.tail == sheet.tail,
+             "a counting walk reads differently");
 
   // The strict reading refuses exactly what is not complete, naming it.
   try {

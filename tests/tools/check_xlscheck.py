@@ -19,8 +19,8 @@ XLSCHECK = None
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from xlstest.records import (  # noqa: E402
-    EOF, GENERAL, RECORD_START, Id, bof, colwidth, format_record, integer, label, number,
-    record)
+    EOF, GENERAL, HEADER, RECORD_START, Id, biff2_bof, blank, bof, boolerr, colwidth,
+    format_record, formula, integer, label, number, record, string)
 
 BOF = bof()
 HEAD = BOF + format_record(b"General") + format_record(b"0.00")
@@ -50,6 +50,7 @@ TOO_SHORT_NUMBER = record(Id.NUMBER, b"\x00" * 9)
 FILES = {
     "complete": (COMPLETE, 0, ["records: 13 whole, up to byte %d" % len(COMPLETE),
                                "cells: 7 (2 text, 1 integer, 4 number)",
+                               "skipped records: 1", "  id 0x0031: 1",
                                "column widths: 1", "  column 2: 2775 (10.84 characters)",
                                "number formats: 2", "  0: General", "  1: 0.00",
                                "end: EOF record: complete"],
@@ -110,6 +111,16 @@ FOREIGN = [
      "in the BIFF4 record layout of Excel 4.0"),
     ("a BIFF8 stream", record(0x0809, struct.pack("<HHHHII", 0x0600, 0x0005, 0, 0, 0, 0)) + EOF,
      "in the BIFF8 record layout of Excel 97-2003"),
+    ("an OpenDocument spreadsheet",
+     b"PK\x03\x04\x0a\x00" + bytes(20) + b"\x08\x00\x00\x00mimetype"
+     b"application/vnd.oasis.opendocument.spreadsheetPK" + bytes(100),
+     "a zip archive, the OpenDocument format of LibreOffice spreadsheets (.ods)"),
+    ("a UTF-16 text", "row;value\n1;2,5\n".encode("utf-16"), "UTF-16 text (CSV or the like)"),
+    ("a Lotus 1-2-3 worksheet", bytes.fromhex("0000020006040600080000000000") + bytes(40),
+     "a Lotus 1-2-3 worksheet (.wk1)"),
+    ("a dBASE table", bytes.fromhex("037c0511000000004100" "0b00") + bytes(20)
+     + b"NAME" + bytes(7) + b"C" + bytes(4) + b"\x0a" + bytes(15) + b"\x0d\x1a",
+     "a dBASE table (.dbf)"),
 ]
 for name, data, what in FOREIGN:
     FILES[name] = (data, 1, ["end: not a worksheet in this layout",
@@ -204,6 +215,69 @@ class Check(Folder):
                 self.assertEqual(printed[:2], ["file: FILE", "bytes: %d" % len(data)])
                 for line in lines:
                     self.assertIn(line, printed)
+
+
+# Another program's file of every cell kind: a formula =1+2 (cached 3), a
+# formula with a text result and its STRING record, TRUE, #DIV/0!, a
+# formatted blank, a number, a formula's cached TRUE and #N/A, and a record
+# that holds no cell.
+OTHER = (biff2_bof() + b"".join(format_record(f) for f in [b"General", b"0", b"0.00"])
+         + formula(1, 1, 3.0)
+         + formula(2, 1, ("text",)) + string(b"ab")
+         + boolerr(3, 1, 1) + boolerr(4, 1, 7, is_error=True)
+         + blank(5, 1, fmt=2, align=3)
+         + number(6, 1, 1.5, GENERAL, fmt=0)
+         + formula(7, 1, ("boolean", 1)) + formula(8, 1, ("error", 0x2A))
+         + record(Id.FONT, b"\x00" * 9)
+         + EOF)
+OTHER_LINES = (
+    "1\t1\tformula number\t3\t0\tGeneral\tgeneral\n"
+    "2\t1\tformula text\tab\t0\tGeneral\tgeneral\n"
+    "3\t1\tboolean\tTRUE\t0\tGeneral\tgeneral\n"
+    "4\t1\terror\t#DIV/0!\t0\tGeneral\tgeneral\n"
+    "5\t1\tblank\t\t2\t0.00\tright\n"
+    "6\t1\tnumber\t1.5\t0\tGeneral\tgeneral\n"
+    "7\t1\tformula boolean\tTRUE\t0\tGeneral\tgeneral\n"
+    "8\t1\tformula error\t#N/A\t0\tGeneral\tgeneral\n")
+
+
+class OtherPrograms(Folder):
+    """Every cell record of the layout that other programs write is listed
+    and counted, as xlrd reads it; records that hold no cell are named."""
+
+    def test_the_summary_counts_every_kind_and_the_skipped_records(self):
+        result = run(self.file(OTHER))
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        lines = result.stdout.splitlines()
+        for line in ["cells: 8 (1 text, 0 integer, 2 number, 1 blank, 2 boolean, 2 error)",
+                     "  formula results: 4 (1 text, 1 number, 1 boolean, 1 error)",
+                     "skipped records: 1", "  id 0x0031: 1", "end: EOF record: complete"]:
+            self.assertIn(line, lines)
+
+    def test_the_cells_as_xlrd_reads_them(self):
+        path = self.file(OTHER)
+        result = run("--cells", path)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, OTHER_LINES, ""))
+        # xlrd: numbers as floats, booleans 1/0, errors by code, blanks left out
+        values = {"TRUE": 1, "FALSE": 0, "#DIV/0!": 7, "#N/A": 0x2A}
+        listed = []
+        for line in result.stdout.splitlines():
+            row, column, kind, value = line.split("\t")[:4]
+            if kind == "blank":
+                continue
+            if kind.endswith("text"):
+                cell = value
+            else:
+                cell = values[value] if value in values else float(value)
+            listed.append((int(row) - 1, int(column) - 1, cell))
+        self.assertEqual(listed, xlrd_cells(path))
+
+    def test_a_formula_without_its_string_is_damage(self):
+        data = biff2_bof() + formula(1, 1, ("text",)) + number(2, 1, 1.0) + EOF
+        result = run("--cells", self.file(data))
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("the FORMULA record at byte 8 has a text result but no STRING record "
+                      "after it (the record at byte 36 has id 0x0003)", result.stderr)
 
 
 class Cells(Folder):
@@ -428,16 +502,24 @@ class Memory(Folder):
                                  (1, "xlscheck: Cannot complete file %s: %s\n" % (path, problem)))
                 self.assertEqual(os.path.getsize(path), size)
 
-    def test_memory_that_runs_out_gives_a_sentence(self):
-        path = self.sparse(BOF, 1 << 30)  # a sheet the reader takes, read whole
-        for args in [[], ["--cells"], ["--complete"]]:
-            with self.subTest(args=args):
-                result = run(*args, path, preexec_fn=self.limit)
-                self.assertEqual((result.returncode, result.stderr),
-                                 (2, "xlscheck: Cannot open file %s: Not enough memory\n" % path))
-                self.assertEqual(os.path.getsize(path), 1 << 30)
-                with open(path, "rb") as f:
-                    self.assertEqual(f.read(len(BOF) + 4), BOF + bytes(4))
+    def test_a_file_larger_than_memory_is_walked_in_little(self):
+        # a sheet of 1 GiB the reader takes: its summary and listing walk it
+        # block by block; completing it reads it whole
+        path = self.sparse(BOF, 1 << 30)
+        problem = "the record at byte %d runs past the end of the file (2 bytes left)" % (
+            (1 << 30) - 2)
+        checked = run(path, preexec_fn=self.limit)
+        self.assertEqual((checked.returncode, checked.stderr), (1, ""))
+        self.assertIn("problem: " + problem, checked.stdout.splitlines())
+        listed = run("--cells", path, preexec_fn=self.limit)
+        self.assertEqual((listed.returncode, listed.stdout, listed.stderr),
+                         (1, "", "xlscheck: %s: %s\n" % (path, problem)))
+        result = run("--complete", path, preexec_fn=self.limit)
+        self.assertEqual((result.returncode, result.stderr),
+                         (2, "xlscheck: Cannot open file %s: Not enough memory\n" % path))
+        self.assertEqual(os.path.getsize(path), 1 << 30)
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(len(BOF) + 4), BOF + bytes(4))
 
 
 class Output(Folder):

@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
+#include <map>
+#include <fstream>
+#include <iterator>
 
 #include "ExpectedBytes.h"
 #include "MixedCells.h"
 #include "excels/Excels.h"
+#include "excels/RecordFormat.h"
 #include "excels/XlsReader.h"
 #include "platform/Errors.h"
 
@@ -73,7 +79,8 @@ TEST(Reader, ReadsBackWhatTheWriterWrote) {
       {1, 1, TCellKind::kText, 0, excels::kAlignGeneral, 0, ""},
   };
   ASSERT_EQ(sheet.cells.size(), std::size(expected));
-  EXPECT_EQ(sheet.cellsOfKind, (std::array<std::size_t, excels::kCellKinds>{2, 1, 3}));  // text, integer, number
+  EXPECT_EQ(sheet.cellsOfKind,
+            (std::array<std::size_t, excels::kCellKinds>{2, 1, 3}));  // text, integer, number
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     SCOPED_TRACE(i);
     const excels::TCell cell = sheet.cells[i];
@@ -124,15 +131,121 @@ TEST(Reader, CopiesOfASheetKeepTheirTexts) {
   EXPECT_EQ(copy.formats[4], "# ### ##0.00");
 }
 
-// Files of other programs: BIFF2's own BOF, records this writer never
-// writes (FONT, XF, BLANK, FORMULA with its STRING), and no FORMAT records.
-TEST(Reader, SkipsRecordsItDoesNotUseAndStopsAtEof) {
+// A small generator of other programs' records: id, body length, body.
+Bytes Record(std::uint16_t id, const Bytes& body) {
+  Bytes record = {static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8),
+                  static_cast<std::uint8_t>(body.size()),
+                  static_cast<std::uint8_t>(body.size() >> 8)};
+  record.insert(record.end(), body.begin(), body.end());
+  return record;
+}
+// Cell header: row - 1, column - 1 (words), XF, format, alignment bytes.
+Bytes CellHeader(int row, int column, std::uint8_t xf, std::uint8_t format, std::uint8_t align) {
+  return {static_cast<std::uint8_t>(row - 1),
+          static_cast<std::uint8_t>((row - 1) >> 8),
+          static_cast<std::uint8_t>(column - 1),
+          static_cast<std::uint8_t>((column - 1) >> 8),
+          xf,
+          format,
+          align};
+}
+Bytes CellRecord(std::uint16_t id, const Bytes& value, std::uint8_t xf = 0, std::uint8_t format = 0,
+                 std::uint8_t align = 0) {
+  return Record(id, Concat({CellHeader(2, 3, xf, format, align), value}));
+}
+Bytes DoubleBytes(double value) {
+  std::uint8_t out[8];
+  excels::record::EncodeDouble(out, value);
+  return Bytes(out, out + 8);
+}
+// FORMULA with cached `result` (8 bytes), no recalculation, tokens for =1+2.
+Bytes Formula(const Bytes& result) {
+  return CellRecord(excels::record::kFormula, Concat({result, Hex("00 05 1E 01 00 1E 02")}));
+}
+Bytes Special(std::uint8_t form, std::uint8_t value) {
+  return {form, 0, value, 0, 0, 0, 0xFF, 0xFF};
+}
+const Bytes kBiff2Bof = Hex("09 00 04 00 00 00 10 00");
+
+// Each cell record of other programs, read as the one cell of a file.
+struct OtherCellCase {
+  const char* name;
+  Bytes records;
+  TCellKind kind;
+  bool formula;
+  double value;  // NaN: any NaN
+  std::string_view text;
+  std::uint8_t xf = 0, format = 0, alignment = 0;
+};
+
+class OtherCell : public testing::TestWithParam<OtherCellCase> {};
+
+TEST_P(OtherCell, ReadsAsItsKindWithItsAttributes) {
+  const OtherCellCase& c = GetParam();
+  const TSheet sheet = excels::ReadSheet(Str(Concat({kBiff2Bof, c.records, Eof()})), "a.xls");
+  ASSERT_EQ(sheet.cells.size(), 1u);
+  const excels::TCell cell = sheet.cells[0];
+  EXPECT_EQ(cell.row, 2);
+  EXPECT_EQ(cell.column, 3);
+  EXPECT_EQ(cell.kind, c.kind);
+  EXPECT_EQ(cell.formula, c.formula);
+  if (std::isnan(c.value))
+    EXPECT_TRUE(std::isnan(cell.value));
+  else
+    EXPECT_EQ(cell.value, c.value);
+  EXPECT_EQ(cell.text, c.text);
+  EXPECT_EQ(cell.xf, c.xf);
+  EXPECT_EQ(cell.format, c.format);
+  EXPECT_EQ(cell.alignment, c.alignment);
+  std::array<std::size_t, excels::kCellKinds> kinds{}, formulas{};
+  kinds[static_cast<std::size_t>(c.kind)] = 1;
+  formulas[static_cast<std::size_t>(c.kind)] = c.formula ? 1 : 0;
+  EXPECT_EQ(sheet.cellsOfKind, kinds);
+  EXPECT_EQ(sheet.formulasOfKind, formulas);
+  EXPECT_TRUE(sheet.skippedRecords.empty());
+}
+
+using excels::record::kBlank;
+using excels::record::kBoolErr;
+using excels::record::kString;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, OtherCell,
+    testing::Values(
+        // The attribute bytes' other bits (locked, hidden, font, borders) are dropped.
+        OtherCellCase{"Blank", CellRecord(kBlank, {}, 0xC5, 0x42, 0xF3), TCellKind::kBlank, false,
+                      0, "", 5, 2, 3},
+        OtherCellCase{"True", CellRecord(kBoolErr, Hex("01 00")), TCellKind::kBoolean, false, 1,
+                      ""},
+        OtherCellCase{"False", CellRecord(kBoolErr, Hex("00 00"), 0, 1, 1), TCellKind::kBoolean,
+                      false, 0, "", 0, 1, 1},
+        OtherCellCase{"DivisionByZero", CellRecord(kBoolErr, Hex("07 01")), TCellKind::kError,
+                      false, 7, ""},
+        OtherCellCase{"FormulaNumber", Formula(DoubleBytes(3)), TCellKind::kNumber, true, 3, ""},
+        OtherCellCase{"FormulaNegativeZero", Formula(DoubleBytes(-0.0)), TCellKind::kNumber, true,
+                      0, ""},
+        OtherCellCase{"FormulaTrue", Formula(Special(1, 1)), TCellKind::kBoolean, true, 1, ""},
+        OtherCellCase{"FormulaError", Formula(Special(2, 0x2A)), TCellKind::kError, true, 0x2A, ""},
+        OtherCellCase{"FormulaEmptyText", Formula(Special(3, 0)), TCellKind::kText, true, 0, ""},
+        OtherCellCase{"FormulaText",
+                      Concat({Formula(Special(0, 0)), Record(kString, Hex("02 61 62"))}),
+                      TCellKind::kText, true, 0, "ab"},
+        // A special form no program defines is the NaN it spells.
+        OtherCellCase{"FormulaUnknownForm", Formula(Special(9, 0)), TCellKind::kNumber, true, kNaN,
+                      ""}),
+    [](const testing::TestParamInfo<OtherCellCase>& info) { return info.param.name; });
+
+// Records it does not use are skipped by their length and counted by id,
+// so that a "complete" file never hides what it holds; after the EOF
+// record nothing is read.
+TEST(Reader, CountsTheRecordsItSkipsAndStopsAtEof) {
   const Bytes file = Concat({
-      Hex("09 00 04 00 00 00 10 00"),                                   // BOF, BIFF2
+      kBiff2Bof,
       Hex("31 00 05 00 C8 00 00 00 00"),                                // FONT (shortened)
-      Hex("01 00 07 00 00 00 00 00 00 00 00"),                          // BLANK
-      Hex("06 00 0B 00 00 00 01 00 00 00 00 01 02 03 04"),              // FORMULA (cut-down)
-      Hex("07 00 02 00 01 41"),                                         // STRING
+      Hex("31 00 00 00"),                                               // FONT, empty
+      Record(kString, Hex("01 41")),                                    // STRING after no formula
+      Hex("44 00 02 00 40 00"),                                         // IXFE
       Hex("03 00 0F 00 02 00 00 00 00 02 03 00 00 00 00 00 00 F8 3F"),  // NUMBER 1.5, format 2
       Eof(),
       Hex("04 00 0B 00 00 00 00 00 00 00 01 03 61 62 63"),  // after EOF: not read
@@ -141,11 +254,47 @@ TEST(Reader, SkipsRecordsItDoesNotUseAndStopsAtEof) {
   EXPECT_EQ(sheet.state, TSheetState::kComplete);
   EXPECT_EQ(sheet.records, 7u);
   EXPECT_EQ(sheet.wholeLength, file.size() - 15);
+  EXPECT_EQ(sheet.skippedRecords,
+            (std::map<std::uint16_t, std::size_t>{{0x0007, 1}, {0x0031, 2}, {0x0044, 1}}));
   ASSERT_EQ(sheet.cells.size(), 1u);
   EXPECT_EQ(sheet.cells[0].row, 3);
   EXPECT_EQ(sheet.cells[0].value, 1.5);
   EXPECT_EQ(sheet.cells[0].format, 2);
   EXPECT_EQ(sheet.FormatOf(sheet.cells[0]), std::nullopt);
+}
+
+// A walk hands on what it reads in file order, the cells only to a visitor
+// that wants them; its summary is that of the sheet.
+TEST(Reader, WalkHandsOnCellsWidthsAndFormatsInFileOrder) {
+  struct TRecorder : excels::TSheetVisitor {
+    explicit TRecorder(bool cells) : cells(cells) {}
+    bool WantsCells() const override { return cells; }
+    void Cell(const excels::TCell& cell) override {
+      seen.push_back("cell " + std::to_string(cell.row) + "," + std::to_string(cell.column));
+    }
+    void ColWidth(const excels::TColWidth& width) override {
+      seen.push_back("width " + std::to_string(width.firstColumn));
+    }
+    void Format(std::string_view format) override {
+      seen.push_back("format " + std::string(format));
+    }
+    bool cells;
+    std::vector<std::string> seen;
+  };
+  const std::string file = Str(SampleFile());
+  TRecorder all(true), counting(false);
+  const excels::TSheetSummary summary = excels::WalkSheet(file, file.size(), all);
+  excels::WalkSheet(file, file.size(), counting);
+  EXPECT_EQ(all.seen,
+            (std::vector<std::string>{"format General", "format 0", "format 0.00",
+                                      "format # ### ##0", "format # ### ##0.00",
+                                      "format yyyy/mm/dd", "cell 1,1", "cell 2,3", "cell 65536,256",
+                                      "cell 4,1", "cell 5,2", "width 1", "width 256", "cell 1,1"}));
+  EXPECT_EQ(counting.seen.size(), all.seen.size() - 6);
+  const TSheet sheet = excels::InspectSheet(file);
+  EXPECT_EQ(summary.cellsOfKind, sheet.cellsOfKind);
+  EXPECT_EQ(summary.records, sheet.records);
+  EXPECT_EQ(summary.state, TSheetState::kComplete);
 }
 
 struct DamageCase {
@@ -229,6 +378,26 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{
             "EmptyFormat", Concat({Header(), Hex("1E 00 00 00"), Eof()}), TSheetState::kDamaged, 95,
             "the FORMAT record at byte 95 is too short: its body has 0 bytes, it needs 1", 0},
+        DamageCase{"FormulaTextWithoutString",
+                   Concat({Header(), Formula(Special(0, 0)), kCell, Eof()}), TSheetState::kDamaged,
+                   121,
+                   "the FORMULA record at byte 95 has a text result but no STRING record after it "
+                   "(the record at byte 121 has id 0x0002)",
+                   0},
+        DamageCase{"FormulaTextThenEof", Concat({Header(), Formula(Special(0, 0)), Eof()}),
+                   TSheetState::kDamaged, 121,
+                   "the FORMULA record at byte 95 has a text result but no STRING record after it "
+                   "(the record at byte 121 has id 0x000A)",
+                   0},
+        DamageCase{"FormulaWithoutTokens",
+                   Concat({Header(), CellRecord(excels::record::kFormula, Bytes(9, 0)), Eof()}),
+                   TSheetState::kDamaged, 95,
+                   "the FORMULA record at byte 95 is too short: its body has 16 bytes, it needs 17",
+                   0},
+        DamageCase{"BoolErrWithoutFlag", Concat({Header(), CellRecord(kBoolErr, Hex("01")), Eof()}),
+                   TSheetState::kDamaged, 95,
+                   "the BOOLERR record at byte 95 is too short: its body has 8 bytes, it needs 9",
+                   0},
         DamageCase{"FormatLongerThanItsBody", Concat({Header(), Hex("1E 00 02 00 05 30"), Eof()}),
                    TSheetState::kDamaged, 95,
                    "the FORMAT record at byte 95 is too short: its body has 2 bytes, it needs 6",
@@ -269,6 +438,43 @@ Bytes BofOfVersion(const char* version) {
   return Concat({Hex("09 08 10 00"), Hex(version), Hex("05 00 00 00 00 00 00 00 00 00 00 00")});
 }
 
+// A compound document of 512-byte sectors whose directory (sector 0) holds
+// the root entry and the stream `stream`.
+Bytes CompoundDocument(std::string_view stream) {
+  Bytes file(3 * 512, 0);
+  const Bytes magic = Hex("D0 CF 11 E0 A1 B1 1A E1");
+  std::copy(magic.begin(), magic.end(), file.begin());
+  file[30] = 9;  // sectors of 2^9 bytes
+  file[48] = 0;  // directory in sector 0, after the header
+  const auto entry = [&](std::size_t at, std::string_view name, std::uint8_t type) {
+    for (std::size_t i = 0; i < name.size(); ++i) file[at + 2 * i] = name[i];
+    file[at + 64] = static_cast<std::uint8_t>(2 * (name.size() + 1));
+    file[at + 66] = type;
+  };
+  entry(512, "Root Entry", 5);
+  entry(512 + 128, stream, 2);
+  return file;
+}
+
+// A zip archive whose first entry is the uncompressed `mimetype`.
+Bytes ZipWithMimetype(std::string_view type) {
+  // signature, version 10, flags, stored, time, date, CRC, sizes (22 bytes)
+  return Concat({Text("PK"), Hex("03 04 0A 00"), Bytes(20, 0), Hex("08 00 00 00"), Text("mimetype"),
+                 Text(type)});
+}
+
+// A dBASE III table of one character field and no rows.
+Bytes DBaseTable() {
+  Bytes file = Hex("03 7C 05 11 00 00 00 00 41 00 0B 00");
+  file.resize(32, 0);
+  Bytes field = Text("NAME");
+  field.resize(11, 0);
+  field.push_back('C');
+  field.resize(32, 0);
+  field[16] = 10;
+  return Concat({file, field, Hex("0D 1A")});
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Reader, Foreign,
     testing::Values(
@@ -292,7 +498,26 @@ INSTANTIATE_TEST_SUITE_P(
         ForeignCase{"Biff5", BofOfVersion("00 05"), "in the BIFF5 record layout of Excel 5.0/95"},
         ForeignCase{"Biff8", BofOfVersion("00 06"), "in the BIFF8 record layout of Excel 97-2003"},
         ForeignCase{"OtherBofVersion", BofOfVersion("00 02"),
-                    "in a record layout of BOF version 0x0200"}),
+                    "in a record layout of BOF version 0x0200"},
+        ForeignCase{"Excel5Workbook", CompoundDocument("Book"),
+                    "a compound document, the format of Excel 5.0/95 workbooks"},
+        ForeignCase{"Excel97WorkbookByItsStream", CompoundDocument("Workbook"),
+                    "a compound document, the format of Excel 97-2003 workbooks"},
+        ForeignCase{"WordDocument", CompoundDocument("WordDocument"),
+                    "a compound document without a workbook (a file of another Office program)"},
+        ForeignCase{"Ods", ZipWithMimetype("application/vnd.oasis.opendocument.spreadsheet"),
+                    "a zip archive, the OpenDocument format of LibreOffice spreadsheets (.ods)"},
+        ForeignCase{"Odt", ZipWithMimetype("application/vnd.oasis.opendocument.text"),
+                    "a zip archive, an OpenDocument file but no spreadsheet"},
+        ForeignCase{"Utf16LittleEndian", Hex("FF FE 61 00 3B 00 62 00"),
+                    "UTF-16 text (CSV or the like)"},
+        ForeignCase{"Utf16BigEndian", Hex("FE FF 00 61 00 3B 00 62"),
+                    "UTF-16 text (CSV or the like)"},
+        ForeignCase{"Lotus123Wk1", Hex("00 00 02 00 06 04 06 00 08 00 00 00 00 00"),
+                    "a Lotus 1-2-3 worksheet (.wk1)"},
+        ForeignCase{"Lotus123Wk3", Concat({Hex("00 00 1A 00 00 10 04 00"), Bytes(24, 0)}),
+                    "a Lotus 1-2-3 worksheet (.wk3)"},
+        ForeignCase{"DBase", DBaseTable(), "a dBASE table (.dbf)"}),
     [](const testing::TestParamInfo<ForeignCase>& info) { return info.param.name; });
 
 class ReaderFile : public testing::Test {
@@ -327,8 +552,11 @@ TEST_F(ReaderFile, ReadsALargeFileAsInMemory) {
   for (int i = 0; i < 60000; ++i) testing_support::WriteMixedCell(xls, i);
   xls.Close();
   const TSheet fromFile = excels::ReadXlsFile(path);
-  const TSheet inMemory = excels::ReadSheet(std::string(fromFile.bytes), path);
-  ASSERT_GT(fromFile.bytes.size(), 4 * 256 * 1024u);
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const TSheet inMemory = excels::ReadSheet(bytes, path);
+  ASSERT_GT(bytes.size(), 4 * 256 * 1024u);  // many blocks of the walk
+  EXPECT_EQ(fromFile.fileSize, bytes.size());
   EXPECT_EQ(fromFile.records, inMemory.records);
   EXPECT_EQ(fromFile.colWidths.size(), 10000u);
   EXPECT_EQ(fromFile.formats, inMemory.formats);
@@ -367,7 +595,6 @@ TEST_F(ReaderFile, RefusesAFileAboveTheLimitUnread) {
     EXPECT_EQ(sheet.state, c.state);
     EXPECT_EQ(sheet.problem, c.problem);
     EXPECT_EQ(sheet.fileSize, size);
-    EXPECT_LE(sheet.bytes.size(), 512u);
     std::filesystem::remove(path);
   }
 }

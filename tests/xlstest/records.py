@@ -8,6 +8,10 @@ import struct
 class Id:
     """Record ids. Each record's body:"""
     DIMENSIONS = 0x0000  # first row, last row + 1, first column, last column + 1 (words)
+    BLANK = 0x0001       # cell start: another program's
+    BOOLERR = 0x0005     # cell start, value (byte), is an error (byte): another program's
+    FORMULA = 0x0006     # cell start, cached result (8 bytes), flags (byte), length n (byte), n token bytes
+    STRING = 0x0007      # length n (byte), n characters: the text result of the FORMULA before it
     INTEGER = 0x0002     # cell start, value 0..65535 (word)
     NUMBER = 0x0003      # cell start, value (double)
     LABEL = 0x0004       # cell start, length n (byte), n characters
@@ -70,6 +74,34 @@ def number(row, column, value, align=RIGHT, fmt=NUMBER_FORMAT):
 
 def date(row, column, days, align=LEFT):
     return number(row, column, days, align, DATE_FORMAT)
+
+
+def blank(row, column, fmt=GENERAL_FORMAT, align=GENERAL):
+    return cell(Id.BLANK, row, column, fmt, align, b"")
+
+
+def boolerr(row, column, value, is_error=False, align=GENERAL):
+    """A boolean (value 0 or 1) or an error (value its code, 7 for #DIV/0!)."""
+    return cell(Id.BOOLERR, row, column, GENERAL_FORMAT, align, bytes([value, int(is_error)]))
+
+
+ONE_PLUS_TWO = bytes([0x1E, 1, 0, 0x1E, 2, 0, 0x03])   # tokens of =1+2: int 1, int 2, add
+
+
+def formula(row, column, result, tokens=ONE_PLUS_TWO, align=GENERAL):
+    """A formula with its cached result: a float, or the special forms
+    ("text",) (a STRING record must follow), ("boolean", 0|1), ("error", code)."""
+    if isinstance(result, float):
+        cached = struct.pack("<d", result)
+    else:
+        form = {"text": 0, "boolean": 1, "error": 2}[result[0]]
+        cached = bytes([form, 0, result[1] if len(result) > 1 else 0, 0, 0, 0, 0xFF, 0xFF])
+    return cell(Id.FORMULA, row, column, GENERAL_FORMAT, align,
+                cached + bytes([0, len(tokens)]) + tokens)
+
+
+def string(text):
+    return record(Id.STRING, bytes([len(text)]) + text)
 
 
 def colwidth(first, last, units):

@@ -32,7 +32,7 @@ bool FitsItsKind(std::string_view bytes, std::size_t pos) {
 
 }  // namespace
 
-TCompletionPlan PlanCompletion(const TSheet& sheet) {
+TCompletionPlan PlanCompletion(const TSheetSummary& sheet) {
   switch (sheet.state) {
     case TSheetState::kComplete: return {TEnding::kComplete, sheet.wholeLength, 0, ""};
     case TSheetState::kUnterminated:
@@ -40,18 +40,19 @@ TCompletionPlan PlanCompletion(const TSheet& sheet) {
     case TSheetState::kForeign: return {TEnding::kForeign, 0, 0, sheet.problem};
     case TSheetState::kDamaged: break;
   }
-  const std::string_view bytes = sheet.bytes;
-  const std::size_t pos = sheet.wholeLength;
   // Reading stops on the damaged record, so it starts where the whole
-  // records end; without a whole BOF record there is no sheet to keep.
-  if (sheet.records == 0 || sheet.problemOffset != pos || !RunsPastTheEnd(bytes, pos)) {
+  // records end; without a whole BOF record there is no sheet to keep. The
+  // tail is what follows them when that record runs past the end.
+  const std::string_view tail = sheet.tail;
+  if (sheet.records == 0 || sheet.problemOffset != sheet.wholeLength || tail.empty() ||
+      !RunsPastTheEnd(tail, 0)) {
     return {TEnding::kDamaged, 0, 0, sheet.problem};
   }
-  if (!FitsItsKind(bytes, pos)) {
+  if (!FitsItsKind(tail, 0)) {
     return {TEnding::kDamaged, 0, 0,
             sheet.problem + "; its length is more than such a record holds"};
   }
-  return {TEnding::kTorn, pos, bytes.size() - pos, sheet.problem};
+  return {TEnding::kTorn, sheet.wholeLength, tail.size(), sheet.problem};
 }
 
 TCompletion CompleteFile(const std::string& path, const std::function<void(TStep)>& afterStep) {

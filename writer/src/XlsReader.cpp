@@ -3,18 +3,20 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
+#include "ForeignFormat.h"
 #include "excels/RecordFormat.h"
 #include "platform/Errors.h"
 #include "platform/FileBytes.h"
-#include "platform/LargeBuffer.h"
 
 namespace excels {
 
 namespace {
 
 using record::DecodeWord;
+using record::kRecordHeaderSize;
 
 std::string Hex(std::uint16_t value) {
   char text[7];
@@ -30,155 +32,259 @@ std::size_t LeastLength(const record::TRecordKind& kind, const std::uint8_t* bod
   return kind.shortestBody + body[kind.shortestBody - 1];
 }
 
-constexpr std::string_view kNotRead = ", which this reader does not read";
+// The kinds of the ids below 64, where every kind but BOF lies: one look-up
+// a record instead of a search.
+constexpr std::size_t kLowIds = 64;
+constexpr std::array<const record::TRecordKind*, kLowIds> kLowKinds = [] {
+  std::array<const record::TRecordKind*, kLowIds> kinds{};
+  for (const record::TRecordKind& kind : record::kRecordKinds) {
+    if (kind.id < kLowIds) kinds[kind.id] = &kind;
+  }
+  return kinds;
+}();
 
-// The first bytes that tell a foreign format from this one: all that is
-// read of a file too large to be read whole.
-constexpr std::size_t kFormatHead = 512;
-
-// Whether the first bytes are those of text: no control characters but
-// tabs and line breaks. Every record of this layout has a control byte
-// among its first four (its length's high byte, mostly zero).
-bool LooksLikeText(std::string_view bytes) {
-  const std::string_view start = bytes.substr(0, kFormatHead);
-  return std::none_of(start.begin(), start.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7F;
-  });
+const record::TRecordKind* KindOf(std::uint16_t id) {
+  return id < kLowIds ? kLowKinds[id] : record::RecordKindOf(id);
 }
 
-// What the file is, when its first bytes show that it is not a worksheet
-// of this record layout; empty when they may be one.
-std::string ForeignFormat(std::string_view bytes) {
-  constexpr std::string_view kCompoundDocument = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
-  if (bytes.size() >= 4 && kCompoundDocument.starts_with(bytes.substr(0, 8))) {
-    return "the file is a compound document, the format of Excel 97-2003 workbooks" +
-           std::string(kNotRead);
-  }
-  for (std::string_view zip : {"PK\x03\x04", "PK\x05\x06"}) {
-    if (bytes.starts_with(zip)) {
-      return "the file is a zip archive, the format of Excel 2007 and later workbooks" +
-             std::string(kNotRead);
-    }
-  }
-  if (LooksLikeText(bytes)) return "the file is text (CSV or the like)" + std::string(kNotRead);
-  if (bytes.size() < 2) return {};
-  const auto* const begin = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  std::string layout;
-  switch (DecodeWord(begin)) {
-    case record::kBiff3Bof: layout = "the BIFF3 record layout of Excel 3.0"; break;
-    case record::kBiff4Bof: layout = "the BIFF4 record layout of Excel 4.0"; break;
-    case record::kBof: {
-      if (bytes.size() < record::kRecordHeaderSize + 2) return {};
-      const std::uint16_t version = DecodeWord(begin + record::kRecordHeaderSize);
-      if (version == record::kBofVersion) return {};
-      layout = version == record::kBiff5Version ? "the BIFF5 record layout of Excel 5.0/95"
-               : version == record::kBiff8Version
-                   ? "the BIFF8 record layout of Excel 97-2003"
-                   : "a record layout of BOF version " + Hex(version);
-      break;
-    }
-    default: return {};
-  }
-  return "the file is in " + layout + std::string(kNotRead);
-}
+// Block by block: each read fills what the buffer has free after the
+// bytes of the record cut at the block's end, which move to its front.
+constexpr std::size_t kBlockSize = std::size_t{128} << 10;
+constexpr std::size_t kLongestRecord = kRecordHeaderSize + 0xFFFF;
 
-}  // namespace
-
-// Walks the records of one sheet, filling it, until the EOF record or the
-// first problem.
-class TSheetReader {
+// Where a walk's bytes come from: a window of whole bytes, moved on as the
+// walk uses them.
+class TSource {
  public:
-  explicit TSheetReader(TSheet& sheet) : sheet_(sheet) {}
+  virtual ~TSource() = default;
+  // The bytes not yet used, from the byte at offset Used().
+  const std::uint8_t* begin() const { return begin_; }
+  const std::uint8_t* end() const { return end_; }
+  std::size_t Used() const { return used_; }
+  // Marks the bytes up to `at` used.
+  void UseUpTo(const std::uint8_t* at) {
+    used_ += static_cast<std::size_t>(at - begin_);
+    begin_ = at;
+  }
+  // Reads more bytes after end(): false when there are none.
+  virtual bool More() = 0;
+  // Up to `count` bytes of the file at `offset`, for naming its format.
+  virtual std::string ReadAt(std::size_t offset, std::size_t count) = 0;
 
-  // `bytes`: the first BytesToInspect(fileSize) bytes of the file (fewer
-  // when it was cut shorter meanwhile).
-  void Read(std::string_view bytes, std::size_t fileSize) {
-    sheet_.fileSize = fileSize > kMaxFileSize ? fileSize : bytes.size();
-    if (bytes.empty()) return Fail(0, "the file is empty");
-    if (std::string foreign = ForeignFormat(bytes); !foreign.empty()) {
+ protected:
+  const std::uint8_t* begin_ = nullptr;
+  const std::uint8_t* end_ = nullptr;
+  std::size_t used_ = 0;
+};
+
+class TMemorySource final : public TSource {
+ public:
+  explicit TMemorySource(std::string_view bytes) : bytes_(bytes) {
+    begin_ = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    end_ = begin_ + bytes.size();
+  }
+  bool More() override { return false; }
+  std::string ReadAt(std::size_t offset, std::size_t count) override {
+    return offset < bytes_.size() ? std::string(bytes_.substr(offset, count)) : std::string();
+  }
+
+ private:
+  std::string_view bytes_;
+};
+
+class TFileSource final : public TSource {
+ public:
+  explicit TFileSource(const std::string& fileName)
+      : file_(platform::TFileReader::Open(fileName)),
+        left_(BytesToInspect(file_->FileSize())),
+        buffer_(new std::uint8_t[kBlockSize + kLongestRecord]) {
+    begin_ = end_ = buffer_.get();
+  }
+  std::size_t FileSize() const { return file_->FileSize(); }
+
+  bool More() override {
+    const auto kept = static_cast<std::size_t>(end_ - begin_);
+    std::memmove(buffer_.get(), begin_, kept);
+    begin_ = buffer_.get();
+    end_ = begin_ + kept;
+    std::size_t room = std::min(kBlockSize + kLongestRecord - kept, left_);
+    bool more = false;
+    while (room > 0) {  // a file cut shorter meanwhile gives what is left
+      const std::size_t got = file_->Read(reinterpret_cast<char*>(buffer_.get()) + kept, room);
+      if (got == 0) break;
+      end_ += got;
+      room -= got;
+      left_ -= got;
+      more = true;
+      if (static_cast<std::size_t>(end_ - begin_) >= kFormatHead) break;  // enough to go on
+    }
+    return more;
+  }
+
+  std::string ReadAt(std::size_t offset, std::size_t count) override {
+    std::string bytes(count, '\0');
+    bytes.resize(file_->ReadAt(offset, bytes.data(), count));
+    return bytes;
+  }
+
+ private:
+  std::unique_ptr<platform::TFileReader> file_;
+  std::size_t left_;  // bytes still to be read
+  std::unique_ptr<std::uint8_t[]> buffer_;
+};
+
+// Walks the records of one sheet as its source gives them, handing them
+// to the visitor, until the EOF record or the first problem.
+class TRecordWalker {
+ public:
+  TRecordWalker(TSource& source, TSheetVisitor& visitor, TSheetSummary& summary)
+      : source_(source), visitor_(visitor), summary_(summary), wantsCells_(visitor.WantsCells()) {}
+
+  // `fileSize`: the file's size when it was opened.
+  void Walk(std::size_t fileSize) {
+    source_.More();
+    const std::string_view head(reinterpret_cast<const char*>(source_.begin()),
+                                static_cast<std::size_t>(source_.end() - source_.begin()));
+    summary_.fileSize = fileSize;
+    if (head.empty()) return Fail(0, "the file is empty");
+    const TReadAt readAt = [&](std::size_t offset, std::size_t count) {
+      return source_.ReadAt(offset, count);
+    };
+    if (std::string foreign = ForeignFormat(head, readAt); !foreign.empty()) {
       Fail(0, std::move(foreign));
-      sheet_.state = TSheetState::kForeign;
+      summary_.state = TSheetState::kForeign;
       return;
     }
     if (fileSize > kMaxFileSize) {
       return Fail(0, "the file is too large (" + std::to_string(fileSize) + " bytes; at most " +
                          std::to_string(kMaxFileSize) + ")");
     }
-    Walk(bytes);
-    if (sheet_.state == TSheetState::kComplete || !sheet_.problem.empty()) return;
-    if (pos_ < bytes.size()) {
-      const std::size_t left = bytes.size() - pos_;
-      Fail(pos_, "the record at byte " + std::to_string(pos_) + " runs past the end of the file (" +
-                     std::to_string(left) + (left == 1 ? " byte left)" : " bytes left)"));
-    } else {
-      sheet_.state = TSheetState::kUnterminated;
-      sheet_.problem = "the file ends at byte " + std::to_string(pos_) + " without an EOF record";
-      sheet_.problemOffset = pos_;
-    }
-  }
-
-  // Hands the sheet the bytes that it views.
-  void Finish(std::string_view bytes, std::shared_ptr<const void> storage) {
-    sheet_.records = records_;
-    sheet_.wholeLength = pos_;
-    for (const std::size_t offset : formats_) {
-      sheet_.formats.push_back(
-          record::DecodeText(reinterpret_cast<const std::uint8_t*>(bytes.data()) + offset));
-    }
-    sheet_.cells.bytes_ = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    sheet_.cells.offsets_ = std::move(cells_);
-    sheet_.cells.size_ = count_;
-    sheet_.bytes = bytes;
-    sheet_.storage = std::move(storage);
+    do {
+      if (WalkWindow()) return Finish();
+    } while (source_.More());
+    End();
   }
 
  private:
-  // The loop runs once for every record of the file: its state is in
-  // locals, stored back when it stops.
-  void Walk(std::string_view bytes) {
-    // At most one cell per kLabelSize bytes; room left untouched costs
-    // address space only.
-    const std::size_t capacity = bytes.size() / record::kLabelSize + 1;
-    const std::shared_ptr<void> block = platform::AllocateLarge(capacity * sizeof(std::uint32_t));
-    cells_ = std::shared_ptr<std::uint32_t[]>(block, static_cast<std::uint32_t*>(block.get()));
-    std::uint32_t* const cells = cells_.get();
-    const auto* const begin = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    const std::size_t size = bytes.size();
-    std::size_t pos = 0, count = 0, records = 0;
-    // Cells of each kind, by id - kInteger: INTEGER, NUMBER, LABEL.
-    std::size_t kinds[3] = {};
-    for (; size - pos >= record::kRecordHeaderSize; ++records) {
-      const std::uint16_t id = DecodeWord(begin + pos);
-      const std::size_t length = DecodeWord(begin + pos + 2);
-      if (size - pos - record::kRecordHeaderSize < length) break;  // runs past the end
-      const std::uint8_t* const body = begin + pos + record::kRecordHeaderSize;
-      if (pos == 0 && !WorksheetBof(id, body, length)) break;
-      if (!LongEnough(id, pos, body, length)) break;
-      static_assert(record::kInteger + 1 == record::kNumber &&
-                    record::kNumber + 1 == record::kLabel);
-      if (id >= record::kInteger && id <= record::kLabel) {
-        cells[count++] = static_cast<std::uint32_t>(pos);
-        ++kinds[id - record::kInteger];
-      } else if (id == record::kColWidth) {
-        const record::TColWidthBody range = record::DecodeColWidth(body);
-        sheet_.colWidths.push_back({range.firstColumn, range.lastColumn, range.width});
-      } else if (id == record::kFormat) {
-        formats_.push_back(pos + record::kRecordHeaderSize);
-      }
-      pos += record::kRecordHeaderSize + length;
+  // Walks the whole records of the source's window: true when the walk is
+  // over (the EOF record or a problem).
+  bool WalkWindow() {
+    const std::uint8_t* at = source_.begin();
+    const std::uint8_t* const end = source_.end();
+    bool over = false;
+    while (static_cast<std::size_t>(end - at) >= kRecordHeaderSize) {
+      const std::uint16_t id = DecodeWord(at);
+      const std::size_t length = DecodeWord(at + 2);
+      if (static_cast<std::size_t>(end - at) - kRecordHeaderSize < length) break;  // not all here
+      const std::uint8_t* const body = at + kRecordHeaderSize;
+      const std::size_t pos = source_.Used() + static_cast<std::size_t>(at - source_.begin());
+      over = !Record(id, pos, body, length);
+      if (over) break;
+      at = body + length;
+      ++records_;
       if (id == record::kEof) {
-        ++records;
-        sheet_.state = TSheetState::kComplete;
+        summary_.state = TSheetState::kComplete;
+        over = true;
         break;
       }
     }
-    pos_ = pos;
-    count_ = count;
-    records_ = records;
-    sheet_.cellsOfKind[static_cast<int>(TCellKind::kInteger)] = kinds[0];
-    sheet_.cellsOfKind[static_cast<int>(TCellKind::kNumber)] = kinds[1];
-    sheet_.cellsOfKind[static_cast<int>(TCellKind::kText)] = kinds[2];
+    source_.UseUpTo(at);
+    return over;
+  }
+
+  // Takes the record at `pos`: false on a problem.
+  bool Record(std::uint16_t id, std::size_t pos, const std::uint8_t* body, std::size_t length) {
+    if (pos == 0 && !WorksheetBof(id, body, length)) return false;
+    const record::TRecordKind* const kind = KindOf(id);
+    if (kind == nullptr) [[unlikely]] {
+      if (!pendingText_) return Skip(id);
+      return NoString(pos, id);
+    }
+    if (length < LeastLength(*kind, body, length)) [[unlikely]] {
+      TooShort(*kind, pos, body, length);
+      return false;
+    }
+    if (pendingText_ && id != record::kString) return NoString(pos, id);
+    switch (id) {
+      case record::kNumber:
+        return Cell(body, TCellKind::kNumber, false,
+                    record::DecodeDouble(body + record::kCellHeaderSize));
+      case record::kInteger:
+        return Cell(body, TCellKind::kInteger, false, DecodeWord(body + record::kCellHeaderSize));
+      case record::kLabel:
+        return Cell(body, TCellKind::kText, false, 0,
+                    record::DecodeText(body + record::kCellHeaderSize));
+      case record::kBlank: return Cell(body, TCellKind::kBlank, false, 0);
+      case record::kBoolErr: return BoolErr(body);
+      case record::kFormula: return Formula(pos, body);
+      case record::kString: return String(body);
+      case record::kColWidth: {
+        const record::TColWidthBody range = record::DecodeColWidth(body);
+        visitor_.ColWidth({range.firstColumn, range.lastColumn, range.width});
+        return true;
+      }
+      case record::kFormat: visitor_.Format(record::DecodeText(body)); return true;
+      default: return true;  // BOF, DIMENSIONS, EOF
+    }
+  }
+
+  // A cell of `kind` whose body starts with the cell header at `body`.
+  bool Cell(const std::uint8_t* body, TCellKind kind, bool formula, double value,
+            std::string_view text = {}) {
+    const auto index = static_cast<std::size_t>(kind);
+    ++summary_.cellsOfKind[index];
+    if (formula) ++summary_.formulasOfKind[index];
+    if (!wantsCells_) return true;
+    const record::TCellHeader header = record::DecodeCellHeader(body);
+    TCell cell;
+    cell.row = header.row;
+    cell.column = header.column;
+    cell.kind = kind;
+    cell.formula = formula;
+    cell.xf = header.xf;
+    cell.format = header.format;
+    cell.alignment = header.alignment;
+    cell.value = value;
+    cell.text = text;
+    visitor_.Cell(cell);
+    return true;
+  }
+
+  // BOOLERR: cell header, value (byte), is an error (byte)
+  bool BoolErr(const std::uint8_t* body) {
+    const std::uint8_t* const value = body + record::kCellHeaderSize;
+    return Cell(body, value[1] != 0 ? TCellKind::kError : TCellKind::kBoolean, false, value[0]);
+  }
+
+  // FORMULA: cell header, cached result (8 bytes), flags (byte), tokens
+  bool Formula(std::size_t pos, const std::uint8_t* body) {
+    const std::uint8_t* const result = body + record::kCellHeaderSize;
+    switch (record::DecodeFormulaResult(result)) {
+      case record::TFormulaResult::kNumber:
+        return Cell(body, TCellKind::kNumber, true, record::DecodeDouble(result));
+      case record::TFormulaResult::kBoolean:
+        return Cell(body, TCellKind::kBoolean, true, result[2]);
+      case record::TFormulaResult::kError: return Cell(body, TCellKind::kError, true, result[2]);
+      case record::TFormulaResult::kEmptyText: return Cell(body, TCellKind::kText, true, 0);
+      case record::TFormulaResult::kText: break;
+    }
+    // The text is in the STRING record that must follow.
+    pendingText_ = true;
+    pendingPos_ = pos;
+    std::memcpy(pendingHeader_, body, record::kCellHeaderSize);
+    return true;
+  }
+
+  // STRING: text (length byte, bytes)
+  bool String(const std::uint8_t* body) {
+    if (!pendingText_) return Skip(record::kString);
+    pendingText_ = false;
+    return Cell(pendingHeader_, TCellKind::kText, true, 0, record::DecodeText(body));
+  }
+
+  bool Skip(std::uint16_t id) {
+    ++summary_.skippedRecords[id];
+    return true;
   }
 
   // The first record must be a worksheet's BOF record.
@@ -188,23 +294,17 @@ class TSheetReader {
                   ")");
       return false;
     }
-    if (!LongEnough(id, 0, body, length)) return false;
+    const record::TRecordKind& kind = *KindOf(id);
+    if (length < kind.shortestBody) {
+      TooShort(kind, 0, body, length);
+      return false;
+    }
     const std::uint16_t type = DecodeWord(body + 2);
     if (type != record::kWorksheet) {
       Fail(0, "the BOF record at byte 0 is not a worksheet's (type " + Hex(type) + ")");
       return false;
     }
     return true;
-  }
-
-  // Whether the record at `pos` holds what its kind needs; other programs'
-  // records always do.
-  bool LongEnough(std::uint16_t id, std::size_t pos, const std::uint8_t* body, std::size_t length) {
-    const record::TRecordKind* const kind = record::RecordKindOf(id);
-    if (kind == nullptr || length >= LeastLength(*kind, body, length)) [[likely]]
-      return true;
-    TooShort(*kind, pos, body, length);
-    return false;
   }
 
   [[gnu::cold, gnu::noinline]] void TooShort(const record::TRecordKind& kind, std::size_t pos,
@@ -214,63 +314,184 @@ class TSheetReader {
                   std::to_string(LeastLength(kind, body, length)));
   }
 
+  [[gnu::cold, gnu::noinline]] bool NoString(std::size_t pos, std::uint16_t id) {
+    Fail(pos, "the FORMULA record at byte " + std::to_string(pendingPos_) +
+                  " has a text result but no STRING record after it (the record at byte " +
+                  std::to_string(pos) + " has id " + Hex(id) + ")");
+    return false;
+  }
+
   void Fail(std::size_t pos, std::string problem) {
-    sheet_.state = TSheetState::kDamaged;
-    sheet_.problem = std::move(problem);
-    sheet_.problemOffset = pos;
+    summary_.state = TSheetState::kDamaged;
+    summary_.problem = std::move(problem);
+    summary_.problemOffset = pos;
   }
 
-  TSheet& sheet_;
-  std::size_t pos_ = 0;  // end of the last whole record walked
+  // After the EOF record or a problem.
+  void Finish() {
+    summary_.records = records_;
+    summary_.wholeLength = source_.Used();
+  }
+
+  // At the end of the bytes, without an EOF record.
+  void End() {
+    Finish();
+    const std::size_t pos = source_.Used();
+    const auto left = static_cast<std::size_t>(source_.end() - source_.begin());
+    summary_.fileSize = pos + left;
+    if (left > 0) {
+      summary_.tail.assign(reinterpret_cast<const char*>(source_.begin()), left);
+      Fail(pos, "the record at byte " + std::to_string(pos) + " runs past the end of the file (" +
+                    std::to_string(left) + (left == 1 ? " byte left)" : " bytes left)"));
+    } else {
+      summary_.state = TSheetState::kUnterminated;
+      summary_.problem = "the file ends at byte " + std::to_string(pos) + " without an EOF record";
+      summary_.problemOffset = pos;
+    }
+  }
+
+  TSource& source_;
+  TSheetVisitor& visitor_;
+  TSheetSummary& summary_;
+  const bool wantsCells_;
   std::size_t records_ = 0;
-  std::shared_ptr<std::uint32_t[]> cells_;  // offsets of the cell records
-  std::size_t count_ = 0;
-  std::vector<std::size_t> formats_;  // offsets of the format strings
+  // A FORMULA record with a text result, waiting for its STRING record.
+  bool pendingText_ = false;
+  std::size_t pendingPos_ = 0;
+  std::uint8_t pendingHeader_[record::kCellHeaderSize] = {};
 };
-
-namespace {
-
-TSheet Inspect(std::string_view bytes, std::size_t fileSize, std::shared_ptr<const void> storage) {
-  TSheet sheet;
-  TSheetReader reader(sheet);
-  reader.Read(bytes, fileSize);
-  reader.Finish(bytes, std::move(storage));
-  return sheet;
-}
-
-TSheet Refuse(TSheet sheet, std::string_view name) {
-  if (sheet.state != TSheetState::kComplete) {
-    throw platform::EReadError(std::string(name) + ": " + sheet.problem);
-  }
-  return sheet;
-}
 
 }  // namespace
 
-// Only whole cell records of their kind's least length get an offset.
-TCell TCells::Decode(std::uint32_t offset) const {
-  const std::uint8_t* const record = bytes_ + offset;
-  const std::uint8_t* const body = record + record::kRecordHeaderSize;
-  const std::uint8_t* const value = body + record::kCellHeaderSize;
-  const record::TCellHeader header = record::DecodeCellHeader(body);
+// ---- The cells of a sheet ----
+
+// Each cell is kept as its kind byte (kind, formula flag in bit 3), row - 1
+// and column - 1 (words), XF index, format index and alignment code
+// (bytes), then its value: a double, a word (integers), a byte (booleans,
+// errors), a text (length byte, bytes), or nothing (blanks). No more than
+// the bytes of its record, so a sheet takes about the cells' part of its
+// file. Cells and texts sit in chunks that never move, found by 32-bit
+// offsets.
+struct TCells::TStore {
+  static constexpr std::size_t kChunkShift = 20;
+  static constexpr std::size_t kChunkSize = std::size_t{1} << kChunkShift;
+  static constexpr std::size_t kLongestEntry = 8 + 1 + record::kMaxTextLength;
+  static constexpr std::size_t kOffsetsShift = 16;
+
+  std::vector<std::unique_ptr<std::uint8_t[]>> chunks;
+  std::size_t used = kChunkSize;  // in the last chunk
+  std::vector<std::unique_ptr<std::uint32_t[]>> offsets;
+
+  // Room for `size` bytes; their offset.
+  std::uint32_t Place(std::size_t size, std::uint8_t*& out) {
+    if (kChunkSize - used < size) {
+      chunks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kChunkSize));
+      used = 0;
+    }
+    out = chunks.back().get() + used;
+    const auto offset = static_cast<std::uint32_t>(((chunks.size() - 1) << kChunkShift) + used);
+    used += size;
+    return offset;
+  }
+  const std::uint8_t* At(std::uint32_t offset) const {
+    return chunks[offset >> kChunkShift].get() + (offset & (kChunkSize - 1));
+  }
+  void AddCell(std::size_t index, std::uint32_t offset) {
+    const std::size_t mask = (std::size_t{1} << kOffsetsShift) - 1;
+    if ((index & mask) == 0) {
+      offsets.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(mask + 1));
+    }
+    offsets.back()[index & mask] = offset;
+  }
+  std::uint32_t OffsetOf(std::size_t index) const {
+    return offsets[index >> kOffsetsShift][index & ((std::size_t{1} << kOffsetsShift) - 1)];
+  }
+};
+
+// Builds a TSheet from a walk, copying what it is handed.
+class TSheetBuilder final : public TSheetVisitor {
+ public:
+  TSheetBuilder() : store_(std::make_shared<TCells::TStore>()) {}
+
+  void Cell(const TCell& cell) override {
+    std::size_t valueSize = 0;
+    switch (cell.kind) {
+      case TCellKind::kText: valueSize = 1 + cell.text.size(); break;
+      case TCellKind::kInteger: valueSize = 2; break;
+      case TCellKind::kNumber: valueSize = 8; break;
+      case TCellKind::kBlank: break;
+      case TCellKind::kBoolean:
+      case TCellKind::kError: valueSize = 1; break;
+    }
+    std::uint8_t* out = nullptr;
+    const std::uint32_t offset = store_->Place(8 + valueSize, out);
+    out = record::EncodeByte(out, static_cast<std::uint8_t>(static_cast<unsigned>(cell.kind) |
+                                                            (cell.formula ? 8u : 0u)));
+    out = record::EncodeWord(out, static_cast<std::uint16_t>(cell.row - 1));
+    out = record::EncodeWord(out, static_cast<std::uint16_t>(cell.column - 1));
+    out = record::EncodeByte(out, cell.xf);
+    out = record::EncodeByte(out, cell.format);
+    out = record::EncodeByte(out, cell.alignment);
+    switch (cell.kind) {
+      case TCellKind::kText: record::EncodeText(out, cell.text); break;
+      case TCellKind::kInteger:
+        record::EncodeWord(out, static_cast<std::uint16_t>(cell.value));
+        break;
+      case TCellKind::kNumber: record::EncodeDouble(out, cell.value); break;
+      case TCellKind::kBlank: break;
+      case TCellKind::kBoolean:
+      case TCellKind::kError: record::EncodeByte(out, static_cast<std::uint8_t>(cell.value)); break;
+    }
+    store_->AddCell(size_++, offset);
+  }
+
+  void ColWidth(const TColWidth& width) override { colWidths_.push_back(width); }
+
+  void Format(std::string_view format) override {
+    std::uint8_t* out = nullptr;
+    const std::uint32_t offset = store_->Place(1 + format.size(), out);
+    record::EncodeText(out, format);
+    formats_.push_back(offset);
+  }
+
+  TSheet Build(TSheetSummary summary) {
+    TSheet sheet;
+    static_cast<TSheetSummary&>(sheet) = std::move(summary);
+    sheet.colWidths = std::move(colWidths_);
+    sheet.formats.reserve(formats_.size());
+    for (const std::uint32_t offset : formats_) {
+      sheet.formats.push_back(record::DecodeText(store_->At(offset)));
+    }
+    sheet.cells.store_ = std::move(store_);
+    sheet.cells.size_ = size_;
+    return sheet;
+  }
+
+ private:
+  std::shared_ptr<TCells::TStore> store_;
+  std::size_t size_ = 0;
+  std::vector<TColWidth> colWidths_;
+  std::vector<std::uint32_t> formats_;
+};
+
+TCell TCells::operator[](std::size_t i) const {
+  const std::uint8_t* const in = store_->At(store_->OffsetOf(i));
   TCell cell;
-  cell.row = header.row;
-  cell.column = header.column;
-  cell.format = header.format;
-  cell.alignment = header.alignment;
-  switch (DecodeWord(record)) {
-    case record::kLabel:
-      cell.kind = TCellKind::kText;
-      cell.text = record::DecodeText(value);
-      break;
-    case record::kInteger:
-      cell.kind = TCellKind::kInteger;
-      cell.value = DecodeWord(value);
-      break;
-    default:
-      cell.kind = TCellKind::kNumber;
-      cell.value = record::DecodeDouble(value);
-      break;
+  cell.kind = static_cast<TCellKind>(in[0] & 7);
+  cell.formula = (in[0] & 8) != 0;
+  cell.row = DecodeWord(in + 1) + 1;
+  cell.column = DecodeWord(in + 3) + 1;
+  cell.xf = in[5];
+  cell.format = in[6];
+  cell.alignment = in[7];
+  const std::uint8_t* const value = in + 8;
+  switch (cell.kind) {
+    case TCellKind::kText: cell.text = record::DecodeText(value); break;
+    case TCellKind::kInteger: cell.value = DecodeWord(value); break;
+    case TCellKind::kNumber: cell.value = record::DecodeDouble(value); break;
+    case TCellKind::kBlank: break;
+    case TCellKind::kBoolean:
+    case TCellKind::kError: cell.value = value[0]; break;
   }
   return cell;
 }
@@ -288,9 +509,37 @@ std::optional<std::string_view> TSheet::FormatOf(const TCell& cell) const {
   return formats[cell.format];
 }
 
+// ---- Walks ----
+
 std::size_t BytesToInspect(std::size_t fileSize) {
   return fileSize > kMaxFileSize ? kFormatHead : fileSize;
 }
+
+TSheetSummary WalkSheet(std::string_view bytes, std::size_t fileSize, TSheetVisitor& visitor) {
+  TSheetSummary summary;
+  TMemorySource source(bytes.substr(0, BytesToInspect(fileSize)));
+  TRecordWalker(source, visitor, summary).Walk(fileSize);
+  if (fileSize <= kMaxFileSize) summary.fileSize = bytes.size();
+  return summary;
+}
+
+TSheetSummary WalkXlsFile(const std::string& fileName, TSheetVisitor& visitor) {
+  TSheetSummary summary;
+  TFileSource source(fileName);
+  TRecordWalker(source, visitor, summary).Walk(source.FileSize());
+  return summary;
+}
+
+namespace {
+
+TSheet Refuse(TSheet sheet, std::string_view name) {
+  if (sheet.state != TSheetState::kComplete) {
+    throw platform::EReadError(std::string(name) + ": " + sheet.problem);
+  }
+  return sheet;
+}
+
+}  // namespace
 
 TSheet InspectSheet(std::string bytes) {
   const std::size_t size = bytes.size();
@@ -298,18 +547,16 @@ TSheet InspectSheet(std::string bytes) {
 }
 
 TSheet InspectSheet(std::string bytes, std::size_t fileSize) {
-  auto storage = std::make_shared<const std::string>(std::move(bytes));
-  const std::string_view view = *storage;
-  return Inspect(view, fileSize, std::move(storage));
+  TSheetBuilder builder;
+  TSheetSummary summary = WalkSheet(bytes, fileSize, builder);
+  return builder.Build(std::move(summary));
 }
 
 TSheet InspectXlsFile(const std::string& fileName) {
   try {
-    std::shared_ptr<const platform::TFileBytes> file =
-        platform::TFileBytes::Open(fileName, BytesToInspect);
-    const std::string_view view = file->Bytes();
-    const std::size_t fileSize = file->FileSize();
-    return Inspect(view, fileSize, std::move(file));
+    TSheetBuilder builder;
+    TSheetSummary summary = WalkXlsFile(fileName, builder);
+    return builder.Build(std::move(summary));
   } catch (const std::bad_alloc&) {
     throw NotEnoughMemoryFor(fileName);
   }
@@ -326,10 +573,6 @@ TSheet ReadSheet(std::string bytes, std::string_view name) {
 TSheet ReadXlsFile(const std::string& fileName) {
   return Refuse(InspectXlsFile(fileName), fileName);
 }
-
-}  // namespace excels
-
-namespace excels {
 
 std::optional<std::string_view> ErrorName(std::uint8_t code) {
   switch (code) {

@@ -49,4 +49,39 @@ class TFileBytes {
   std::size_t fileSize_;
 };
 
+/// A regular file read from its start, a block at a time, into the
+/// caller's memory: for readers whose memory must not grow with the file.
+class TFileReader {
+ public:
+  /// Opens the regular file `path` for reading. Throws EFOpenError as
+  /// TFileBytes::Open does.
+  static std::unique_ptr<TFileReader> Open(const std::string& path);
+
+  TFileReader(const TFileReader&) = delete;
+  TFileReader& operator=(const TFileReader&) = delete;
+  /// Closes the file.
+  ~TFileReader();
+
+  /// The file's size when it was opened.
+  std::size_t FileSize() const { return fileSize_; }
+
+  /// Reads the next bytes, at most `count`, into `out`: how many it read,
+  /// 0 at the end of the file. Throws EFOpenError "Cannot open file <path>:
+  /// <system reason>" on a failed read.
+  std::size_t Read(char* out, std::size_t count);
+
+  /// Reads up to `count` bytes at byte `offset` into `out`, wherever the
+  /// reading stands (which it may move on Windows): how many it read, fewer
+  /// at the end of the file. Throws as Read does.
+  std::size_t ReadAt(std::size_t offset, char* out, std::size_t count);
+
+ private:
+  struct Handle;
+  TFileReader(std::string path, std::unique_ptr<Handle> handle, std::size_t fileSize);
+
+  std::string path_;
+  std::unique_ptr<Handle> handle_;
+  std::size_t fileSize_;
+};
+
 }  // namespace platform

@@ -44,8 +44,9 @@ struct TCompletionPlan {
   std::string problem;
 };
 
-/// Classifies how `sheet` (read by InspectSheet or InspectXlsFile) ends.
-TCompletionPlan PlanCompletion(const TSheet& sheet);
+/// Classifies how `sheet` (read by a walk, InspectSheet or InspectXlsFile)
+/// ends.
+TCompletionPlan PlanCompletion(const TSheetSummary& sheet);
 
 /// The steps of completing a file in place, in order. A machine that stops
 /// after any of them leaves either the old file or a complete one: until

@@ -94,6 +94,18 @@ inline constexpr std::uint16_t kEof = 0x000A;     ///< no body
 inline constexpr std::uint16_t kFormat = 0x001E;  ///< format string (length byte, bytes)
 inline constexpr std::uint16_t kColWidth =
     0x0024;  ///< first column, last column (bytes), width in 1/256 of a character (word)
+/// Cell records of other programs, which the reader reads and the writer
+/// does not write.
+/// @{
+inline constexpr std::uint16_t kBlank = 0x0001;  ///< cell header
+inline constexpr std::uint16_t kBoolErr =
+    0x0005;  ///< cell header, value (byte), is an error (byte)
+/// cell header, cached result (8 bytes), recalculation flags (byte),
+/// formula tokens (length byte, bytes)
+inline constexpr std::uint16_t kFormula = 0x0006;
+/// text result of the FORMULA record before it (length byte, bytes)
+inline constexpr std::uint16_t kString = 0x0007;
+/// @}
 /// The BOF id of BIFF5 and later, which this layout's first record carries
 /// in place of kBiff2Bof: version (word) kBofVersion, document type (word),
 /// zero (word).
@@ -119,6 +131,12 @@ inline constexpr std::size_t kLabelBodySize = kCellHeaderSize + 1;  ///< plus th
 inline constexpr std::size_t kIntegerBodySize = kCellHeaderSize + 2;
 inline constexpr std::size_t kNumberBodySize = kCellHeaderSize + 8;
 inline constexpr std::size_t kColWidthBodySize = 4;
+inline constexpr std::size_t kBlankBodySize = kCellHeaderSize;
+inline constexpr std::size_t kBoolErrBodySize = kCellHeaderSize + 2;
+inline constexpr std::size_t kFormulaResultSize = 8;
+inline constexpr std::size_t kFormulaBodySize =
+    kCellHeaderSize + kFormulaResultSize + 2;      ///< plus the tokens
+inline constexpr std::size_t kStringBodySize = 1;  ///< plus the text
 inline constexpr std::size_t kEofBodySize = 0;
 /// @}
 
@@ -221,11 +239,29 @@ struct TCellHeader {
   std::int32_t column;     ///< 1-based
   std::uint8_t format;     ///< number format index
   std::uint8_t alignment;  ///< alignment code
+  std::uint8_t xf = 0;     ///< XF index (low 6 bits of the first attribute byte)
 };
 /// The cell header at `in`.
 inline TCellHeader DecodeCellHeader(const std::uint8_t* in) {
   return {DecodeWord(in) + 1, DecodeWord(in + 2) + 1, static_cast<std::uint8_t>(in[5] & 0x3F),
-          static_cast<std::uint8_t>(in[6] & 0x07)};
+          static_cast<std::uint8_t>(in[6] & 0x07), static_cast<std::uint8_t>(in[4] & 0x3F)};
+}
+
+/// What a FORMULA record's cached result is. A number is its IEEE double;
+/// the others have 0xFFFF in the result's last word and their form in its
+/// first byte, their value in its third.
+enum class TFormulaResult : std::uint8_t {
+  kText = 0,       ///< the text is in the STRING record that follows
+  kBoolean = 1,    ///< value 0 or 1
+  kError = 2,      ///< value: the error code
+  kEmptyText = 3,  ///< the empty text, no STRING record
+  kNumber = 0xFF,  ///< the result is the double
+};
+/// The form of the 8-byte cached result at `in`; a special form this
+/// layout does not define reads as kNumber (a NaN).
+inline TFormulaResult DecodeFormulaResult(const std::uint8_t* in) {
+  if (DecodeWord(in + 6) != 0xFFFF || in[0] > 3) return TFormulaResult::kNumber;
+  return static_cast<TFormulaResult>(in[0]);
 }
 
 /// LABEL: id, 8 + n, cell header (format 0), text
@@ -300,10 +336,14 @@ struct TRecordKind {
 inline constexpr std::size_t kLongestBody = 2080;  ///< BIFF2's record limit
 
 /// The kinds of this layout, cells first (most of a file's records).
-inline constexpr std::array<TRecordKind, 9> kRecordKinds = {{
+inline constexpr std::array<TRecordKind, 14> kRecordKinds = {{
     {kInteger, "INTEGER", kIntegerBodySize, kIntegerBodySize, false},
     {kNumber, "NUMBER", kNumberBodySize, kNumberBodySize, false},
     {kLabel, "LABEL", kLabelBodySize, kLabelBodySize + kMaxTextLength, true},
+    {kBlank, "BLANK", kBlankBodySize, kBlankBodySize, false},
+    {kBoolErr, "BOOLERR", kBoolErrBodySize, kBoolErrBodySize, false},
+    {kFormula, "FORMULA", kFormulaBodySize, kFormulaBodySize + kMaxTextLength, true},
+    {kString, "STRING", kStringBodySize, kStringBodySize + kMaxTextLength, true},
     {kColWidth, "COLWIDTH", kColWidthBodySize, kColWidthBodySize, false},
     {kFormat, "FORMAT", kFormatBodySize, kFormatBodySize + kMaxTextLength, true},
     {kEof, "EOF", kEofBodySize, kEofBodySize, false},

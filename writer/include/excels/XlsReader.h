@@ -2,27 +2,35 @@
 /// Reads a worksheet file of the BIFF2 record layout back: its cells, column
 /// widths and number formats, in file order.
 ///
-/// The reader walks the records from the BOF record to the EOF record. It
-/// understands what the writer writes (BOF, DIMENSIONS, FORMAT, LABEL,
-/// INTEGER, NUMBER, COLWIDTH, EOF) and skips every other record by its
-/// length, as spreadsheet programs do, so files of other programs read too.
+/// The reader walks the records from the BOF record to the EOF record as it
+/// reads them, block by block: the walk's memory is a block and the longest
+/// record, whatever the file's size. It understands what the writer writes
+/// (BOF, DIMENSIONS, FORMAT, LABEL, INTEGER, NUMBER, COLWIDTH, EOF) and the
+/// cell records other programs write (BLANK, BOOLERR, FORMULA with the
+/// STRING record of a text result); it skips every other record by its
+/// length, as spreadsheet programs do, and counts the records it skipped by
+/// id, so that no cell goes unnoticed.
 ///
-/// Whatever the bytes, reading never reads outside them and never crashes;
-/// its memory is the file's bytes (see platform/FileBytes.h) and one offset
-/// for each cell. A file larger than kMaxFileSize is refused from its size
-/// and first bytes, without being read. Before it trusts a record's length
-/// it looks at what the file is: another format (a compound document, a zip
-/// archive, text) or another version of the record layout (BIFF3 and later)
-/// is foreign, named in the problem. Otherwise a file is damaged when its
-/// first record is not a worksheet's BOF record, a record runs past the end
-/// of the file or is too short for what it must hold, or the file is larger
-/// than kMaxFileSize; it is unterminated when it ends on a whole record that
-/// is not its EOF record (a writer that died with its file open).
+/// Whatever the bytes, reading never reads outside them and never crashes.
+/// A file larger than kMaxFileSize is refused from its size and first
+/// bytes, without being read. Before it trusts a record's length it looks
+/// at what the file is: another format (a compound document, a zip archive,
+/// OpenDocument, Lotus 1-2-3, dBASE, text) or another version of the record
+/// layout (BIFF3 and later) is foreign, named in the problem. Otherwise a
+/// file is damaged when its first record is not a worksheet's BOF record, a
+/// record runs past the end of the file or is too short for what it must
+/// hold, or a formula's text result has no STRING record after it; it is
+/// unterminated when it ends on a whole record that is not its EOF record
+/// (a writer that died with its file open).
 ///
-/// Two ways to read:
+/// Three ways to read:
 /// @verbatim
+///   WalkSheet / WalkXlsFile        hand each cell, width and format to a
+///                                  TSheetVisitor as it is read, and give
+///                                  the summary (memory: one block);
 ///   InspectSheet / InspectXlsFile  give everything up to the first problem
-///                                  and the problem itself (checking tools);
+///                                  and the problem itself, in a TSheet
+///                                  (memory: the cells, widths and formats);
 ///   ReadSheet / ReadXlsFile        refuse a foreign, damaged or
 ///                                  unterminated file with
 ///                                  platform::EReadError.
@@ -33,6 +41,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,8 +53,8 @@
 
 namespace excels {
 
-/// Largest file the reader takes: 4 GiB - 1 (cells are found by 32-bit
-/// offsets). The largest sheet of distinct cells takes about 1 GiB.
+/// Largest file the reader takes: 4 GiB - 1 (a sheet's cells are found by
+/// 32-bit offsets).
 inline constexpr std::size_t kMaxFileSize = 0xFFFFFFFF;
 
 /// What a cell holds. Files of this library hold the first three; other
@@ -87,15 +96,16 @@ struct TCell {
   std::uint8_t format = 0;     ///< number-format index (second attribute byte, low 6 bits)
   std::uint8_t alignment = 0;  ///< alignment code (third attribute byte, low 3 bits)
   double value = 0;            ///< integer, number, boolean and error cells
-  /// Text cells: the file's bytes (Windows-1252), viewing the sheet's bytes.
+  /// Text cells: the file's bytes (Windows-1252), viewing the sheet's own
+  /// copy (TSheet) or the walk's block (TSheetVisitor::Cell).
   std::string_view text;
 };
 
-/// The cells of a sheet in file order. Each is decoded from the file's bytes
-/// when asked for, so a sheet costs the file's bytes and one offset a cell.
-/// Cells come as values, made afresh at each step: `for (const TCell& cell :
-/// sheet.cells)` is fine, but keep a TCell or its index beyond the step,
-/// never a pointer to one.
+/// The cells of a sheet in file order, kept in a compact form: about the
+/// bytes of their records. Cells come as values, made afresh at each step:
+/// `for (const TCell& cell : sheet.cells)` is fine, but keep a TCell or its
+/// index beyond the step, never a pointer to one. A cell's text lives as
+/// long as the sheet or a copy of it.
 class TCells {
  public:
   /// The number of cells, a cell by its index, and the cells in file order.
@@ -105,19 +115,17 @@ class TCells {
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   /// REQUIRES: i < size()
-  TCell operator[](std::size_t i) const { return Decode(offsets_[i]); }
+  TCell operator[](std::size_t i) const;
   TCellIterator begin() const;
   TCellIterator end() const;
   /// @}
 
- private:
-  friend class TCellIterator;
-  friend class TSheetReader;
-  TCell Decode(std::uint32_t offset) const;
+  /// Where the cells are kept (XlsReader.cpp); shared by copies of the sheet.
+  struct TStore;
 
-  const std::uint8_t* bytes_ = nullptr;  ///< the sheet's bytes
-  /// The offset of each cell record; shared by copies of the sheet.
-  std::shared_ptr<const std::uint32_t[]> offsets_;
+ private:
+  friend class TSheetBuilder;
+  std::shared_ptr<const TStore> store_;
   std::size_t size_ = 0;
 };
 
@@ -132,7 +140,7 @@ class TCellIterator {
   using reference = TCell;
   using pointer = void;
   TCellIterator() = default;
-  TCell operator*() const { return cells_->Decode(*at_); }
+  TCell operator*() const { return (*cells_)[at_]; }
   TCellIterator& operator++() {
     ++at_;
     return *this;
@@ -147,13 +155,13 @@ class TCellIterator {
 
  private:
   friend class TCells;
-  TCellIterator(const TCells* cells, const std::uint32_t* at) : cells_(cells), at_(at) {}
+  TCellIterator(const TCells* cells, std::size_t at) : cells_(cells), at_(at) {}
   const TCells* cells_ = nullptr;
-  const std::uint32_t* at_ = nullptr;
+  std::size_t at_ = 0;
 };
 
-inline TCellIterator TCells::begin() const { return {this, offsets_.get()}; }
-inline TCellIterator TCells::end() const { return {this, offsets_.get() + size_}; }
+inline TCellIterator TCells::begin() const { return {this, 0}; }
+inline TCellIterator TCells::end() const { return {this, size_}; }
 
 /// A COLWIDTH record: one width for a range of columns.
 struct TColWidth {
@@ -170,15 +178,19 @@ enum class TSheetState : std::uint8_t {
   kForeign,       ///< not a worksheet in this record layout (`problem` says what it is)
 };
 
-/// What the reader found in a file.
-struct TSheet {
-  TCells cells;  ///< in file order
+/// What a walk over a file found, besides the cells, widths and formats it
+/// handed on.
+struct TSheetSummary {
   /// How many of the cells are of each kind, indexed by TCellKind.
   std::array<std::size_t, kCellKinds> cellsOfKind{};
-  std::vector<TColWidth> colWidths;       ///< in file order
-  std::vector<std::string_view> formats;  ///< FORMAT strings; a format's index is its position
-  std::size_t records = 0;                ///< whole records read, BOF and EOF included
-  std::size_t wholeLength = 0;            ///< bytes up to the end of the last whole record read
+  /// How many of those are a formula's cached result, by the result's kind.
+  std::array<std::size_t, kCellKinds> formulasOfKind{};
+  /// The records the reader did not use, by id: how many of each. Records
+  /// of kinds other programs write (fonts, XF records, row records, ...)
+  /// and STRING records that follow no formula.
+  std::map<std::uint16_t, std::size_t> skippedRecords;
+  std::size_t records = 0;      ///< whole records read, BOF and EOF included
+  std::size_t wholeLength = 0;  ///< bytes up to the end of the last whole record read
   /// How reading ended.
   TSheetState state = TSheetState::kDamaged;
   /// What is wrong when the state is not kComplete, without the file's name,
@@ -187,16 +199,22 @@ struct TSheet {
   std::string problem;
   std::size_t problemOffset = 0;
   /// @}
-  /// The file's size: that of `bytes`, or more for a file too large to be
-  /// read whole.
+  /// The file's size: the bytes read up to its end, or its size when it was
+  /// opened for a file read to its EOF record or too large to be read.
   std::size_t fileSize = 0;
-  /// The file's bytes, which the cells and `formats` view; `storage` keeps
-  /// them (the bytes given, or those of the file), shared so that copies of
-  /// a sheet stay valid.
-  /// @{
-  std::string_view bytes;
-  std::shared_ptr<const void> storage;
-  /// @}
+  /// When reading stopped on a record that runs past the end of the file:
+  /// the bytes from wholeLength to the end (fewer than a record's
+  /// header and longest body).
+  std::string tail;
+};
+
+/// What the reader found in a file: the summary, the cells, the widths and
+/// the formats. It owns them all; the file is not held.
+struct TSheet : TSheetSummary {
+  TCells cells;                      ///< in file order
+  std::vector<TColWidth> colWidths;  ///< in file order
+  std::vector<std::string_view>
+      formats;  ///< FORMAT strings, kept with the cells; a format's index is its position
 
   /// The cell last written at `row`, `column` (1-based), if any. Looks
   /// through the cells from the last: O(cells).
@@ -206,6 +224,36 @@ struct TSheet {
   /// defines no format of that index.
   std::optional<std::string_view> FormatOf(const TCell& cell) const;
 };
+
+/// What a walk hands on, record by record in file order. Views it is given
+/// (a cell's text, a format) are valid during the call only. An exception
+/// thrown by a call ends the walk and leaves it to the walk's caller.
+class TSheetVisitor {
+ public:
+  virtual ~TSheetVisitor() = default;
+  /// Whether the walk decodes the cells and calls Cell: a visitor that only
+  /// counts them (TSheetSummary::cellsOfKind) says no, and walks faster.
+  virtual bool WantsCells() const { return true; }
+  /// A cell record, or a FORMULA record with its cached result.
+  virtual void Cell(const TCell&) {}
+  /// A COLWIDTH record.
+  virtual void ColWidth(const TColWidth&) {}
+  /// A FORMAT record's string; the nth call gives format n - 1.
+  virtual void Format(std::string_view) {}
+};
+
+/// Walks the records of `bytes`, the first BytesToInspect(fileSize) bytes
+/// of a file of `fileSize` bytes, up to the EOF record or the first
+/// problem, handing each cell, width and format to `visitor`. Never throws
+/// on the bytes' account.
+TSheetSummary WalkSheet(std::string_view bytes, std::size_t fileSize, TSheetVisitor& visitor);
+
+/// As WalkSheet, for the file `fileName`, reading it block by block: no more
+/// than BytesToInspect of its size when it was opened, and nothing after
+/// the EOF record. Memory: a block and a record, whatever the file's size.
+/// Throws EFOpenError "Cannot open file <name>: <reason>" when it cannot be
+/// read (missing, no access, not a regular file, a failed read).
+TSheetSummary WalkXlsFile(const std::string& fileName, TSheetVisitor& visitor);
 
 /// Reads `bytes` up to the EOF record or the first problem. Never throws on
 /// the bytes' account.
@@ -219,13 +267,13 @@ std::size_t BytesToInspect(std::size_t fileSize);
 /// of `fileSize` bytes.
 TSheet InspectSheet(std::string bytes, std::size_t fileSize);
 
-/// Reads the file `fileName` as InspectSheet does, reading no more of it
-/// than BytesToInspect says. Throws EFOpenError "Cannot open file <name>:
+/// Reads the file `fileName` as InspectSheet does, walking it as
+/// WalkXlsFile does. Throws EFOpenError "Cannot open file <name>:
 /// <reason>" when it cannot be read (missing, no access, not a regular
 /// file, a failed read), or NotEnoughMemoryFor(fileName).
 TSheet InspectXlsFile(const std::string& fileName);
 
-/// What reading says when a file's bytes or cells do not fit in memory:
+/// What reading says when a file's cells do not fit in memory:
 /// EFOpenError "Cannot open file <name>: Not enough memory".
 platform::EFOpenError NotEnoughMemoryFor(const std::string& fileName);
 
