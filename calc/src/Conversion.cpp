@@ -11,6 +11,7 @@
 
 #include "XlsxSheet.h"
 #include "calc/Rendition.h"
+#include "excels/RecordFormat.h"
 #include "excels/XlsReader.h"
 #include "platform/Errors.h"
 
@@ -28,6 +29,7 @@ std::string Folder(const std::string& path) {
 
 TConversion Count(const excels::TSheet& sheet) {
   TConversion counted;
+  counted.skippedRecords = sheet.skippedRecords;
   for (const TCell& cell : sheet.cells)
     if (cell.column > kMaxXlsxColumn) ++counted.beyondLastColumn;
   for (const TCell& cell : ShownCells(sheet)) {
@@ -99,7 +101,11 @@ TConversion ConvertToXlsx(const std::string& source, const std::string& out, boo
   if (!replace && ::lstat(out.c_str(), &existing) == 0)
     throw platform::EFCreateError("Cannot create file " + out + ": " + std::strerror(EEXIST));
   const excels::TSheet sheet = excels::InspectXlsFile(source);
-  if (sheet.state != excels::TSheetState::kComplete) return TConversion{sheet.problem};
+  if (sheet.state != excels::TSheetState::kComplete) {
+    TConversion refused;
+    refused.refused = sheet.problem;
+    return refused;
+  }
   TConversion conversion = Count(sheet);
 
   const std::string folder = Folder(out);
@@ -136,6 +142,14 @@ std::vector<std::string> ConversionNotes(const TConversion& conversion) {
   if (conversion.beyondLastColumn > 0)
     notes.push_back(Counted(conversion.beyondLastColumn, "cell", "cells") +
                     " beyond the last column (" + std::to_string(kMaxXlsxColumn) + "): left out");
+  for (const auto& [id, count] : conversion.skippedRecords) {
+    char name[16];
+    std::snprintf(name, sizeof name, "0x%04X", unsigned{id});
+    const excels::record::TRecordKind* const kind = excels::record::RecordKindOf(id);
+    notes.push_back(Counted(count, "record", "records") + " of id " + name +
+                    (kind != nullptr ? " (" + std::string(kind->name) + ")" : "") +
+                    ": not read, left out");
+  }
   return notes;
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,9 +25,13 @@ struct TConversion {
   std::size_t unknownErrors = 0;
   std::size_t beyondLastColumn = 0;
 
+  // Records the reader does not use (fonts, window settings, ...), by id.
+  std::map<std::uint16_t, std::size_t> skippedRecords;
+
   // Whether something of the source could not be carried.
   bool Lost() const {
-    return !refused.empty() || notNumbers + unknownErrors + beyondLastColumn > 0;
+    return !refused.empty() || notNumbers + unknownErrors + beyondLastColumn > 0 ||
+           !skippedRecords.empty();
   }
 };
 
