@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -261,6 +262,9 @@ std::string CellReference(std::int32_t row, std::int32_t column) {
 }
 
 std::string NumberText(double value) {
+  // Readers take a text without a point or exponent for an integer, which
+  // has no -0.
+  if (value == 0 && std::signbit(value)) return "-0.0";
   char text[32];
   const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
   return {text, end.ptr};

@@ -24,7 +24,8 @@ void WriteXlsxArchive(const TXlsxContent& content, const std::string& path,
 // A cell's place as .xlsx names it ("A1", "XFD1048576").
 std::string CellReference(std::int32_t row, std::int32_t column);
 
-// The shortest text that reads back as exactly `value` (finite).
+// The shortest text that reads back as exactly `value` (finite); -0 as
+// "-0.0".
 std::string NumberText(double value);
 
 }  // namespace calc

@@ -166,7 +166,7 @@ class Usage(Folder):
         missing = os.path.join(self.dir, "missing.xls")
         # args: (exit code, start of stdout, stderr)
         cases = [
-            (["--help"], 0, "Usage: xlscheck [--cells | --complete] FILE\n", ""),
+            (["--help"], 0, "Usage: xlscheck [--cells | --complete | --xlsx OUT [--force]] FILE\n", ""),
             (["-h"], 0, "Usage: xlscheck", ""),
             (["--version"], 0, "xlscheck 1.0\n", ""),
             ([], 2, "", "xlscheck: missing FILE\n"
