@@ -94,6 +94,19 @@ TXlsxCell XlsxCellOf(const TCell& cell, const TXlsxStyles& styles) {
   return shown;
 }
 
+// Excel keeps a column width as a number of characters of the default
+// font's widest digit, padding included, in 1/256 of a character: the
+// units of a COLWIDTH record and of an .xlsx width times 256. It shows a
+// column
+//     pixels = floor((units + floor(128 / 7)) * 7 / 256)
+// wide, 7 being the digit width of its default font in pixels (Calibri 11
+// and Arial 10 alike). Gnumeric shows an .xlsx width as width * 7 pixels,
+// unrounded. pixels / 7, cut to 1/256, shows at those pixels in both.
+std::uint16_t XlsxWidthUnits(std::uint16_t units) {
+  const std::uint32_t pixels = (units + 128U / 7) * 7 / 256;
+  return static_cast<std::uint16_t>(pixels * 256 / 7);
+}
+
 std::vector<std::optional<std::uint16_t>> ColumnWidths(const TSheet& sheet) {
   std::vector<std::optional<std::uint16_t>> widths;
   for (const excels::TColWidth& range : sheet.colWidths) {
@@ -101,7 +114,8 @@ std::vector<std::optional<std::uint16_t>> ColumnWidths(const TSheet& sheet) {
     if (first < 1 || first > kMaxXlsxColumn) continue;
     const std::int32_t end = std::min(last, kMaxXlsxColumn);
     if (widths.size() < static_cast<std::size_t>(end)) widths.resize(end);
-    for (std::int32_t column = first; column <= end; ++column) widths[column - 1] = range.width;
+    for (std::int32_t column = first; column <= end; ++column)
+      widths[column - 1] = XlsxWidthUnits(range.width);
   }
   return widths;
 }

@@ -70,8 +70,15 @@ std::vector<excels::TCell> ShownCells(const excels::TSheet& sheet);
 // a blank.
 TXlsxCell XlsxCellOf(const excels::TCell& cell, const TXlsxStyles& styles);
 
-// The width of each column in 1/256 of a character (the last COLWIDTH
-// record for it winning; a range may be given backwards), by column - 1.
+// The .xlsx width, in 1/256 of a character, of a column whose file width
+// is `units` (1/256 of a character, as a COLWIDTH record holds it): one
+// that shows at the pixels Excel shows the file's width at, in Excel and
+// LibreOffice (which round) and in Gnumeric (which does not). 0 hides the
+// column.
+std::uint16_t XlsxWidthUnits(std::uint16_t units);
+
+// The .xlsx width of each column (XlsxWidthUnits; the last COLWIDTH record
+// for it winning; a range may be given backwards), by column - 1.
 std::vector<std::optional<std::uint16_t>> ColumnWidths(const excels::TSheet& sheet);
 
 // The sheet's name as Excel gives a sheet opened from the file

@@ -141,18 +141,15 @@ std::string Styles(const std::vector<TXlsxStyle>& styles) {
   return text;
 }
 
-// Column widths in 1/256 of a character are .xlsx's widths (characters of
-// the default font's widest digit, padding included) times 256: Excel
-// and LibreOffice show both at the same pixels. A width of 0 hides the
-// column.
+// A width of 0 hides the column.
 std::string Columns(const std::vector<std::optional<std::uint16_t>>& widths) {
   std::string text;
   for (std::size_t i = 0; i < widths.size(); ++i) {
     if (!widths[i]) continue;
     const std::string column = std::to_string(i + 1);
     text += R"(<col min=")" + column + R"(" max=")" + column + R"(" width=")" +
-            NumberText(*widths[i] / 256.0) + R"(" customWidth="1")" +
-            (*widths[i] == 0 ? R"( hidden="1")" : "") + "/>";
+            NumberText(*widths[i] / 256.0) + R"(" customWidth="1")";
+    text += *widths[i] == 0 ? R"( hidden="1"/>)" : "/>";
   }
   return text.empty() ? text : "<cols>" + text + "</cols>";
 }

@@ -99,7 +99,7 @@ const double kHardDoubles[] = {
 // A sheet of every kind this library writes, with formats, alignments and
 // widths, `rows` rows long; the hard doubles from row 1.
 std::string WriteSource(const fs::path& folder, int rows) {
-  const std::string source = (folder / "Source.xls").string();
+  std::string source = (folder / "Source.xls").string();
   excels::TXlsFile xls;
   xls.Open(source);
   int row = 1;
@@ -148,7 +148,7 @@ TEST(RenditionWrite, ReadBackRefusesAWorkbookThatDiffersFromTheSheet) {
   const TParts whole = Parts(written);
   const std::string sheetPart = "xl/worksheets/sheet1.xml";
 
-  const auto replace = [](std::string from, std::string to) {
+  const auto replace = [](const std::string& from, const std::string& to) {
     return [from, to](std::string& text) {
       const std::size_t at = text.find(from);
       ASSERT_NE(at, std::string::npos) << from;
