@@ -26,17 +26,19 @@ need_packages() {
   return $status
 }
 
-# What building the program needs (libxlsxwriter: the Linux hand-off's
-# .xlsx rendition for LibreOffice; libzip: reading that rendition back;
-# ccache: what was compiled before is not compiled again, see CMakeLists.txt).
+# What building the program needs (libzip: the .xlsx rendition of the Linux
+# hand-off and of xlscheck --xlsx, written and read back; libexpat1-dev:
+# its parts parsed in full when read back; ccache: what was compiled before
+# is not compiled again, see CMakeLists.txt).
 BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
-                pkg-config libxlsxwriter-dev libzip-dev ccache)
+                pkg-config libzip-dev libexpat1-dev ccache)
 # What the tests need besides (locales-all: the locale tests read real
 # German, British and Swedish settings instead of skipping them; xclip: the
 # end-to-end test reads the fields back through the clipboard; xkbcomp, of
-# x11-xkb-utils: it puts the typed characters on keys of the display's map).
-TEST_PACKAGES=(libgtest-dev libgmock-dev python3 python3-xlrd libreoffice-calc xclip
-               xvfb xauth xdotool x11-xkb-utils locales-all)
+# x11-xkb-utils: it puts the typed characters on keys of the display's map;
+# python3-openpyxl: the .xlsx renditions read by a reader of others).
+TEST_PACKAGES=(libgtest-dev libgmock-dev python3 python3-xlrd python3-openpyxl libreoffice-calc
+               xclip xvfb xauth xdotool x11-xkb-utils locales-all)
 
 # What the scripts build once and keep for every clone and build folder
 # (Qt and GoogleTest for Windows, the throwaway Debian root).

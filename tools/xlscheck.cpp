@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CellText.h"
+#include "calc/Conversion.h"
 #include "excels/Completion.h"
 #include "excels/RecordFormat.h"
 #include "excels/XlsReader.h"
@@ -29,7 +30,7 @@ constexpr int kComplete = 0;    // complete (or completed)
 constexpr int kIncomplete = 1;  // unterminated, torn or damaged; or refused
 constexpr int kUsageError = 2;  // bad arguments, a file that cannot be read or written
 
-constexpr const char* kHelp = R"(Usage: xlscheck [--cells | --complete] FILE
+constexpr const char* kHelp = R"(Usage: xlscheck [--cells | --complete | --xlsx OUT [--force]] FILE
 Checks a worksheet file of the BIFF2 record layout (the files of xlsdemo and
 of the excels writer library).
 
@@ -54,6 +55,12 @@ of the excels writer library).
                             its owner, permissions and links. Refuses any
                             other damage and a file the user may not write,
                             and leaves a refused file unchanged
+  xlscheck --xlsx OUT FILE  converts FILE to the .xlsx workbook OUT, every
+                            cell with its number format and alignment,
+                            numbers exact, and the column widths; names
+                            with counts what it carries only in part or not
+                            at all. Writes OUT only when complete and read
+                            back; refuses an existing OUT unless --force
   --                        ends the options: a FILE after it may start with -
   --help                    shows this help
   --version                 shows the version
@@ -61,7 +68,8 @@ of the excels writer library).
 Exit status:
   0  the file is complete (--complete: it is now, or already was)
   1  the file is unterminated, torn or damaged, or not a worksheet in this
-     layout (--complete: it was refused)
+     layout (--complete: it was refused; --xlsx: it was not converted, or
+     something of it could not be carried)
   2  wrong arguments, the file cannot be read or written, or standard output
      cannot be written (a closed pipe too: `| head`). --complete: the status
      tells what became of the file; output that cannot be written is said on
@@ -69,11 +77,13 @@ Exit status:
 File names are printed escaped, as texts are.
 )";
 
-enum class TCommand { kCheck, kCells, kComplete, kHelp, kVersion };
+enum class TCommand { kCheck, kCells, kComplete, kXlsx, kHelp, kVersion };
 
 struct TArguments {
   TCommand command = TCommand::kCheck;
   std::string file;
+  std::string xlsx;    // --xlsx OUT
+  bool force = false;  // --force
 };
 
 // Thrown for wrong arguments, with the message for the user.
@@ -83,8 +93,8 @@ struct TUsageError {
 
 void SetCommand(TArguments& arguments, TCommand command, const std::string& option) {
   if (arguments.command != TCommand::kCheck) {
-    throw TUsageError{"only one of --cells, --complete, --help, --version can be given (" + option +
-                      ")"};
+    throw TUsageError{"only one of --cells, --complete, --xlsx, --help, --version can be given (" +
+                      option + ")"};
   }
   arguments.command = command;
 }
@@ -92,7 +102,8 @@ void SetCommand(TArguments& arguments, TCommand command, const std::string& opti
 TArguments ParseArguments(const std::vector<std::string>& args) {
   TArguments arguments;
   bool hasFile = false, optionsEnded = false;
-  for (const std::string& arg : args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
       if (arg == "--")
         optionsEnded = true;
@@ -100,6 +111,12 @@ TArguments ParseArguments(const std::vector<std::string>& args) {
         SetCommand(arguments, TCommand::kCells, arg);
       else if (arg == "--complete")
         SetCommand(arguments, TCommand::kComplete, arg);
+      else if (arg == "--xlsx" && i + 1 < args.size())
+        SetCommand(arguments, TCommand::kXlsx, arg), arguments.xlsx = args[++i];
+      else if (arg == "--xlsx")
+        throw TUsageError{"--xlsx needs OUT, the workbook to write"};
+      else if (arg == "--force")
+        arguments.force = true;
       else if (arg == "--help" || arg == "-h")
         SetCommand(arguments, TCommand::kHelp, arg);
       else if (arg == "--version")
@@ -117,6 +134,8 @@ TArguments ParseArguments(const std::vector<std::string>& args) {
       arguments.command != TCommand::kHelp && arguments.command != TCommand::kVersion;
   if (needsFile && !hasFile) throw TUsageError{"missing FILE"};
   if (!needsFile && hasFile) throw TUsageError{"no FILE is taken with --help or --version"};
+  if (arguments.force && arguments.command != TCommand::kXlsx)
+    throw TUsageError{"--force is taken with --xlsx only"};
   return arguments;
 }
 
@@ -367,12 +386,29 @@ int Complete(const std::string& file) {
   return kComplete;
 }
 
+// ---- xlscheck --xlsx OUT FILE ----
+
+int ConvertToXlsx(const TArguments& arguments) {
+  const calc::TConversion conversion =
+      calc::ConvertToXlsx(arguments.file, arguments.xlsx, arguments.force);
+  if (!conversion.refused.empty()) {
+    PrintError("Cannot convert file " + arguments.file + ": " + conversion.refused);
+    return kIncomplete;
+  }
+  std::printf("%s: %zu cells of %s\n", arguments.xlsx.c_str(), conversion.cells,
+              arguments.file.c_str());
+  for (const std::string& note : calc::ConversionNotes(conversion))
+    std::printf("  %s\n", note.c_str());
+  return conversion.Lost() ? kIncomplete : kComplete;
+}
+
 int Run(const TArguments& arguments) {
   switch (arguments.command) {
     case TCommand::kHelp: std::fputs(kHelp, stdout); return kComplete;
     case TCommand::kVersion: std::puts(kVersion); return kComplete;
     case TCommand::kCells: return ListCells(arguments.file);
     case TCommand::kComplete: return Complete(arguments.file);
+    case TCommand::kXlsx: return ConvertToXlsx(arguments);
     case TCommand::kCheck: break;
   }
   return Check(arguments.file);

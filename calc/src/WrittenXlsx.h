@@ -1,20 +1,24 @@
-// An .xlsx workbook that libxlsxwriter reported written, read back.
+// An .xlsx workbook as written, read back in full.
 //
-// libxlsxwriter stores each part in a temporary file before zipping it and
-// does not check those writes: when the disk fills up, a part is cut short
-// and the workbook still reported written (a sheet without its last rows).
+// A write can fail unseen (a full disk cuts a temporary file short, a
+// later write fits again) and leave a workbook that is well-formed zip
+// and XML yet holds less than was written; the read-back compares every
+// cell and width with what was meant.
 #pragma once
 
 #include <string>
 
+#include "XlsxSheet.h"
+
 namespace calc {
 
-// Reads the workbook `path` back with libzip, inflating each part in
-// bounded pieces: each part must inflate to the size and checksum its
-// entry gives, and each XML part must end with the end tag of its root
-// element. Throws
-// EWriteError "Cannot write file <path>: <part> is incomplete" (or "the
+// Reads the workbook `path` back with libzip, inflating each part to its
+// end in bounded pieces (libzip checks its size and checksum), parses each
+// XML part to its end with expat, and compares the sheet's name, every
+// cell (its place, kind, value to the bit, text, number format and
+// alignment) and every column width with `content`. Throws EWriteError
+// "Cannot write file <path>: <part> is incomplete" on any difference ("the
 // workbook is incomplete" when its zip directory is not whole).
-void CheckWrittenXlsx(const std::string& path);
+void CheckWrittenXlsx(const std::string& path, const TXlsxContent& content);
 
 }  // namespace calc

@@ -33,7 +33,7 @@ for deb in "$program_deb" "$dev_deb"; do
 done
 # The packages xlsdemo depends on, one name a line.
 depends=$(dpkg-deb --field "$program_deb" Depends | tr ',' '\n' | awk '{print $1}')
-for needed in libqt6widgets6 libqt6gui6 libqt6core6 libxlsxwriter4 libzip4 fonts-crosextra-carlito; do
+for needed in libqt6widgets6 libqt6gui6 libqt6core6 libzip4 libexpat1 fonts-crosextra-carlito; do
   grep -qx "$needed" <<< "$depends" || { echo "xlsdemo does not depend on $needed" >&2; exit 1; }
 done
 [ "$(dpkg-deb --field "$program_deb" Recommends)" = libreoffice-calc ] \

@@ -526,44 +526,6 @@ TEST(RenditionFile, IsWrittenOnlyWhileFreshInAPrivateFolder) {
   }
 }
 
-// libxlsxwriter writes the sheet into a temporary file first and does not
-// see those writes fail: with the file size limited (as a full disk does
-// it), the sheet came out without its last rows and the workbook was
-// reported written.
-TEST(RenditionWrite, APartCutShortIsAFailureNotAShorterSheet) {
-  char pattern[] = "/tmp/rendition-XXXXXX";
-  const fs::path folder = ::mkdtemp(pattern);
-  const std::string source = (folder / "Long.xls").string();
-  excels::TXlsFile xls;
-  xls.Open(source);
-  for (int row = 1; row <= 3000; ++row)
-    xls.WriteString(row, 1, excels::taLeftJustify, "row " + std::to_string(row));
-  xls.Close();
-  const excels::TSheet sheet = calc::ReadForShowing(source);
-  const std::string path = (folder / "out.xlsx").string();
-
-  const pid_t child = ::fork();
-  if (child == 0) {
-    (void)::signal(SIGXFSZ, SIG_IGN);  // a failure shows: SIGXFSZ kills the child
-    const rlimit limit{20000, 20000};  // the sheet's temporary file crosses it, the workbook not
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    try {
-      calc::WriteXlsx(sheet, source, path, folder.string());
-    } catch (const platform::EWriteError& e) {
-      const std::string expected =
-          "Cannot write file " + path + ": xl/worksheets/sheet1.xml is incomplete";
-      ::_exit(e.what() == expected ? 3 : 2);
-    }
-    ::_exit(0);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 3) << "0: reported written, 2: another message";
-  EXPECT_NO_THROW(calc::WriteXlsx(sheet, source, path, folder.string())) << "without the limit";
-  fs::remove_all(folder);
-}
-
 // The read-back on a whole workbook damaged afterwards: a part whose bytes
 // no longer inflate to its checksum, and a workbook cut short.
 TEST(RenditionWrite, DamagedWorkbooksAreRefusedByTheReadBack) {
@@ -576,12 +538,20 @@ TEST(RenditionWrite, DamagedWorkbooksAreRefusedByTheReadBack) {
     xls.WriteString(row, 1, excels::taLeftJustify, "row " + std::to_string(row));
   xls.Close();
   const std::string written = (folder / "whole.xlsx").string();
-  calc::WriteXlsx(calc::ReadForShowing(source), source, written, folder.string());
+  const excels::TSheet sheet = calc::ReadForShowing(source);
+  const calc::TXlsxContent content(sheet, source);
+  calc::WriteXlsx(sheet, source, written, folder.string());
   std::ifstream in(written, std::ios::binary);
   const std::string whole{std::istreambuf_iterator<char>(in), {}};
   const std::string sheetPart = "xl/worksheets/sheet1.xml";
-  // The sheet's compressed bytes follow the first copy of its name.
-  const std::size_t sheetData = whole.find(sheetPart) + sheetPart.size() + 16;
+  // The sheet's compressed bytes follow the first copy of its name (in its
+  // local header, 30 bytes from the header's start) and the header's extra
+  // field, whose length the header holds at its byte 28.
+  const std::size_t sheetName = whole.find(sheetPart);
+  ASSERT_GE(sheetName, 30u);
+  const std::size_t extra = static_cast<unsigned char>(whole[sheetName - 2]) |
+                            static_cast<unsigned char>(whole[sheetName - 1]) << 8;
+  const std::size_t sheetData = sheetName + sheetPart.size() + extra + 16;
   ASSERT_LT(sheetData, whole.size());
 
   const struct {
@@ -601,13 +571,13 @@ TEST(RenditionWrite, DamagedWorkbooksAreRefusedByTheReadBack) {
     const std::string damaged = (folder / "damaged.xlsx").string();
     std::ofstream(damaged, std::ios::binary | std::ios::trunc) << bytes;
     try {
-      calc::CheckWrittenXlsx(damaged);
+      calc::CheckWrittenXlsx(damaged, content);
       ADD_FAILURE() << "accepted";
     } catch (const platform::EWriteError& e) {
       EXPECT_EQ(e.what(), "Cannot write file " + damaged + ": " + c.incomplete + " is incomplete");
     }
   }
-  EXPECT_NO_THROW(calc::CheckWrittenXlsx(written));
+  EXPECT_NO_THROW(calc::CheckWrittenXlsx(written, content));
   fs::remove_all(folder);
 }
 

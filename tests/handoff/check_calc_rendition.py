@@ -7,22 +7,28 @@ Writes worksheet files record by record, hands each off with HANDOFF_PROBE
 (the hand-off of "&Open Excel") to a stand-in `soffice` that keeps a copy
 of the document it is given, then checks that copy: its own XML (cells,
 number formats, alignments, column widths) and what real LibreOffice makes
-of it (headless, a private profile): CSV as shown, and .fods.
+of it (headless, a private profile): CSV as shown, and .fods; and what
+openpyxl, a reader no one here wrote, reads of numbers to the bit and of
+other programs' cell kinds.
 """
 
 import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
+import openpyxl
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from xlstest import libreoffice, standin  # noqa: E402
 from xlstest.records import (  # noqa: E402
-    CENTRE, EOF, FILL, FORMATS, GENERAL, RIGHT, Id, biff2_bof, colwidth, date, dimensions,
-    column_width, format_record, integer, label, number, record, width_units)
+    CENTRE, EOF, FILL, FORMATS, GENERAL, RIGHT, Id, biff2_bof, blank, boolerr, colwidth, date,
+    dimensions, column_width, format_record, formula, integer, label, number, record, string,
+    width_units)
 from xlstest.xlsx import Xlsx, excel_pixels  # noqa: E402
 
 PROBE = None
@@ -66,6 +72,21 @@ CASES = worksheet(
     colwidth(2, 2, width_units(30)), colwidth(2, 2, width_units(12)),
     colwidth(6, 5, width_units(0)),
     formats=FORMATS + [EURO_FORMAT])
+
+# Doubles that 16 significant digits do not hold, and the ends of the
+# double range: each must reach the rendition to the bit.
+HARD_DOUBLES = [0.1 + 0.2, 100.0 / 3, 123456789.12345678, 4.35 * 100,
+                sys.float_info.max, -sys.float_info.max, sys.float_info.min,
+                sys.float_info.min / 3, 5e-324, -5e-324, -0.0, float(2**53 + 1), 1 / 7]
+HARD = worksheet(*[number(r, 1, v) for r, v in enumerate(HARD_DOUBLES, start=1)])
+
+# Other programs' cells: booleans, errors, formulas' cached results (a
+# number, a text from its STRING record, a boolean, an error), a blank
+# with its format.
+OTHERS = worksheet(
+    boolerr(1, 1, 1), boolerr(1, 2, 0x07, is_error=True), blank(1, 3, fmt=5, align=RIGHT),
+    formula(2, 1, 3.0), formula(2, 2, ("text",)), string(b"ab"),
+    formula(2, 3, ("boolean", 0)), formula(2, 4, ("error", 0x2A)))
 
 # Every width the writer can store, columns 1 to 256.
 WIDTHS = worksheet(*[colwidth(c, c, width_units(c - 1)) for c in range(1, 257)])
@@ -155,6 +176,8 @@ class CalcRendition(unittest.TestCase):
         cls.example_args, cls.example = hand_off(folder, "Demo.XLS", EXAMPLE)
         cls.cases = Xlsx(hand_off(folder, "Cases.xls", CASES)[1])
         cls.widths = Xlsx(hand_off(folder, "Widths.xls", WIDTHS)[1])
+        cls.hard = hand_off(folder, "Hard.xls", HARD)[1]
+        cls.others = hand_off(folder, "Others.xls", OTHERS)[1]
 
     @classmethod
     def tearDownClass(cls):
@@ -188,11 +211,27 @@ class CalcRendition(unittest.TestCase):
             (2, 3): (2.5, "General", "right"),
             (2, 4): (3.0, '"€" 0.00', "right"),
             (3, 2): (1.5, "# ### ##0.00", "right"),
-            (3, 3): (None, "General", "left"),
+            (3, 3): ("", "General", "left"),
             (4, 2): ("bell\x07 tab\t", "General", "left"),
             (4, 3): ("_x0041_ stays", "General", "left"),
             (4, 4): ("nul\x00 kept", "General", "left"),
         })
+
+    def test_hard_doubles_read_back_to_the_bit_by_openpyxl(self):
+        sheet = openpyxl.load_workbook(self.hard).active
+        read = [sheet.cell(row=r, column=1).value for r in range(1, len(HARD_DOUBLES) + 1)]
+        self.assertEqual([struct.pack("<d", v) for v in read],
+                         [struct.pack("<d", v) for v in HARD_DOUBLES])
+
+    def test_other_programs_cells_as_openpyxl_reads_them(self):
+        sheet = openpyxl.load_workbook(self.others).active
+        self.assertEqual(
+            [(c.coordinate, c.value, c.data_type, c.number_format)
+             for row in sheet.iter_rows() for c in row],
+            [("A1", True, "b", "General"), ("B1", "#DIV/0!", "e", "General"),
+             ("C1", None, "n", "yyyy/mm/dd"), ("D1", None, "n", "General"),
+             ("A2", 3, "n", "General"), ("B2", "ab", "s", "General"),
+             ("C2", False, "b", "General"), ("D2", "#N/A", "e", "General")])
 
     def test_widths_show_at_the_pixels_excel_shows_the_file_at(self):
         self.assertEqual(set(self.widths.widths), set(range(1, 257)))

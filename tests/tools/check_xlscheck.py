@@ -165,7 +165,7 @@ class Usage(Folder):
     def test_arguments(self):
         missing = os.path.join(self.dir, "missing.xls")
         help_text = run("--help").stdout
-        self.assertTrue(help_text.startswith("Usage: xlscheck [--cells | --complete] FILE\n"),
+        self.assertTrue(help_text.startswith("Usage: xlscheck [--cells | --complete | --xlsx OUT [--force]] FILE\n"),
                         help_text)
         # args: (exit code, stdout, stderr)
         cases = [
@@ -181,7 +181,7 @@ class Usage(Folder):
             (["a.xls", "b.xls"], 2, "", "xlscheck: more than one FILE ('b.xls')\n"
                                         "Try 'xlscheck --help' for more information.\n"),
             (["--cells", "--complete", "a.xls"], 2, "",
-             "xlscheck: only one of --cells, --complete, --help, --version can be given "
+             "xlscheck: only one of --cells, --complete, --xlsx, --help, --version can be given "
              "(--complete)\nTry 'xlscheck --help' for more information.\n"),
             (["--help", "a.xls"], 2, "", "xlscheck: no FILE is taken with --help or --version\n"
                                          "Try 'xlscheck --help' for more information.\n"),

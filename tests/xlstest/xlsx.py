@@ -55,6 +55,10 @@ class Xlsx:
                 value = None
             elif c.get("t") == "s":
                 value = texts[int(v.text)]
+            elif c.get("t") == "e":
+                value = v.text
+            elif c.get("t") == "b":
+                value = v.text == "1"
             else:
                 value = float(v.text)
             self.cells[(row, column_number(ref))] = (value,) + xfs[int(c.get("s", "0"))]

@@ -3,11 +3,16 @@
 // LibreOffice's import of the old worksheet record layout drops number
 // formats, alignment and column widths; its .xlsx import keeps them. The
 // rendition holds every cell as the file holds it (the last one written at
-// a place wins), with the number format that the file's FORMAT records give
-// its index (General when the file defines none of that index), its
-// horizontal alignment, the texts converted from Windows-1252 to UTF-8,
-// dates as numbers with their date format, and the column widths at the
-// width Excel shows for the file.
+// a place wins): numbers to the bit (the shortest text that reads back as
+// the same double), texts converted from Windows-1252 to UTF-8, booleans
+// as booleans, errors as errors, a formula's cached result as its value
+// (the formula itself is not in the file's cells), blanks with their
+// format; each with the number format that the file's FORMAT records give
+// its index (General when the file defines none of that index) and its
+// horizontal alignment; dates as numbers with their date format; and the
+// column widths at the width Excel shows for the file. A number no
+// spreadsheet holds (NaN, infinity) becomes the error #NUM!, an error of a
+// code no program defines a blank.
 #pragma once
 
 #include <cstdint>
@@ -26,19 +31,14 @@ inline constexpr std::int32_t kMaxXlsxColumn = 16384;
 // cell beyond kMaxXlsxColumn.
 excels::TSheet ReadForShowing(const std::string& fileName);
 
-// The width, in the characters of libxlsxwriter's worksheet_set_column, at
-// which Excel and LibreOffice show a column whose file width is `units`
-// (1/256 of a character, as a COLWIDTH record holds it). 0 hides the
-// column.
-double ColumnWidthInCharacters(std::uint16_t units);
-
 // Writes `sheet` as the .xlsx workbook `path` (replacing its content; an
 // existing file keeps its mode), its one sheet named as Excel names the
 // sheet of the file `fileName` (the name without folder and extension)
-// where .xlsx allows that name, else "Sheet1". libxlsxwriter's temporary
-// files go to `tempFolder`. Throws EWriteError "Cannot write file <path>:
-// <reason>", also when the file written is not whole (libxlsxwriter does
-// not see a temporary file's writes fail on a full disk): "Cannot write
+// where .xlsx allows that name, else "Sheet1". Its temporary files go
+// to `tempFolder`; cells beyond kMaxXlsxColumn are left out.
+// The file written is read back in full and compared, cell by cell and
+// width by width, with `sheet`. Throws EWriteError "Cannot write file
+// <path>: <reason>", also when the file read back differs: "Cannot write
 // file <path>: <part> is incomplete".
 void WriteXlsx(const excels::TSheet& sheet, const std::string& fileName, const std::string& path,
                const std::string& tempFolder);

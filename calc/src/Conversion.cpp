@@ -1,0 +1,156 @@
+#include "calc/Conversion.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "XlsxSheet.h"
+#include "calc/Rendition.h"
+#include "excels/RecordFormat.h"
+#include "excels/XlsReader.h"
+#include "platform/Errors.h"
+
+namespace calc {
+namespace {
+
+using excels::TCell;
+using excels::TCellKind;
+
+std::string Folder(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+TConversion Count(const excels::TSheet& sheet) {
+  TConversion counted;
+  counted.skippedRecords = sheet.skippedRecords;
+  for (const TCell& cell : sheet.cells)
+    if (cell.column > kMaxXlsxColumn) ++counted.beyondLastColumn;
+  for (const TCell& cell : ShownCells(sheet)) {
+    ++counted.cells;
+    if (cell.formula) ++counted.formulas;
+    const bool number = cell.kind == TCellKind::kNumber || cell.kind == TCellKind::kInteger;
+    if (number && !std::isfinite(cell.value)) ++counted.notNumbers;
+    if (cell.kind == TCellKind::kError && !excels::ErrorName(static_cast<std::uint8_t>(cell.value)))
+      ++counted.unknownErrors;
+  }
+  return counted;
+}
+
+// A new file in `folder` for the workbook on its way to `out`, with the
+// mode a new file gets.
+std::string NewTemporaryFile(const std::string& folder, const std::string& out) {
+  std::string path = folder + "/.xlsx-XXXXXX";
+  const int fd = ::mkstemp(path.data());
+  if (fd < 0)
+    throw platform::EFCreateError("Cannot create file " + out + ": " + std::strerror(errno));
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  const int modeSet = ::fchmod(fd, 0666 & ~mask);
+  const int error = errno;
+  ::close(fd);
+  if (modeSet != 0) {
+    ::unlink(path.c_str());
+    throw platform::EFCreateError("Cannot create file " + out + ": " + std::strerror(error));
+  }
+  return path;
+}
+
+// The file written is on the disk before it takes the name `out`.
+void Sync(const std::string& path, const std::string& out) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const bool synced = fd >= 0 && ::fsync(fd) == 0;
+  const int error = errno;
+  if (fd >= 0) ::close(fd);
+  if (!synced)
+    throw platform::EWriteError("Cannot write file " + out + ": " + std::strerror(error));
+}
+
+// Gives `path` the name `out`, replacing a file there only when `replace`.
+void Rename(const std::string& path, const std::string& out, bool replace) {
+  int renamed = 0;
+  if (replace) {
+    renamed = ::rename(path.c_str(), out.c_str());
+  } else {
+    renamed = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, out.c_str(), RENAME_NOREPLACE);
+    // A file system without it: a second link fails as well when `out`
+    // exists.
+    if (renamed != 0 && errno == EINVAL) {
+      renamed = ::link(path.c_str(), out.c_str());
+      if (renamed == 0) ::unlink(path.c_str());
+    }
+  }
+  if (renamed != 0)
+    throw platform::EFCreateError("Cannot create file " + out + ": " + std::strerror(errno));
+}
+
+std::string Counted(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+TConversion ConvertToXlsx(const std::string& source, const std::string& out, bool replace) {
+  struct stat existing {};
+  if (!replace && ::lstat(out.c_str(), &existing) == 0)
+    throw platform::EFCreateError("Cannot create file " + out + ": " + std::strerror(EEXIST));
+  const excels::TSheet sheet = excels::InspectXlsFile(source);
+  if (sheet.state != excels::TSheetState::kComplete) {
+    TConversion refused;
+    refused.refused = sheet.problem;
+    return refused;
+  }
+  TConversion conversion = Count(sheet);
+
+  const std::string folder = Folder(out);
+  const std::string written = NewTemporaryFile(folder, out);
+  try {
+    WriteXlsx(sheet, source, written, folder);
+    Sync(written, out);
+    Rename(written, out, replace);
+  } catch (const platform::EWriteError& e) {
+    ::unlink(written.c_str());
+    // Named as the user knows it.
+    std::string message = e.what();
+    const std::string named = "Cannot write file " + written;
+    if (message.starts_with(named)) message.replace(0, named.size(), "Cannot write file " + out);
+    throw platform::EWriteError(message);
+  } catch (...) {
+    ::unlink(written.c_str());
+    throw;
+  }
+  return conversion;
+}
+
+std::vector<std::string> ConversionNotes(const TConversion& conversion) {
+  std::vector<std::string> notes;
+  if (conversion.formulas > 0)
+    notes.push_back(Counted(conversion.formulas, "formula", "formulas") +
+                    ": as their cached results (the file holds no formula text)");
+  if (conversion.notNumbers > 0)
+    notes.push_back(Counted(conversion.notNumbers, "number", "numbers") +
+                    " that no spreadsheet holds (NaN, infinity): as the error #NUM!");
+  if (conversion.unknownErrors > 0)
+    notes.push_back(Counted(conversion.unknownErrors, "error", "errors") +
+                    " of a code no program defines: as blank cells");
+  if (conversion.beyondLastColumn > 0)
+    notes.push_back(Counted(conversion.beyondLastColumn, "cell", "cells") +
+                    " beyond the last column (" + std::to_string(kMaxXlsxColumn) + "): left out");
+  for (const auto& [id, count] : conversion.skippedRecords) {
+    char name[16];
+    std::snprintf(name, sizeof name, "0x%04X", unsigned{id});
+    const excels::record::TRecordKind* const kind = excels::record::RecordKindOf(id);
+    notes.push_back(Counted(count, "record", "records") + " of id " + name +
+                    (kind != nullptr ? " (" + std::string(kind->name) + ")" : "") +
+                    ": not read, left out");
+  }
+  return notes;
+}
+
+}  // namespace calc
