@@ -41,7 +41,7 @@ struct TBook {
   std::shared_ptr<const excels::TSheet> sheet;
   std::string rendition;
   std::string renditionSnap;  // the Snap whose folder holds it
-  bool opened = false;  // opened from `file` rather than added
+  bool opened = false;        // opened from `file` rather than added
   bool shown = false;
 
   bool HoldsSheet() const { return sheet || !rendition.empty(); }

@@ -48,7 +48,8 @@ std::optional<TFolder> RuntimeFolder() {
 // owner of a TMPDIR kept by `su` could swap the folder made in it.
 TFolder TempParent() {
   const char* tmp = std::getenv("TMPDIR");
-  if (std::optional<TFolder> folder = TFolder::Open(tmp != nullptr ? tmp : "")) return *std::move(folder);
+  if (std::optional<TFolder> folder = TFolder::Open(tmp != nullptr ? tmp : ""))
+    return *std::move(folder);
   std::optional<TFolder> folder = TFolder::Open("/tmp");
   if (!folder) RefuseCreate(Joined("/tmp", kTempName) + "XXXXXX");
   return *std::move(folder);

@@ -55,9 +55,8 @@ bool IsLibreOffice(const std::string& program, const std::vector<std::string>& a
   if (base.starts_with("soffice") || base.starts_with("libreoffice")) return true;
   if (base != "flatpak") return false;
   const auto run = std::find(args.begin(), args.end(), "run");
-  const auto app = std::find_if(run, args.end(), [](const std::string& a) {
-    return a != "run" && !a.starts_with('-');
-  });
+  const auto app = std::find_if(
+      run, args.end(), [](const std::string& a) { return a != "run" && !a.starts_with('-'); });
   return run != args.end() && app != args.end() &&
          platform::AsciiLower(*app) == platform::AsciiLower(kFlatpakLibreOffice);
 }

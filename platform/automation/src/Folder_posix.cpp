@@ -189,7 +189,8 @@ std::string TFolder::PinnedPath(const std::string& name) const {
 
 bool TFolder::StillAtPath() const {
   const std::optional<TFolder> again = Open(path_);
-  struct stat mine {}, theirs {};
+  struct stat mine {
+  }, theirs{};
   return again && ::fstat(fd_, &mine) == 0 && ::fstat(again->fd_, &theirs) == 0 &&
          mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
 }

@@ -79,8 +79,7 @@ bool IsExecutableFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-std::optional<std::string> FindOnPath(const std::string& name,
-                                      bool (*accept)(const std::string&)) {
+std::optional<std::string> FindOnPath(const std::string& name, bool (*accept)(const std::string&)) {
   const std::string folders = SearchPath();
   std::size_t start = 0;
   while (start <= folders.size()) {
