@@ -26,8 +26,10 @@ BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev fonts-d
 # What the tests need besides (locales-all: the locale tests read real
 # German, British and Swedish settings instead of skipping them; xclip: the
 # end-to-end test reads the fields back through the clipboard; xkbcomp, of
-# x11-xkb-utils: it puts the typed characters on keys of the display's map).
-TEST_PACKAGES=(libgtest-dev libgmock-dev python3 python3-xlrd libreoffice-calc xclip
+# x11-xkb-utils: it puts the typed characters on keys of the display's map;
+# gnumeric: the hand-off test with Gnumeric as the default reads the
+# rendition with its ssconvert, 26 MB beside LibreOffice's).
+TEST_PACKAGES=(libgtest-dev libgmock-dev python3 python3-xlrd libreoffice-calc gnumeric xclip
                xvfb xauth xdotool x11-xkb-utils locales-all)
 
 # What the scripts build once and keep for every clone and build folder

@@ -128,7 +128,9 @@ std::optional<TFolder> TFolder::MakeFresh(const std::string& prefix) const {
 std::optional<std::string> TFolder::CreateFresh(const std::string& prefix,
                                                 const std::string& suffix) const {
   for (int i = 0; i < kFreshTries; ++i) {
-    std::string name = prefix + RandomPart() + suffix;
+    std::string name = prefix;
+    name += RandomPart();
+    name += suffix;
     const int fd =
         ::openat(fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
