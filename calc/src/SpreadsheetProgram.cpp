@@ -29,10 +29,6 @@ std::optional<TKeyFile> ReadKeyFile(const fs::path& path) {
   return ParseKeyFile(*text);
 }
 
-std::string_view Value(const TKeyFile& file, const std::string& group, const std::string& key) {
-  return KeyValue(file, group, key);
-}
-
 // ---- desktop entries ----
 
 // A program named in an entry: a trusted full path that can be run, else
@@ -91,13 +87,13 @@ void AskForNewDocument(std::vector<std::string>& args) {
 // The program of a valid entry of an installed application.
 std::optional<TSpreadsheetProgram> ProgramOfEntry(const fs::path& file, const TKeyFile& entry) {
   // A program for a terminal would have none here: it is passed over.
-  if (Value(entry, kEntryGroup, "Type") != "Application" ||
-      Value(entry, kEntryGroup, "Hidden") == "true" ||
-      Value(entry, kEntryGroup, "Terminal") == "true")
+  if (KeyValue(entry, kEntryGroup, "Type") != "Application" ||
+      KeyValue(entry, kEntryGroup, "Hidden") == "true" ||
+      KeyValue(entry, kEntryGroup, "Terminal") == "true")
     return std::nullopt;
-  const std::string_view tryExec = Value(entry, kEntryGroup, "TryExec");
+  const std::string_view tryExec = KeyValue(entry, kEntryGroup, "TryExec");
   if (!tryExec.empty() && !ResolveProgram(UnescapeString(tryExec))) return std::nullopt;
-  std::optional<std::vector<std::string>> exec = SplitExec(Value(entry, kEntryGroup, "Exec"));
+  std::optional<std::vector<std::string>> exec = SplitExec(KeyValue(entry, kEntryGroup, "Exec"));
   if (!exec || !FieldCodesValid(*exec)) return std::nullopt;
   TSpreadsheetProgram found;
   const std::optional<std::vector<std::string>> args = WithoutEnv(*exec, found.environment);
@@ -106,8 +102,8 @@ std::optional<TSpreadsheetProgram> ProgramOfEntry(const fs::path& file, const TK
   if (!program) return std::nullopt;
   found.program = std::move(*program);
   found.args.assign(args->begin() + 1, args->end());
-  found.name = UnescapeString(Value(entry, kEntryGroup, "Name"));
-  found.icon = UnescapeString(Value(entry, kEntryGroup, "Icon"));
+  found.name = UnescapeString(KeyValue(entry, kEntryGroup, "Name"));
+  found.icon = UnescapeString(KeyValue(entry, kEntryGroup, "Icon"));
   found.entryFile = file.string();
   if (IsLibreOffice(found.program, found.args)) AskForNewDocument(found.args);
   return found;
@@ -154,7 +150,7 @@ std::optional<TEntry> LoadEntry(const TDesktopPlaces& places, std::string_view i
 }
 
 bool ListsType(const TKeyFile& entry, std::string_view mimeType) {
-  const std::vector<std::string> types = SplitList(Value(entry, kEntryGroup, "MimeType"));
+  const std::vector<std::string> types = SplitList(KeyValue(entry, kEntryGroup, "MimeType"));
   return std::find(types.begin(), types.end(), mimeType) != types.end();
 }
 
@@ -162,7 +158,7 @@ bool ListsType(const TKeyFile& entry, std::string_view mimeType) {
 // mimeinfo.cache, else from the entries themselves.
 std::vector<std::string> AssociatedIn(const fs::path& folder, const std::string& mimeType) {
   if (const std::optional<TKeyFile> cache = ReadKeyFile(folder / "mimeinfo.cache"))
-    return SplitList(Value(*cache, "MIME Cache", mimeType));
+    return SplitList(KeyValue(*cache, "MIME Cache", mimeType));
   std::vector<std::string> ids;
   std::error_code error;
   for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
@@ -219,7 +215,7 @@ std::optional<TSpreadsheetProgram> DefaultApplication(const TDesktopPlaces& plac
     return found;
   };
   const auto list = [&](const TMimeappsList& file, const char* group) {
-    return SplitList(Value(file.keys, group, mimeType));
+    return SplitList(KeyValue(file.keys, group, mimeType));
   };
   for (const TMimeappsList& file : lists) {
     for (const std::string& id : list(file, "Default Applications"))
