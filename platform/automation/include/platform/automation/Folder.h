@@ -92,8 +92,9 @@ class TFolder {
   // errno of the step that failed.
   int Seal(const std::string& name, const std::string& newName) const;
 
-  // A path of the file `name` in this folder that leads here whatever
-  // happens to Path()'s names: on Linux "/proc/self/fd/<descriptor>/name".
+  // A path of the file `name` in this folder (of the folder itself when
+  // `name` is empty) that leads here whatever happens to Path()'s names:
+  // on Linux "/proc/self/fd/<descriptor>/name".
   std::string PinnedPath(const std::string& name) const;
 
   // Whether Open(Path()) still gives this folder.
