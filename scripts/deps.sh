@@ -36,9 +36,11 @@ BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev fonts-d
 # German, British and Swedish settings instead of skipping them; xclip: the
 # end-to-end test reads the fields back through the clipboard; xkbcomp, of
 # x11-xkb-utils: it puts the typed characters on keys of the display's map;
-# python3-openpyxl: the .xlsx renditions read by a reader of others).
+# python3-openpyxl: the .xlsx renditions read by a reader of others;
+# gnumeric: the hand-off test with Gnumeric as the default reads the
+# rendition with its ssconvert, 26 MB beside LibreOffice's).
 TEST_PACKAGES=(libgtest-dev libgmock-dev python3 python3-xlrd python3-openpyxl libreoffice-calc
-               xclip xvfb xauth xdotool x11-xkb-utils locales-all)
+               gnumeric xclip xvfb xauth xdotool x11-xkb-utils locales-all)
 
 # What the scripts build once and keep for every clone and build folder
 # (Qt and GoogleTest for Windows, the throwaway Debian root).

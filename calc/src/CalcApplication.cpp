@@ -1,12 +1,13 @@
 #include "calc/CalcApplication.h"
 
 #include <array>
-#include <cstring>
 #include <memory>
+#include <set>
 #include <span>
 #include <vector>
 
 #include "calc/Rendition.h"
+#include "calc/RenditionFolder.h"
 #include "calc/SpreadsheetProgram.h"
 #include "excels/XlsReader.h"
 #include "platform/Ascii.h"
@@ -19,6 +20,9 @@ namespace {
 using namespace platform::automation;
 
 constexpr const char* kProgId = "Excel.Application";
+constexpr const char* kNoProgram =
+    "No spreadsheet program was found (no default application for spreadsheets, "
+    "and LibreOffice is not installed)";
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return platform::AsciiLower(a) == platform::AsciiLower(b);
@@ -36,30 +40,47 @@ struct TBook {
   std::string file;
   std::shared_ptr<const excels::TSheet> sheet;
   std::string rendition;
-  bool opened = false;  // opened from `file` rather than added
+  std::string renditionSnap;  // the Snap whose folder holds it
+  bool opened = false;        // opened from `file` rather than added
   bool shown = false;
 
   bool HoldsSheet() const { return sheet || !rendition.empty(); }
 };
 
 struct TApplicationState {
+  TDesktopPlaces places;
   TSpreadsheetProgram program;
+  std::set<std::string> failed;  // programs that could not be started
   bool visible = false;
   std::vector<std::shared_ptr<TBook>> books;
 
+  // A program that cannot be started gives way to the next one found; the
+  // sheet is kept until one runs, as the next may need a rendition of its
+  // own (a Snap's, in its own folder).
   THResult Show(TBook& book, TExcepInfo& exception) {
     if (book.shown || book.opened || !book.HoldsSheet()) return kSOk;
-    if (book.rendition.empty()) {
-      try {
-        book.rendition = WriteRendition(*book.sheet, book.file, program.snap);
-      } catch (const platform::Exception& e) {
-        return Raise(exception, e.what());
+    while (true) {
+      if (book.rendition.empty()) {
+        try {
+          book.rendition = WriteRendition(*book.sheet, book.file, program.snap);
+        } catch (const platform::Exception& e) {
+          return Raise(exception, e.what());
+        }
+        book.renditionSnap = program.snap;
       }
-      book.sheet.reset();  // frees its memory before the program is started
+      if (LaunchDetached(program.program, program.Arguments(book.rendition), program.environment) ==
+          0)
+        break;
+      failed.insert(program.program);
+      std::optional<TSpreadsheetProgram> next = FindSpreadsheetProgram(places, failed);
+      if (!next || next->snap != book.renditionSnap) {
+        RemoveRendition(book.rendition);
+        book.rendition.clear();
+      }
+      if (!next) return Raise(exception, kNoProgram);
+      program = std::move(*next);
     }
-    const int error = LaunchDetached(program.program, program.Arguments(book.rendition));
-    if (error != 0)
-      return Raise(exception, "Cannot start " + program.program + ": " + std::strerror(error));
+    book.sheet.reset();
     book.shown = true;
     return kSOk;
   }
@@ -261,14 +282,10 @@ class TApplication final : public TObject {
 };
 
 TAutoRef StartSpreadsheetApplication() {
-  std::optional<TSpreadsheetProgram> program =
-      FindSpreadsheetProgram(TDesktopPlaces::FromEnvironment());
-  if (!program)
-    throw EOleSysError(
-        "No spreadsheet program was found (no default application for spreadsheets, "
-        "and LibreOffice is not installed)",
-        kCoEAppNotFound);
   auto state = std::make_shared<TApplicationState>();
+  state->places = TDesktopPlaces::FromEnvironment();
+  std::optional<TSpreadsheetProgram> program = FindSpreadsheetProgram(state->places);
+  if (!program) throw EOleSysError(kNoProgram, kCoEAppNotFound);
   state->program = std::move(*program);
   return TAutoRef(new TApplication(std::move(state)));
 }

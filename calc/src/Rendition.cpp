@@ -1,22 +1,24 @@
 #include "calc/Rendition.h"
 
-#include <unistd.h>
-
 #include "calc/RenditionFolder.h"
 
 namespace calc {
 
 std::string WriteRendition(const excels::TSheet& sheet, const std::string& fileName,
                            const std::string& snap) {
-  const std::string folder = RenditionFolder(snap);
+  // Made and written through the folder's descriptor: a path swapped
+  // after the folder's checks cannot redirect the write.
+  const TFolder folder = RenditionFolder(snap);
   RemoveOldRenditions(folder);
-  const std::string path = NewRenditionFile(folder);
-  CheckFreshRendition(path);  // else nothing at `path` is surely ours to remove
+  const std::string name = NewRenditionFile(folder);
   try {
-    WriteXlsx(sheet, fileName, path, folder);
-    return SealRendition(path);
+    WriteXlsx(sheet, fileName, folder.PinnedPath(name), folder.PinnedPath(""));
+    return SealRendition(folder, name);
+  } catch (const platform::EWriteError& e) {
+    folder.Remove(name);  // no half-written rendition is left behind
+    throw NamedByPath(e, folder, name);
   } catch (...) {
-    ::unlink(path.c_str());  // no half-written rendition is left behind
+    folder.Remove(name);
     throw;
   }
 }

@@ -1,13 +1,7 @@
 #include "calc/RenditionFolder.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -16,91 +10,70 @@
 #include <string_view>
 #include <vector>
 
-#include "HomeFolder.h"
-#include "platform/Errors.h"
+#include "platform/automation/TrustedFiles.h"
 
 namespace calc {
 namespace {
 
 constexpr std::string_view kPrefix = "sheet-";
 constexpr std::string_view kSuffix = ".xlsx";
-constexpr std::size_t kUniqueLength = 6;  // mkstemp's XXXXXX
+constexpr std::size_t kUniqueLength = 6;  // TFolder's XXXXXX
 constexpr std::string_view kTempName = "xlsdemo-";
 constexpr const char* kFolderName = "xlsdemo";
+
+std::function<void(const std::string&)>& Seam() {
+  static std::function<void(const std::string&)> seam;
+  return seam;
+}
 
 [[noreturn]] void RefuseCreate(const std::string& path) {
   throw platform::EFCreateError("Cannot create file " + path);
 }
 
-bool IsPrivate(const struct stat& st) {
-  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
-}
-
-// A real folder (no symbolic link) of this user's, made private.
-bool IsOwnFolder(const std::string& folder) {
-  struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-    return false;
-  return (st.st_mode & 07777) == 0700 || ::chmod(folder.c_str(), 0700) == 0;
-}
-
-// `parent`/xlsdemo, made when missing, when it is a real folder of the
-// user's.
-std::optional<std::string> OwnFolderIn(const std::string& parent) {
-  std::string folder = parent + "/" + kFolderName;
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
-  if (!IsOwnFolder(folder)) return std::nullopt;
-  return folder;
+std::string Joined(const std::string& folder, std::string_view name) {
+  return folder + (folder == "/" ? "" : "/") + std::string(name);
 }
 
 // A runtime folder of another user's (XDG_RUNTIME_DIR kept by `su`) is
-// refused: that user could swap its xlsdemo between the check and the write.
-std::string RuntimeFolder() {
+// refused: that user could swap its xlsdemo.
+std::optional<TFolder> RuntimeFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime == nullptr || runtime[0] != '/' || !IsPrivateFolder(runtime)) return std::string();
-  return OwnFolderIn(runtime).value_or(std::string());
+  if (runtime == nullptr) return std::nullopt;
+  const std::optional<TFolder> folder = TFolder::Open(runtime);
+  if (!folder || !folder->IsPrivate()) return std::nullopt;
+  return folder->OwnFolder(kFolderName);
 }
 
-// $TMPDIR when no other user can change what it holds (a real folder of
-// the user's or root's that no one else may write, unless it is sticky),
-// else /tmp: the owner of a TMPDIR kept by `su` could swap the folder made
-// in it.
-std::string TempParent() {
+// $TMPDIR when no other user can change what it holds, else /tmp: the
+// owner of a TMPDIR kept by `su` could swap the folder made in it.
+TFolder TempParent() {
   const char* tmp = std::getenv("TMPDIR");
-  struct stat st {};
-  const bool safe = tmp != nullptr && tmp[0] == '/' && ::lstat(tmp, &st) == 0 &&
-                    S_ISDIR(st.st_mode) && (st.st_uid == ::geteuid() || st.st_uid == 0) &&
-                    ((st.st_mode & 022) == 0 || (st.st_mode & S_ISVTX) != 0);
-  return safe ? tmp : "/tmp";
-}
-
-std::string TempFolder() {
-  std::string pattern = TempParent() + "/" + std::string(kTempName) + "XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) RefuseCreate(pattern);
-  return pattern;
+  if (std::optional<TFolder> folder = TFolder::Open(tmp != nullptr ? tmp : ""))
+    return *std::move(folder);
+  std::optional<TFolder> folder = TFolder::Open("/tmp");
+  if (!folder) RefuseCreate(Joined("/tmp", kTempName) + "XXXXXX");
+  return *std::move(folder);
 }
 
 // ~/snap/<snap>/common/xlsdemo, the part of the home a Snap may read. The
 // home must be the user's, and each folder below it a real folder of the
 // user's that no one else may write.
-std::string SnapFolder(const std::string& snap) {
-  const std::string home = HomeFolder();
-  const std::string common = home + "/snap/" + snap + "/common";
-  const std::string wanted = common + "/" + kFolderName;
-  struct stat st {};
-  if (home.empty() || snap.empty() || snap.find('/') != std::string::npos || snap.front() == '.' ||
-      ::stat(home.c_str(), &st) != 0 || st.st_uid != ::geteuid())
+TFolder SnapFolder(const std::string& snap) {
+  const std::string home = platform::automation::HomeFolder();
+  const std::string wanted = home + "/snap/" + snap + "/common/" + kFolderName;
+  std::optional<TFolder> folder = TFolder::Open(home);
+  if (!folder || !folder->Self().ours || snap.empty() || snap.find('/') != std::string::npos ||
+      snap.front() == '.')
     RefuseCreate(wanted);
-  // NOLINTNEXTLINE(performance-inefficient-string-concatenation): three paths, built once
-  for (const std::string& folder : {home + "/snap", home + "/snap/" + snap, common}) {
-    ::mkdir(folder.c_str(), 0700);  // a Snap makes them on its first start
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-        (st.st_mode & 022) != 0)
-      RefuseCreate(wanted);
+  // A Snap makes these on its first start, with modes of its own.
+  for (const std::string& name : {std::string("snap"), snap, std::string("common")}) {
+    std::optional<TFolder> sub = folder->Made(name);
+    if (!sub || !sub->Self().ours || (sub->Self().mode & 022) != 0) RefuseCreate(wanted);
+    folder = std::move(sub);
   }
-  std::optional<std::string> folder = OwnFolderIn(common);
-  if (!folder) RefuseCreate(wanted);
-  return *folder;
+  std::optional<TFolder> own = folder->OwnFolder(kFolderName);
+  if (!own) RefuseCreate(wanted);
+  return *std::move(own);
 }
 
 // "sheet-XXXXXX.xlsx" as NewRenditionFile makes it: XXXXXX.
@@ -112,13 +85,13 @@ std::optional<std::string_view> UniquePart(std::string_view name) {
 }
 
 // The size recorded in a sealed rendition's name "sheet-XXXXXX-<size>.xlsx".
-std::optional<off_t> RecordedSize(std::string_view name) {
+std::optional<std::int64_t> RecordedSize(std::string_view name) {
   const std::size_t sizeAt = kPrefix.size() + kUniqueLength + 1;
   if (name.size() <= sizeAt + kSuffix.size() || !name.starts_with(kPrefix) ||
       !name.ends_with(kSuffix) || name[sizeAt - 1] != '-')
     return std::nullopt;
   const std::string_view digits = name.substr(sizeAt, name.size() - sizeAt - kSuffix.size());
-  off_t size = 0;
+  std::int64_t size = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), size);
   if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   return size;
@@ -126,123 +99,109 @@ std::optional<off_t> RecordedSize(std::string_view name) {
 
 // Whether the entry is a rendition as WriteRendition left it, written more
 // than `kept` ago.
-bool IsOldRendition(const char* name, const struct stat& st, std::time_t now,
-                    std::chrono::seconds kept) {
-  const std::optional<off_t> size = RecordedSize(name);
-  return size && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0400 &&
-         st.st_nlink == 1 && st.st_size == *size && now - st.st_mtime > kept.count();
+bool IsOldRendition(const TFolder::TEntry& entry, std::time_t now, std::chrono::seconds kept) {
+  const std::optional<std::int64_t> size = RecordedSize(entry.name);
+  return size && entry.regular && entry.ours && entry.mode == 0400 && entry.links == 1 &&
+         entry.size == *size && now - entry.modified > kept.count();
+}
+
+bool IsOurTempFolder(const TFolder::TEntry& entry) {
+  return entry.name.size() == kTempName.size() + kUniqueLength &&
+         entry.name.starts_with(kTempName) && entry.folder && entry.ours && entry.mode == 0700;
 }
 
 // The fallback folders that earlier processes left in $TMPDIR: their old
 // renditions go as the current folder's do, and a folder that is then
 // empty and was left unchanged for as long goes too.
 void RemoveEarlierTempFolders(const std::string& current) {
-  const std::string parent = TempParent();
-  DIR* dir = ::opendir(parent.c_str());
-  if (dir == nullptr) return;
+  const TFolder parent = TempParent();
   const std::time_t now = std::time(nullptr);
-  std::vector<std::pair<std::string, bool>> earlier;  // folder, unchanged for long
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() != kTempName.size() + 6 || !name.starts_with(kTempName)) continue;
-    const std::string folder = parent + "/" + entry->d_name;
-    struct stat st {};
-    if (folder == current || ::lstat(folder.c_str(), &st) != 0 || !IsPrivate(st) ||
-        (st.st_mode & 07777) != 0700)
-      continue;
-    earlier.emplace_back(folder, now - st.st_mtime > kRenditionKept.count());
-  }
-  ::closedir(dir);
-  for (const auto& [folder, unchanged] : earlier) {
-    RemoveOldRenditions(folder);
-    if (unchanged) ::rmdir(folder.c_str());  // fails unless empty
+  for (const TFolder::TEntry& entry : parent.Entries()) {
+    if (!IsOurTempFolder(entry) || Joined(parent.Path(), entry.name) == current) continue;
+    const std::optional<TFolder> earlier = parent.Existing(entry.name);
+    if (!earlier || !earlier->IsPrivate()) continue;
+    RemoveOldRenditions(*earlier);
+    if (now - entry.modified > kRenditionKept.count())
+      parent.RemoveFolder(entry.name);  // fails unless empty
   }
 }
 
 }  // namespace
 
-std::string RenditionFolder(const std::string& snap) {
+TFolder RenditionFolder(const std::string& snap) {
   static std::mutex mutex;
   static std::string made;  // this process's, reused while it lasts
   const std::lock_guard lock(mutex);
-  std::string folder = snap.empty() ? RuntimeFolder() : SnapFolder(snap);
-  if (folder.empty()) {
-    if (made.empty() || !IsOwnFolder(made)) made = TempFolder();
-    folder = made;
+  std::optional<TFolder> folder;
+  if (!snap.empty()) {
+    folder = SnapFolder(snap);
+  } else if (!(folder = RuntimeFolder())) {
+    if (!made.empty()) folder = TFolder::Open(made);
+    if (!folder || !folder->IsPrivate() || folder->Self().mode != 0700) {
+      folder = TempParent().MakeFresh(std::string(kTempName));
+      if (!folder) RefuseCreate(Joined(TempParent().Path(), kTempName) + "XXXXXX");
+      made = folder->Path();
+    }
   }
   RemoveEarlierTempFolders(made);
-  return folder;
+  return *std::move(folder);
 }
 
-bool IsPrivateFolder(const std::string& folder) {
-  struct stat st {};
-  return ::lstat(folder.c_str(), &st) == 0 && IsPrivate(st);
-}
-
-void RemoveOldRenditions(const std::string& folder, std::chrono::seconds kept) {
-  // The folder is read and its entries removed through one descriptor of
-  // the private folder itself, never through a link.
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
-  struct stat folderStat {};
-  DIR* dir = ::fstat(fd, &folderStat) == 0 && IsPrivate(folderStat) ? ::fdopendir(fd) : nullptr;
-  if (dir == nullptr) {
-    ::close(fd);
-    return;
-  }
+void RemoveOldRenditions(const TFolder& folder, std::chrono::seconds kept) {
+  if (!folder.IsPrivate()) return;
   const std::time_t now = std::time(nullptr);
-  std::vector<std::string> old;
-  while (const dirent* entry = ::readdir(dir)) {
-    struct stat st {};
-    if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        IsOldRendition(entry->d_name, st, now, kept))
-      old.emplace_back(entry->d_name);
+  for (const TFolder::TEntry& entry : folder.Entries()) {
+    if (IsOldRendition(entry, now, kept)) folder.Remove(entry.name);
   }
-  for (const std::string& name : old) ::unlinkat(fd, name.c_str(), 0);
-  ::closedir(dir);
 }
 
-std::string NewRenditionFile(const std::string& folder) {
-  std::string path = folder + "/" + std::string(kPrefix) + "XXXXXX" + std::string(kSuffix);
-  const int fd = ::mkostemps(path.data(), static_cast<int>(kSuffix.size()), O_CLOEXEC);
-  if (fd < 0) RefuseCreate(path);
-  ::fchmod(fd, 0600);  // mkstemp's mode already, whatever the umask
-  ::close(fd);
-  return path;
+std::string NewRenditionFile(const TFolder& folder) {
+  const std::optional<std::string> name =
+      folder.CreateFresh(std::string(kPrefix), std::string(kSuffix));
+  if (!name) RefuseCreate(Joined(folder.Path(), kPrefix) + "XXXXXX" + std::string(kSuffix));
+  if (Seam()) Seam()(folder.Path());
+  return *name;
 }
 
-void CheckFreshRendition(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  struct stat st {};
-  const bool fresh = slash != std::string::npos && IsPrivateFolder(path.substr(0, slash)) &&
-                     ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                     st.st_uid == ::geteuid() && st.st_nlink == 1 && st.st_size == 0;
-  if (!fresh) RefuseCreate(path);
-}
-
-std::string SealRendition(const std::string& path) {
+std::string SealRendition(const TFolder& folder, const std::string& name) {
+  const std::string path = Joined(folder.Path(), name);
   const auto refuse = [&](int error) {
     return platform::EWriteError("Cannot write file " + path + ": " + std::strerror(error));
   };
-  const std::size_t slash = path.find_last_of('/');
-  const std::optional<std::string_view> unique =
-      UniquePart(std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1));
-  if (!unique) throw refuse(EINVAL);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) throw refuse(errno);
-  struct stat st {};
+  const std::optional<std::string_view> unique = UniquePart(name);
+  const std::optional<TFolder::TEntry> written = folder.Stat(name);
+  if (!unique || !written) throw refuse(EINVAL);
+  const std::string sealed = std::string(kPrefix) + std::string(*unique) + "-" +
+                             std::to_string(written->size) + std::string(kSuffix);
   // Read-only: a program given the rendition itself (not as a template, as
   // LibreOffice is) then asks for another place to save the user's edits,
   // instead of saving them into a file that a later hand-off removes.
-  const bool sealed = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd, 0400) == 0;
-  const int error = errno;
-  ::close(fd);
-  if (!sealed) throw refuse(error);
-  std::string sealedPath = path.substr(0, slash + 1) + std::string(kPrefix) + std::string(*unique) +
-                           "-" + std::to_string(st.st_size) + std::string(kSuffix);
-  if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, sealedPath.c_str(), RENAME_NOREPLACE) != 0)
-    throw refuse(errno);
-  return sealedPath;
+  if (const int error = folder.Seal(name, sealed); error != 0) throw refuse(error);
+  if (!folder.StillAtPath()) {
+    folder.Remove(sealed);  // its path now leads elsewhere: handed to no one
+    RefuseCreate(path);
+  }
+  return Joined(folder.Path(), sealed);
+}
+
+platform::EWriteError NamedByPath(const platform::EWriteError& error, const TFolder& folder,
+                                  const std::string& name) {
+  std::string message = error.what();
+  const std::string pinned = folder.PinnedPath(name);
+  if (const std::size_t at = message.find(pinned); at != std::string::npos)
+    message.replace(at, pinned.size(), Joined(folder.Path(), name));
+  return platform::EWriteError(message);
+}
+
+void RemoveRendition(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return;
+  if (const std::optional<TFolder> folder = TFolder::Open(path.substr(0, slash)))
+    folder->Remove(path.substr(slash + 1));
+}
+
+void SetRenditionSeam(std::function<void(const std::string& folder)> seam) {
+  Seam() = std::move(seam);
 }
 
 }  // namespace calc

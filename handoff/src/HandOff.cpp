@@ -1,8 +1,6 @@
 #include "handoff/HandOff.h"
 
-#ifndef _WIN32
-#include "calc/CalcApplication.h"
-#endif
+#include "OwnExcel.h"
 
 namespace {
 
@@ -17,12 +15,7 @@ constexpr std::uint16_t kMethodOrGet =
 }  // namespace
 
 void OpenInSpreadsheet(const std::string& fileName) {
-#ifndef _WIN32
-  // Without COM, "Excel.Application" is our own class: registered before
-  // its first use.
-  static const bool registered = (calc::RegisterCalcApplication(), true);
-  (void)registered;
-#endif
+  handoff::RegisterOwnExcel();  // before its first use
   OpenInSpreadsheet(automation::SystemAutomation(), fileName);
 }
 

@@ -19,14 +19,13 @@
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <thread>
 
-#include "handoff/HandOff.h"
+#include "RecordFifo.h"
 #include "ScopedEnv.h"
 #include "WrittenXlsx.h"
 #include "calc/Rendition.h"
-#include "calc/RenditionFolder.h"
 #include "excels/Excels.h"
+#include "handoff/HandOff.h"
 #include "platform/Errors.h"
 
 namespace {
@@ -74,6 +73,7 @@ class LibreOfficeHandOff : public testing::Test {
     dir_ = ::mkdtemp(pattern);
     fs::create_directory(dir_ / "bin");
     fs::create_directory(dir_ / "record");
+    args_.emplace(dir_ / "record" / "args");
     fs::create_directory(dir_ / "tmp");
     fs::create_directory(runtime_ = dir_ / "runtime");
     fs::permissions(runtime_, fs::perms::owner_all);
@@ -86,6 +86,7 @@ class LibreOfficeHandOff : public testing::Test {
     desktop_.emplace_back(std::make_unique<ScopedEnv>("TMPDIR", (dir_ / "tmp").string()));
   }
   void TearDown() override {
+    args_.reset();
     desktop_.clear();
     runtimeEnv_.reset();
     path_.reset();
@@ -103,7 +104,7 @@ class LibreOfficeHandOff : public testing::Test {
 
   // Records its arguments (NUL-separated), a copy of the document it was
   // given as its third argument, its session and its standard input;
-  // "args" is written last.
+  // "args" (a FIFO) is written last.
   void InstallRecordingStandIn() {
     const std::string record = (dir_ / "record").string();
     InstallStandIn(
@@ -119,18 +120,11 @@ class LibreOfficeHandOff : public testing::Test {
         record +
         "/stdin\n"
         "printf '%s\\0' \"$@\" > " +
-        record +
-        "/args.part\n"
-        "mv " +
-        record + "/args.part " + record + "/args\n");
+        record + "/args\n");
   }
 
   // Waits for the stand-in to finish recording; its arguments.
-  std::vector<std::string> RecordedArgs() const {
-    for (int i = 0; i < 200 && !fs::exists(dir_ / "record" / "args"); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return SplitAtNul(Record("args"));
-  }
+  std::vector<std::string> RecordedArgs() { return SplitAtNul(args_->Read()); }
 
   std::string Record(const std::string& name) const { return ReadFile(dir_ / "record" / name); }
 
@@ -158,7 +152,12 @@ class LibreOfficeHandOff : public testing::Test {
   std::optional<ScopedEnv> path_;
   std::optional<ScopedEnv> runtimeEnv_;
   std::vector<std::unique_ptr<ScopedEnv>> desktop_;
+  std::optional<RecordFifo> args_;
 };
+
+constexpr const char* kNoProgram =
+    "No spreadsheet program was found (no default application for spreadsheets, "
+    "and LibreOffice is not installed)";
 
 TEST_F(LibreOfficeHandOff, StartsSofficeOnAPrivateRenditionAsANewDocument) {
   InstallRecordingStandIn();
@@ -248,24 +247,24 @@ TEST_F(LibreOfficeHandOff, RelativePathEntriesAreNotSearched) {
   fs::current_path(dir_);
   const std::string error = HandOffError(file.string());
   fs::current_path(saved);
-  EXPECT_EQ(error,
-            "No spreadsheet program was found (no default application for spreadsheets, "
-            "and LibreOffice is not installed)");
-  EXPECT_FALSE(fs::exists(dir_ / "record" / "args"));
+  EXPECT_EQ(error, kNoProgram) << "a soffice in the current folder was found";
 }
 
+// A soffice that cannot start (found, then not run) is no program either.
 TEST_F(LibreOfficeHandOff, SofficeThatCannotStartIsReported) {
   InstallStandIn("#!/nonexistent/interpreter\n");
   const fs::path file = dir_ / "Demo.XLS";
   WriteWorksheet(file);
-  EXPECT_EQ(HandOffError(file.string()),
-            "Cannot start " + (dir_ / "bin" / "soffice").string() + ": No such file or directory");
+  EXPECT_EQ(HandOffError(file.string()), kNoProgram);
+  EXPECT_TRUE(fs::is_empty(Renditions())) << "a rendition is left behind";
 }
 
 // Files the reader refuses: the Open fails with the reason, and nothing is
-// written or shown.
+// written or shown. The soffice found cannot start: had the hand-off tried
+// to start it, it would have failed with "No spreadsheet program ..."
+// instead, so no start goes unseen, whenever it would have come.
 TEST_F(LibreOfficeHandOff, FileThatCannotBeReadEndsItBeforeAnythingIsShown) {
-  InstallRecordingStandIn();
+  InstallStandIn("#!/nonexistent/interpreter\n");
   const fs::path complete = dir_ / "Demo.XLS";
   const std::string bytes = WriteWorksheet(complete);
   const auto writeFile = [&](const char* name, const std::string& content) {
@@ -291,9 +290,8 @@ TEST_F(LibreOfficeHandOff, FileThatCannotBeReadEndsItBeforeAnythingIsShown) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(HandOffError(c.file), "Cannot open file " + c.file + ": " + c.reason);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_FALSE(fs::exists(dir_ / "record" / "args"));
   EXPECT_TRUE(!fs::exists(Renditions()) || fs::is_empty(Renditions()));
+  EXPECT_EQ(HandOffError(complete.string()), kNoProgram) << "a start would have shown";
 }
 
 // Earlier renditions go once LibreOffice has had time to load them, and
@@ -383,7 +381,6 @@ TEST_F(LibreOfficeHandOff, WithoutARuntimeFolderRenditionsGoToAFreshPrivateFolde
   for (const auto& runtime : runtimes) {
     SCOPED_TRACE(runtime.value_or("unset"));
     ScopedEnv env("XDG_RUNTIME_DIR", runtime);
-    fs::remove(dir_ / "record" / "args");
     ASSERT_EQ(HandOffError(file.string()), "");
     const std::vector<std::string> args = RecordedArgs();
     ASSERT_EQ(args.size(), 3u);
@@ -425,7 +422,6 @@ TEST_F(LibreOfficeHandOff, FallbackFolderIsMadeInTmpdirOnlyWhenNoOneElseCanChang
     fs::permissions(tmpdir, c.mode);
     if (::chown(tmpdir.c_str(), c.owner, c.owner) != 0) continue;  // another user's: as root
     ScopedEnv env("TMPDIR", tmpdir.string());
-    fs::remove(dir_ / "record" / "args");
     ASSERT_EQ(HandOffError(file.string()), "");
     const std::vector<std::string> args = RecordedArgs();
     ASSERT_EQ(args.size(), 3u);
@@ -470,7 +466,6 @@ TEST_F(LibreOfficeHandOff, EarlierFallbackFoldersLoseTheirOldRenditions) {
   const std::optional<std::string> runtimes[] = {runtime_.string(), std::nullopt};
   for (const auto& runtime : runtimes) {
     ScopedEnv env("XDG_RUNTIME_DIR", runtime);
-    fs::remove(dir_ / "record" / "args");
     ASSERT_EQ(HandOffError(file.string()), "");
     ASSERT_EQ(RecordedArgs().size(), 3u);
     for (const auto& c : cases) {
@@ -478,51 +473,6 @@ TEST_F(LibreOfficeHandOff, EarlierFallbackFoldersLoseTheirOldRenditions) {
       EXPECT_EQ(fs::exists(tmp / c.folder), c.folderKept) << c.folder;
     }
     EXPECT_TRUE(fs::exists(tmp / "xlsdemo-fresh1" / "sheet-new001-5.xlsx"));
-  }
-}
-
-// libxlsxwriter writes the rendition by its name: right before, the name
-// must still be the fresh empty file made for it, in a folder still private.
-TEST(RenditionFile, IsWrittenOnlyWhileFreshInAPrivateFolder) {
-  const struct {
-    const char* name;
-    std::function<void(const fs::path& file)> change;
-    bool fresh;
-  } cases[] = {
-      {"untouched", [](const fs::path&) {}, true},
-      {"folder opened to the group",
-       [](const fs::path& file) {
-         fs::permissions(file.parent_path(), fs::perms::group_read | fs::perms::group_exec,
-                         fs::perm_options::add);
-       },
-       false},
-      {"a link in its place",
-       [](const fs::path& file) {
-         fs::remove(file);
-         fs::create_symlink("/etc/passwd", file);
-       },
-       false},
-      {"written to", [](const fs::path& file) { std::ofstream(file) << "x"; }, false},
-      {"a second link",
-       [](const fs::path& file) { fs::create_hard_link(file, file.string() + ".2"); }, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    char pattern[] = "/tmp/rendition-XXXXXX";
-    const fs::path folder = ::mkdtemp(pattern);
-    const std::string file = calc::NewRenditionFile(folder.string());
-    c.change(file);
-    if (c.fresh) {
-      EXPECT_NO_THROW(calc::CheckFreshRendition(file));
-    } else {
-      try {
-        calc::CheckFreshRendition(file);
-        ADD_FAILURE() << "accepted";
-      } catch (const platform::EFCreateError& e) {
-        EXPECT_EQ(e.what(), "Cannot create file " + file);
-      }
-    }
-    fs::remove_all(folder);
   }
 }
 

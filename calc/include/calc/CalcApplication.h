@@ -10,8 +10,10 @@
 // file's sheet is shown, once the application is visible, by writing the
 // sheet as an .xlsx rendition into the user's private folder (see
 // Rendition.h) and starting the program of SpreadsheetProgram.h on it,
-// detached; LibreOffice shows it as a new untitled document. The user's
-// file is only read.
+// detached; LibreOffice shows it as a new untitled document. A program
+// that cannot be started gives way to the next one FindSpreadsheetProgram
+// finds without it; when none is left, showing fails with the message
+// below and leaves no rendition. The user's file is only read.
 #pragma once
 
 namespace calc {

@@ -1,17 +1,25 @@
 // The user's private folder for renditions, so that nothing of a sheet lies
 // readable by others and no other user can swap a rendition's path.
 //
-// libxlsxwriter writes a rendition by its name, so what keeps the write
-// safe is a folder that only the user can change, in a parent that no
-// other user can change either (the user's checked runtime folder, the
-// sticky /tmp, a Snap's folder in the user's home), checked again right
-// before the write, and a file name that is fresh.
+// The folder is opened from "/" one part at a time, following no link,
+// each part checked to be one that only the user or root can change
+// (platform/automation/Folder.h), and then held by its descriptor: the
+// rendition is made in it through that descriptor and libxlsxwriter is
+// given a name that leads there whatever becomes of the path's names
+// (TFolder::PinnedPath). The path handed to a program is the one checked,
+// checked again once the rendition is sealed.
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
+#include "platform/Errors.h"
+#include "platform/automation/Folder.h"
+
 namespace calc {
+
+using platform::automation::TFolder;
 
 // How long a rendition is kept after it was written: long enough for a
 // LibreOffice that is just starting to load it (once loaded as a new
@@ -20,28 +28,23 @@ inline constexpr std::chrono::seconds kRenditionKept{60};
 
 // The folder, for a program outside a Snap (`snap` empty):
 // $XDG_RUNTIME_DIR/xlsdemo, created with mode 0700 when missing, when
-// XDG_RUNTIME_DIR is an absolute path to a real folder (no link) of the
-// effective user's with no permission for group or others, and its
-// xlsdemo is a real folder of the user's (its mode is then made 0700);
-// otherwise a fresh folder (mode 0700) from mkdtemp in $TMPDIR (when it is
-// a real folder of the user's or root's that no one else may write, unless
-// it is sticky) or /tmp, made once per process and made again if it has
-// gone.
+// XDG_RUNTIME_DIR is an absolute path whose parts pass TFolder::Open,
+// itself a folder of the effective user's with no permission for group or
+// others, and its xlsdemo is a real folder of the user's (its mode is then
+// made 0700); otherwise a fresh folder "xlsdemo-XXXXXX" (mode 0700) in
+// $TMPDIR (when its parts pass TFolder::Open) or /tmp, made once per
+// process and made again if it has gone.
 // For a Snap's program (`snap`: the Snap's name), which sees neither of
 // those: ~/snap/<snap>/common/xlsdemo (missing folders made 0700), when
-// the home is the user's, ~/snap, ~/snap/<snap> and its common are real
-// folders of the user's that no one else may write, and xlsdemo a real
-// folder of the user's (made 0700).
+// the home passes TFolder::Open and is the user's, ~/snap, ~/snap/<snap>
+// and its common are real folders of the user's that no one else may
+// write, and xlsdemo a real folder of the user's (made 0700).
 // Throws EFCreateError "Cannot create file <folder>" when no folder can be
 // made or used.
 // Fallback folders that earlier processes left (private, the user's) lose
 // their renditions as RemoveOldRenditions says, and once empty and
 // unchanged for kRenditionKept they are removed.
-std::string RenditionFolder(const std::string& snap = {});
-
-// Whether `folder` is a real folder (no link) of the effective user's with
-// no permission for group or others.
-bool IsPrivateFolder(const std::string& folder);
+TFolder RenditionFolder(const std::string& snap = {});
 
 // Removes from the private `folder` the renditions last written more than
 // `kept` ago that are still what WriteRendition left: a file of the user's
@@ -49,23 +52,31 @@ bool IsPrivateFolder(const std::string& folder);
 // size its name records. Anything else stays (a file that a program saved
 // at a rendition's name, for one). Errors are ignored: a rendition left
 // over is removed at a later hand-off.
-void RemoveOldRenditions(const std::string& folder, std::chrono::seconds kept = kRenditionKept);
+void RemoveOldRenditions(const TFolder& folder, std::chrono::seconds kept = kRenditionKept);
 
 // Creates a new empty rendition file "sheet-XXXXXX.xlsx" (mode 0600) in
-// `folder` and returns its full path. Throws EFCreateError
-// "Cannot create file <path>".
-std::string NewRenditionFile(const std::string& folder);
+// `folder` and returns its name. Throws EFCreateError "Cannot create file
+// <folder>/sheet-XXXXXX.xlsx". The seam of SetRenditionSeam runs after.
+std::string NewRenditionFile(const TFolder& folder);
 
-// Checks, right before it is written by name, that the file `path` made by
-// NewRenditionFile is still that fresh empty file of the user's (one link,
-// no link itself) in a folder that is still private. Throws EFCreateError
-// "Cannot create file <path>".
-void CheckFreshRendition(const std::string& path);
-
-// Makes the written rendition `path` read-only (0400) and renames it to
+// Makes the written rendition `name` read-only (0400) and renames it to
 // "sheet-XXXXXX-<size>.xlsx", recording the size it was written with;
-// returns the new path. Throws EWriteError "Cannot write file <path>:
-// <reason>".
-std::string SealRendition(const std::string& path);
+// returns its full path. Throws EWriteError "Cannot write file <path>:
+// <reason>", or EFCreateError "Cannot create file <path>" (removing the
+// rendition) when the folder's path no longer leads to `folder`.
+std::string SealRendition(const TFolder& folder, const std::string& name);
+
+// `error`, about the file `name` of `folder` by its pinned path, naming
+// the file by its path instead.
+platform::EWriteError NamedByPath(const platform::EWriteError& error, const TFolder& folder,
+                                  const std::string& name);
+
+// Removes the rendition at `path` (a full path WriteRendition returned) if
+// its folder still passes TFolder::Open; errors are ignored.
+void RemoveRendition(const std::string& path);
+
+// A seam for tests: `seam` runs, with the folder's path, between the
+// folder's checks and the rendition's write (empty: nothing runs).
+void SetRenditionSeam(std::function<void(const std::string& folder)> seam);
 
 }  // namespace calc

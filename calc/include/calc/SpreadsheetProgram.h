@@ -10,21 +10,33 @@
 //      their folder's mimeinfo.cache), each file and folder in the order
 //      of the XDG base directories; the first entry that is valid (an
 //      application, not hidden, not for a terminal, an Exec line without
-//      shell syntax) and whose program is installed (TryExec and Exec
-//      found) is started as its Exec key says;
+//      shell syntax or a field code in quotes) and whose program is
+//      installed (TryExec and Exec found) is started as its Exec key says;
 //   2. LibreOffice wherever it is installed: `soffice` or `libreoffice` in
 //      an absolute folder of PATH, the Flatpak org.libreoffice.LibreOffice,
 //      the Snap.
+// Only files the user or the system wrote are read (TrustedFiles.h):
+// mimeapps.list files, desktop entries and mimeinfo.cache files of
+// another user's, or in a folder another user may change, are passed over
+// as if absent, and so is a program (TryExec, Exec) that is not trusted.
+// Programs named without a folder are looked for in the absolute folders
+// of PATH; an Exec line "env NAME=value ... program ..." starts that
+// program itself with those settings (an option of env's makes the entry
+// invalid).
 // LibreOffice, be it the default or not, is given `-n RENDITION`: the
 // rendition becomes a new untitled document, never edited in place. Any
-// other program is given the rendition itself (a private copy).
+// other program is given the rendition itself (a private copy). A program
+// is LibreOffice when its own name is (soffice, libreoffice, or flatpak
+// running org.libreoffice.LibreOffice), not when an argument names it.
 #pragma once
 
-#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "calc/DesktopEntry.h"
 
 namespace calc {
 
@@ -53,42 +65,21 @@ struct TSpreadsheetProgram {
   std::string program;  // a full path
   std::vector<std::string> args;
   std::string name, icon, entryFile;  // of the desktop entry, for %c %i %k
-  // The Snap's name when the program (or, after `env`, the command it
-  // starts) is a Snap's command in the places' snapBin: "libreoffice" for
-  // /snap/bin/libreoffice.calc. Empty otherwise.
+  // The Snap's name when the program is a Snap's command in the places'
+  // snapBin: "libreoffice" for /snap/bin/libreoffice.calc. Empty otherwise.
   std::string snap;
+  // "NAME=value" settings for the program's environment (from `env`).
+  std::vector<std::string> environment;
 
-  // The arguments for showing `file` (a full path): %f and %F give the
-  // path, %u and %U its file: URL, %i "--icon" and the icon, %c the name,
-  // %k the entry's file; deprecated codes give nothing. Without a file
-  // code the path is appended.
+  // The arguments for showing `file` (a full path): `args` with their
+  // field codes expanded as ExpandFieldCodes says.
   std::vector<std::string> Arguments(const std::string& file) const;
 };
 
-// The program that shows .xlsx documents (see above); nullopt when there
-// is none.
-std::optional<TSpreadsheetProgram> FindSpreadsheetProgram(const TDesktopPlaces& places);
-
-// ---- the parts, exposed for their tests ----
-
-// A key file (desktop entry, mimeapps.list, mimeinfo.cache): group ->
-// key -> value as written. Comments, blank lines and lines that are no
-// group header or key=value are skipped; of a key given twice the last
-// wins; a group given twice is one group.
-using TKeyFile = std::map<std::string, std::map<std::string, std::string>>;
-TKeyFile ParseKeyFile(std::string_view text);
-
-// The items of a ";"-separated list, empty items dropped.
-std::vector<std::string> SplitList(std::string_view value);
-
-// The arguments of an Exec value as written in the file: string escapes
-// (\s \n \t \r \\) undone, then split at blanks, double-quoted arguments
-// taken whole with \" \` \$ \\ undone. nullopt for a value no shell-less
-// start can honour: empty, an unterminated quote, or an unquoted
-// reserved character (such as | ; & > < $ * ` ' #).
-std::optional<std::vector<std::string>> SplitExec(std::string_view value);
-
-// Whether `args` hold only the field codes Arguments knows.
-bool FieldCodesValid(const std::vector<std::string>& args);
+// The program that shows .xlsx documents (see above), passing over the
+// programs (full paths) in `failed`, which could not be started; nullopt
+// when there is none.
+std::optional<TSpreadsheetProgram> FindSpreadsheetProgram(const TDesktopPlaces& places,
+                                                          const std::set<std::string>& failed = {});
 
 }  // namespace calc

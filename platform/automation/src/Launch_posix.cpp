@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
@@ -28,7 +29,33 @@ std::string SearchPath() {
   ::_exit(127);
 }
 
-[[noreturn]] void RunDetachedChild(const char* program, char* const argv[], int pipeFd) {
+// Our environment with `settings` ("NAME=value") made over it.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& settings) {
+  std::vector<std::string> result;
+  const auto named = [](std::string_view entry, std::string_view setting) {
+    const std::size_t equals = setting.find('=');
+    return entry.substr(0, entry.find('=')) == setting.substr(0, equals);
+  };
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    if (std::none_of(settings.begin(), settings.end(),
+                     [&](const std::string& setting) { return named(text, setting); }))
+      result.emplace_back(text);
+  }
+  result.insert(result.end(), settings.begin(), settings.end());
+  return result;
+}
+
+std::vector<char*> NullTerminated(const std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  pointers.reserve(strings.size() + 1);
+  for (const std::string& s : strings) pointers.push_back(const_cast<char*>(s.c_str()));
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+[[noreturn]] void RunDetachedChild(const char* program, char* const argv[], char* const envp[],
+                                   int pipeFd) {
   ::setsid();  // out of our session: no signals from our terminal
   const pid_t grandchild = ::fork();
   if (grandchild < 0) ReportAndExit(pipeFd, errno);
@@ -42,7 +69,7 @@ std::string SearchPath() {
   sigset_t none;
   ::sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  ::execv(program, argv);
+  ::execve(program, argv, envp);
   ReportAndExit(pipeFd, errno);
 }
 
@@ -53,7 +80,7 @@ bool IsExecutableFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-std::optional<std::string> FindOnPath(const std::string& name) {
+std::optional<std::string> FindOnPath(const std::string& name, bool (*accept)(const std::string&)) {
   const std::string folders = SearchPath();
   std::size_t start = 0;
   while (start <= folders.size()) {
@@ -64,18 +91,21 @@ std::optional<std::string> FindOnPath(const std::string& name) {
       std::string candidate(folder);
       if (candidate.back() != '/') candidate += '/';
       candidate += name;
-      if (IsExecutableFile(candidate)) return candidate;
+      if (accept(candidate)) return candidate;
     }
     start = end + 1;
   }
   return std::nullopt;
 }
 
-int LaunchDetached(const std::string& program, const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
+int LaunchDetached(const std::string& program, const std::vector<std::string>& args,
+                   const std::vector<std::string>& environment) {
+  std::vector<std::string> strings{program};
+  strings.insert(strings.end(), args.begin(), args.end());
+  const std::vector<char*> argv = NullTerminated(strings);
+  // Made before the fork: between fork and exec nothing may allocate.
+  const std::vector<std::string> settings = EnvironmentWith(environment);
+  const std::vector<char*> envp = NullTerminated(settings);
 
   // The program's exec closes this pipe; a failed start writes its errno.
   int pipeFds[2];
@@ -89,7 +119,7 @@ int LaunchDetached(const std::string& program, const std::vector<std::string>& a
   }
   if (child == 0) {
     ::close(pipeFds[0]);
-    RunDetachedChild(program.c_str(), argv.data(), pipeFds[1]);
+    RunDetachedChild(program.c_str(), argv.data(), envp.data(), pipeFds[1]);
   }
   ::close(pipeFds[1]);
   while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {

@@ -1,0 +1,7 @@
+#include "OwnExcel.h"
+
+namespace handoff {
+
+void RegisterOwnExcel() {}  // COM's "Excel.Application": Microsoft Excel
+
+}  // namespace handoff

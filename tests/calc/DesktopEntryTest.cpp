@@ -1,0 +1,114 @@
+// The desktop-entry format: key files, and an Exec line's quoting and
+// field codes.
+#include "calc/DesktopEntry.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing::ElementsAre;
+using Args = std::vector<std::string>;
+
+// ---- key files ----
+
+TEST(KeyFile, ReadsGroupsAndKeysAsWritten) {
+  const calc::TKeyFile file = calc::ParseKeyFile(
+      "# comment\n"
+      "key=before any group\n"
+      "[Default Applications]\r\n"
+      "application/x-a = a.desktop;b.desktop;\r\n"
+      "  application/x-b=b.desktop\n"
+      "no equals sign\n"
+      "\n"
+      "[Added Associations]\n"
+      "application/x-a=c.desktop;\n"
+      "[Default Applications]\n"
+      "application/x-a=d.desktop;\n"
+      "Name[de]=Tabelle\n"
+      "Exec=x \"a b\" \\\\s=\n");
+  ASSERT_EQ(file.size(), 2u);
+  EXPECT_THAT(file.at("Default Applications"),
+              ElementsAre(std::pair("Exec", "x \"a b\" \\\\s="), std::pair("Name[de]", "Tabelle"),
+                          std::pair("application/x-a", "d.desktop;"),
+                          std::pair("application/x-b", "b.desktop")));
+  EXPECT_THAT(file.at("Added Associations"),
+              ElementsAre(std::pair("application/x-a", "c.desktop;")));
+}
+
+TEST(KeyFile, ListsDropEmptyItems) {
+  const struct {
+    const char* value;
+    Args items;
+  } cases[] = {{"", {}},
+               {"a.desktop", {"a.desktop"}},
+               {"a.desktop;b.desktop;", {"a.desktop", "b.desktop"}},
+               {";;a.desktop; ;b.desktop", {"a.desktop", "b.desktop"}}};
+  for (const auto& c : cases) EXPECT_EQ(calc::SplitList(c.value), c.items) << c.value;
+}
+
+// ---- Exec lines ----
+
+TEST(ExecLine, SplitsAsTheDesktopEntryQuotingRulesSay) {
+  const struct {
+    const char* value;  // as written in the file
+    std::optional<Args> args;
+  } cases[] = {
+      {"gnumeric %U", Args{"gnumeric", "%U"}},
+      {"  a\t b  ", Args{"a", "b"}},
+      {"\"/opt/my app/run\" --x", Args{"/opt/my app/run", "--x"}},
+      {R"(sh -c "echo \"\$HOME\" \`id\`")", Args{"sh", "-c", "echo \"$HOME\" `id`"}},
+      {R"(a "back\\\\slash")", Args{"a", "back\\slash"}},  // \\ twice: string, then quoting
+      {R"(a\sb "c\sd")", Args{"a", "b", "c d"}},           // \s: a space, before the quoting
+      {R"(a "x"y)", Args{"a", "xy"}},
+      {R"(a "")", Args{"a", ""}},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {"a \"unterminated", std::nullopt},
+      {"a | b", std::nullopt},
+      {"a; rm x", std::nullopt},
+      {"a $HOME", std::nullopt},
+      {"a 'single'", std::nullopt},
+      {"a >out", std::nullopt},
+      {"a *.xlsx", std::nullopt},
+      // A field code in quotes would reach a shell or split a path: the
+      // entry is refused rather than guessed at.
+      {R"(sh -c "mycalc %f")", std::nullopt},
+      {R"(a "%U")", std::nullopt},
+      {R"(a "--file=%f")", std::nullopt},
+      {R"(a "x"%f)", Args{"a", "x%f"}},  // the code itself unquoted
+      {R"(a "100%%")", Args{"a", "100%%"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(calc::SplitExec(c.value), c.args) << c.value;
+}
+
+TEST(ExecLine, FieldCodesExpandForTheFile) {
+  const std::string file = "/run/x/sheet 1%.xlsx";
+  const std::string url = "file:///run/x/sheet%201%25.xlsx";
+  const struct {
+    Args args;
+    Args expanded;
+  } cases[] = {
+      {{"%f"}, {file}},
+      {{"%F"}, {file}},
+      {{"%u"}, {url}},
+      {{"%U"}, {url}},
+      {{"--file=%f", "100%%"}, {"--file=" + file, "100%"}},
+      {{"%i", "%c", "%k", "%f"}, {"--icon", "sheet-icon", "Sheets", "/apps/s.desktop", file}},
+      {{"-a", "%d", "%D", "%n", "%N", "%v", "%m", "%f"}, {"-a", file}},
+      {{"--new-window"}, {"--new-window", file}},  // no file code: appended
+      {{}, {file}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(calc::FieldCodesValid(c.args));
+    EXPECT_EQ(calc::ExpandFieldCodes(c.args, {file, "Sheets", "sheet-icon", "/apps/s.desktop"}),
+              c.expanded)
+        << testing::PrintToString(c.args);
+  }
+  EXPECT_EQ(calc::ExpandFieldCodes({"%i", "%f"}, {"/f", "", "", ""}), Args{"/f"})
+      << "%i gives nothing without an icon";
+  for (const Args& invalid : {Args{"%x"}, Args{"a%"}, Args{"%f", "%z"}})
+    EXPECT_FALSE(calc::FieldCodesValid(invalid)) << testing::PrintToString(invalid);
+}
+
+}  // namespace
