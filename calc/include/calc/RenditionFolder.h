@@ -4,8 +4,8 @@
 // The folder is opened from "/" one part at a time, following no link,
 // each part checked to be one that only the user or root can change
 // (platform/automation/Folder.h), and then held by its descriptor: the
-// rendition is made in it through that descriptor and libxlsxwriter is
-// given a name that leads there whatever becomes of the path's names
+// rendition is made in it through that descriptor and the workbook is
+// written by a name that leads there whatever becomes of the path's names
 // (TFolder::PinnedPath). The path handed to a program is the one checked,
 // checked again once the rendition is sealed.
 #pragma once
