@@ -46,6 +46,27 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev python3 python3-xlrd python3-openpyxl l
 # (Qt and GoogleTest for Windows, the throwaway Debian root).
 XLS_CACHE=${XLS_QT_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/xls-demo}
 
+# enable_deb_src SOURCE_PACKAGE VERSION: when apt knows no such source
+# package of that version, adds Debian's source packages of the system's
+# suite, its updates and its security updates (where the installed -dev
+# packages come from) to apt. For the scripts that build Debian's sources
+# for Windows.
+enable_deb_src() {
+  apt-cache showsrc "$1" 2>/dev/null | grep -qxF "Version: $2" && return 0
+  local codename sudo=""
+  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Adding Debian's source packages for $codename to apt" >&2
+  printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" \
+    "Suites: $codename $codename-updates" "Components: main" \
+    "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" "" \
+    "Types: deb-src" "URIs: http://deb.debian.org/debian-security" \
+    "Suites: $codename-security" "Components: main" \
+    "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" \
+    | $sudo tee /etc/apt/sources.list.d/xls-demo-deb-src.sources >/dev/null
+  $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+}
+
 # The Release build's configuration, shared by the Release build stage and
 # the Debian packages made from that build, as RELEASE_OPTIONS (cmake's
 # arguments): Debian's build flags with all its hardening (fortified

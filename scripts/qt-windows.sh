@@ -99,22 +99,10 @@ if [ -f "$STAMP" ] && [ "$(cat "$STAMP")" = "$STAMP_TEXT" ]; then
   exit 0
 fi
 
-# The source package of the same suite as the installed host tools; adds
-# that suite's deb-src entry when apt has none.
+# The source package of the same version as the installed host tools.
 fetch_sources() {
   [ -f "$SOURCES/CMakeLists.txt" ] && return 0
-  if ! apt-cache showsrc qt6-base 2>/dev/null \
-      | grep -qx "Version: $QT_DEB_VERSION"; then
-    local codename sudo=""
-    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    echo "Adding Debian's source packages for $codename to apt" >&2
-    printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" \
-      "Suites: $codename" "Components: main" \
-      "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" \
-      | $sudo tee /etc/apt/sources.list.d/xls-demo-deb-src.sources >/dev/null
-    $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
-  fi
+  enable_deb_src qt6-base "$QT_DEB_VERSION"
   local download=$CACHE/src/download
   rm -rf "$download"
   mkdir -p "$download"
