@@ -4,6 +4,7 @@
 //
 //   example_bulk [FILE [ROWS]]    writes ROWS rows (default 10000) of four
 //                                 cells into FILE (default bulk.xls)
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -13,6 +14,9 @@
 #include "platform/Conversions.h"
 
 int main(int argc, char** argv) {
+#ifdef SIGXFSZ  // POSIX: a file-size limit is a write error to report, not the end
+  (void)std::signal(SIGXFSZ, SIG_IGN);
+#endif
   const char* const fileName = argc > 1 ? argv[1] : "bulk.xls";
   try {
     const std::int32_t rows = argc > 2 ? platform::StrToInt(argv[2]) : 10000;

@@ -4,12 +4,16 @@
 //
 //   example_complete FILE    exit status 0 when FILE is complete (now or
 //                            already), 1 when it cannot be completed
+#include <csignal>
 #include <cstdio>
 #include <exception>
 
 #include "excels/Completion.h"
 
 int main(int argc, char** argv) {
+#ifdef SIGXFSZ  // POSIX: a file-size limit is a write error to report, not the end
+  (void)std::signal(SIGXFSZ, SIG_IGN);
+#endif
   if (argc != 2) {
     std::fprintf(stderr, "usage: example_complete FILE\n");
     return 2;

@@ -1,6 +1,7 @@
 // A small report: each kind of cell the writer writes, and column widths.
 //
 //   example_report [FILE]    writes FILE (default report.xls)
+#include <csignal>
 #include <cstdio>
 #include <exception>
 
@@ -9,6 +10,9 @@
 #include "platform/Conversions.h"
 
 int main(int argc, char** argv) {
+#ifdef SIGXFSZ  // POSIX: a file-size limit is a write error to report, not the end
+  (void)std::signal(SIGXFSZ, SIG_IGN);
+#endif
   const char* const fileName = argc > 1 ? argv[1] : "report.xls";
   try {
     // [report]
