@@ -133,11 +133,10 @@ TEST(Reader, CopiesOfASheetKeepTheirTexts) {
 
 // A small generator of other programs' records: id, body length, body.
 Bytes Record(std::uint16_t id, const Bytes& body) {
-  Bytes record = {static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8),
-                  static_cast<std::uint8_t>(body.size()),
-                  static_cast<std::uint8_t>(body.size() >> 8)};
-  record.insert(record.end(), body.begin(), body.end());
-  return record;
+  const Bytes header = {static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8),
+                        static_cast<std::uint8_t>(body.size()),
+                        static_cast<std::uint8_t>(body.size() >> 8)};
+  return Concat({header, body});
 }
 // Cell header: row - 1, column - 1 (words), XF, format, alignment bytes.
 Bytes CellHeader(int row, int column, std::uint8_t xf, std::uint8_t format, std::uint8_t align) {
