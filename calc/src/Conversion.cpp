@@ -1,19 +1,18 @@
 #include "calc/Conversion.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <utility>
 
 #include "XlsxSheet.h"
 #include "calc/Rendition.h"
 #include "excels/RecordFormat.h"
 #include "excels/XlsReader.h"
 #include "platform/Errors.h"
+#include "platform/FileSystem.h"
 
 namespace calc {
 namespace {
@@ -43,51 +42,35 @@ TConversion Count(const excels::TSheet& sheet) {
   return counted;
 }
 
+[[noreturn]] void RefuseCreate(const std::string& out, int error) {
+  throw platform::EFCreateError("Cannot create file " + out + ": " + platform::SystemReason(error));
+}
+
 // A new file in `folder` for the workbook on its way to `out`, with the
 // mode a new file gets.
 std::string NewTemporaryFile(const std::string& folder, const std::string& out) {
-  std::string path = folder + "/.xlsx-XXXXXX";
-  const int fd = ::mkstemp(path.data());
-  if (fd < 0)
-    throw platform::EFCreateError("Cannot create file " + out + ": " + std::strerror(errno));
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  const int modeSet = ::fchmod(fd, 0666 & ~mask);
-  const int error = errno;
-  ::close(fd);
-  if (modeSet != 0) {
-    ::unlink(path.c_str());
-    throw platform::EFCreateError("Cannot create file " + out + ": " + std::strerror(error));
-  }
-  return path;
+  platform::TNewFile made =
+      platform::CreateUniqueFile(folder, ".xlsx-", platform::TNewFileAccess::kAsUsual);
+  if (made.error != 0) RefuseCreate(out, made.error);
+  return std::move(made.path);
 }
 
 // The file written is on the disk before it takes the name `out`.
 void Sync(const std::string& path, const std::string& out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  const bool synced = fd >= 0 && ::fsync(fd) == 0;
-  const int error = errno;
-  if (fd >= 0) ::close(fd);
-  if (!synced)
-    throw platform::EWriteError("Cannot write file " + out + ": " + std::strerror(error));
+  if (const int error = platform::SyncFile(path); error != 0)
+    throw platform::EWriteError("Cannot write file " + out + ": " + platform::SystemReason(error));
 }
 
 // Gives `path` the name `out`, replacing a file there only when `replace`.
 void Rename(const std::string& path, const std::string& out, bool replace) {
-  int renamed = 0;
-  if (replace) {
-    renamed = ::rename(path.c_str(), out.c_str());
-  } else {
-    renamed = ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, out.c_str(), RENAME_NOREPLACE);
-    // A file system without it: a second link fails as well when `out`
-    // exists.
-    if (renamed != 0 && errno == EINVAL) {
-      renamed = ::link(path.c_str(), out.c_str());
-      if (renamed == 0) ::unlink(path.c_str());
-    }
-  }
-  if (renamed != 0)
-    throw platform::EFCreateError("Cannot create file " + out + ": " + std::strerror(errno));
+  if (const int error = platform::RenameFile(path, out, replace); error != 0)
+    RefuseCreate(out, error);
+}
+
+// Whether `path` names anything, a link not followed.
+bool Exists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
 std::string Counted(std::size_t count, const char* one, const char* many) {
@@ -97,8 +80,7 @@ std::string Counted(std::size_t count, const char* one, const char* many) {
 }  // namespace
 
 TConversion ConvertToXlsx(const std::string& source, const std::string& out, bool replace) {
-  struct stat existing {};
-  if (!replace && ::lstat(out.c_str(), &existing) == 0)
+  if (!replace && Exists(out))
     throw platform::EFCreateError("Cannot create file " + out + ": " + std::strerror(EEXIST));
   const excels::TSheet sheet = excels::InspectXlsFile(source);
   if (sheet.state != excels::TSheetState::kComplete) {
@@ -115,14 +97,14 @@ TConversion ConvertToXlsx(const std::string& source, const std::string& out, boo
     Sync(written, out);
     Rename(written, out, replace);
   } catch (const platform::EWriteError& e) {
-    ::unlink(written.c_str());
+    platform::RemoveFile(written);
     // Named as the user knows it.
     std::string message = e.what();
     const std::string named = "Cannot write file " + written;
     if (message.starts_with(named)) message.replace(0, named.size(), "Cannot write file " + out);
     throw platform::EWriteError(message);
   } catch (...) {
-    ::unlink(written.c_str());
+    platform::RemoveFile(written);
     throw;
   }
   return conversion;

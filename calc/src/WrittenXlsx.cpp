@@ -1,16 +1,12 @@
 #include "WrittenXlsx.h"
 
 #include <expat.h>
-#include <fcntl.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -18,6 +14,7 @@
 #include "XlsxWriter.h"
 #include "calc/Rendition.h"
 #include "platform/Errors.h"
+#include "platform/FileSystem.h"
 
 namespace calc {
 namespace {
@@ -308,13 +305,14 @@ void CheckWrittenXlsx(const std::string& path, const TXlsxContent& content) {
   const auto incomplete = [&](const std::string& what) {
     return platform::EWriteError("Cannot write file " + path + ": " + what + " is incomplete");
   };
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0)
-    throw platform::EWriteError("Cannot write file " + path + ": " + std::strerror(errno));
+  const platform::TDescriptor file = platform::OpenForReading(path);
+  if (file.fd < 0)
+    throw platform::EWriteError("Cannot write file " + path + ": " +
+                                platform::SystemReason(file.error));
   // The archive owns the descriptor once opened.
-  const TArchive archive(zip_fdopen(fd, ZIP_RDONLY | ZIP_CHECKCONS, nullptr), zip_discard);
+  const TArchive archive(zip_fdopen(file.fd, ZIP_RDONLY | ZIP_CHECKCONS, nullptr), zip_discard);
   if (!archive) {
-    ::close(fd);
+    platform::CloseDescriptor(file.fd);
     throw incomplete("the workbook");
   }
   const auto indexOf = [&](const char* name) {

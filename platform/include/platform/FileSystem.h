@@ -1,0 +1,72 @@
+/// @file
+/// Steps on files by name that the standard library lacks: a new file of
+/// a name no other has, its bytes made durable, a rename that never
+/// replaces, a copy into a file that stays the file it is, and a
+/// descriptor for C libraries that take one.
+///
+/// A step that can fail returns the system's error code (errno on POSIX
+/// systems, GetLastError() on Windows), 0 when done; SystemReason gives the
+/// words for it, so that each caller names the file as its user knows it.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+/// The system's words for the error code `error` (strerror; on Windows
+/// FormatMessage's text without its trailing period).
+std::string SystemReason(int error);
+
+/// Who may read and write a new file.
+enum class TNewFileAccess {
+  kOwnerOnly,  // its owner only (0600)
+  kAsUsual,    // as any new file (0666 less the umask; on Windows both
+               // are the folder's inherited access)
+};
+
+/// A new file: its path, or the error code when none was made.
+struct TNewFile {
+  std::string path;
+  int error = 0;
+};
+
+/// Makes the new empty file "<folder>/<prefix>XXXXXX" (six random letters
+/// and digits) with `access`, and closes it. No file is left on failure.
+TNewFile CreateUniqueFile(const std::string& folder, const std::string& prefix,
+                          TNewFileAccess access);
+
+/// Writes what the file `path` holds through to the disk (a link is not
+/// followed). Returns 0, else the error code.
+int SyncFile(const std::string& path);
+
+/// Gives the file `from` the name `to`, replacing a file there only when
+/// `replace`. Where the file system cannot rename without replacing, `to`
+/// is made a second link and `from` removed. Returns 0, else the error
+/// code (EEXIST, ERROR_ALREADY_EXISTS when `to` exists and not `replace`).
+int RenameFile(const std::string& from, const std::string& to, bool replace);
+
+/// Removes the file `path`; a failure goes unreported.
+void RemoveFile(const std::string& path);
+
+/// Replaces the content of the file `to` (made when missing, with mode
+/// 0666 less the umask) with that of the file `from`; `to` stays the file
+/// it is (its inode, owner and mode). Links are not followed. Returns 0,
+/// else the error code of the step that failed, also of closing `to`.
+int CopyFileInto(const std::string& from, const std::string& to);
+
+/// A descriptor of the C runtime library: the descriptor, or -1 and the
+/// error code.
+struct TDescriptor {
+  int fd = -1;
+  int error = 0;
+};
+
+/// Opens the file `path` for reading in binary mode, a link not followed,
+/// not inherited by started programs, as a C runtime descriptor for
+/// libraries that take one (libzip's zip_fdopen).
+TDescriptor OpenForReading(const std::string& path);
+
+/// Closes a descriptor OpenForReading gave; a failure goes unreported.
+void CloseDescriptor(int fd);
+
+}  // namespace platform

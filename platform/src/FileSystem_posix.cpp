@@ -1,0 +1,108 @@
+// Steps on files by name on Linux and other POSIX systems.
+#include "platform/FileSystem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace platform {
+namespace {
+
+constexpr std::size_t kPiece = std::size_t{64} * 1024;  // copied at a time
+
+// A descriptor, closed with its owner.
+class TFd {
+ public:
+  explicit TFd(int fd) : fd_(fd) {}
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  ~TFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  explicit operator bool() const { return fd_ >= 0; }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// Writes all of `count` bytes; false with errno set on a failure.
+bool WriteAll(int fd, const char* bytes, std::size_t count) {
+  for (std::size_t done = 0; done < count;) {
+    const ssize_t written = ::write(fd, bytes + done, count - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return false;
+    done += static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string SystemReason(int error) { return std::strerror(error); }
+
+TNewFile CreateUniqueFile(const std::string& folder, const std::string& prefix,
+                          TNewFileAccess access) {
+  TNewFile made{folder + "/" + prefix + "XXXXXX"};
+  const TFd fd(::mkstemp(made.path.data()));
+  if (!fd) return {"", errno};
+  if (access == TNewFileAccess::kOwnerOnly) return made;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd.get(), 0666 & ~mask) != 0) {
+    const int error = errno;
+    ::unlink(made.path.c_str());
+    return {"", error};
+  }
+  return made;
+}
+
+int SyncFile(const std::string& path) {
+  const TFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  return fd && ::fsync(fd.get()) == 0 ? 0 : errno;
+}
+
+int RenameFile(const std::string& from, const std::string& to, bool replace) {
+  if (replace) return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL) return errno;
+  // A file system without it: a second link fails as well when `to`
+  // exists.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  ::unlink(from.c_str());
+  return 0;
+}
+
+void RemoveFile(const std::string& path) { ::unlink(path.c_str()); }
+
+int CopyFileInto(const std::string& from, const std::string& to) {
+  const TFd in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!in) return errno;
+  TFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!out) return errno;
+  std::vector<char> piece(kPiece);
+  for (;;) {
+    const ssize_t n = ::read(in.get(), piece.data(), piece.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    if (!WriteAll(out.get(), piece.data(), static_cast<std::size_t>(n))) return errno;
+  }
+  return ::close(out.release()) == 0 ? 0 : errno;
+}
+
+TDescriptor OpenForReading(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  return fd >= 0 ? TDescriptor{fd, 0} : TDescriptor{-1, errno};
+}
+
+void CloseDescriptor(int fd) { ::close(fd); }
+
+}  // namespace platform

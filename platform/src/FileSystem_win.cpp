@@ -1,0 +1,125 @@
+// Steps on files by name on Windows.
+#include "platform/FileSystem.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+namespace {
+
+constexpr DWORD kPiece = 64 * 1024;  // copied at a time
+
+// A handle, closed with its owner.
+class THandle {
+ public:
+  explicit THandle(HANDLE handle) : handle_(handle) {}
+  THandle(const THandle&) = delete;
+  THandle& operator=(const THandle&) = delete;
+  ~THandle() {
+    if (*this) CloseHandle(handle_);
+  }
+  explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+  HANDLE release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
+
+ private:
+  HANDLE handle_;
+};
+
+int LastError() { return static_cast<int>(GetLastError()); }
+
+HANDLE Open(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
+  return CreateFileA(path.c_str(), access, share, nullptr, disposition,
+                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+std::string RandomLetters() {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+  std::string letters(6, ' ');
+  for (char& letter : letters) letter = kLetters[pick(random)];
+  return letters;
+}
+
+bool WriteAll(HANDLE file, const char* bytes, DWORD count) {
+  for (DWORD done = 0; done < count;) {
+    DWORD written = 0;
+    if (!WriteFile(file, bytes + done, count - done, &written, nullptr)) return false;
+    done += written;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string SystemReason(int error) {
+  char buffer[512];
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                static_cast<DWORD>(error), 0, buffer, sizeof buffer, nullptr);
+  while (length > 0 &&
+         (static_cast<unsigned char>(buffer[length - 1]) <= ' ' || buffer[length - 1] == '.'))
+    --length;
+  if (length == 0) return "System error " + std::to_string(error);
+  return std::string(buffer, length);
+}
+
+TNewFile CreateUniqueFile(const std::string& folder, const std::string& prefix, TNewFileAccess) {
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::string path = folder + "\\" + prefix + RandomLetters();
+    const THandle file(Open(path, GENERIC_WRITE, 0, CREATE_NEW));
+    if (file) return {path, 0};
+    if (GetLastError() != ERROR_FILE_EXISTS) return {"", LastError()};
+  }
+  return {"", ERROR_FILE_EXISTS};
+}
+
+int SyncFile(const std::string& path) {
+  const THandle file(Open(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING));
+  return file && FlushFileBuffers(file.get()) ? 0 : LastError();
+}
+
+int RenameFile(const std::string& from, const std::string& to, bool replace) {
+  const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+  return MoveFileExA(from.c_str(), to.c_str(), flags) ? 0 : LastError();
+}
+
+void RemoveFile(const std::string& path) { DeleteFileA(path.c_str()); }
+
+int CopyFileInto(const std::string& from, const std::string& to) {
+  const THandle in(Open(from, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+  if (!in) return LastError();
+  THandle out(Open(to, GENERIC_WRITE, 0, OPEN_ALWAYS));
+  if (!out || !SetEndOfFile(out.get())) return LastError();
+  std::vector<char> piece(kPiece);
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(in.get(), piece.data(), kPiece, &n, nullptr)) return LastError();
+    if (n == 0) break;
+    if (!WriteAll(out.get(), piece.data(), n)) return LastError();
+  }
+  return CloseHandle(out.release()) ? 0 : LastError();
+}
+
+TDescriptor OpenForReading(const std::string& path) {
+  THandle file(Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+  if (!file) return {-1, LastError()};
+  // Binary: libzip reads the bytes as they are.
+  const int fd =
+      _open_osfhandle(reinterpret_cast<std::intptr_t>(file.get()), _O_RDONLY | _O_BINARY);
+  if (fd < 0) return {-1, ERROR_TOO_MANY_OPEN_FILES};
+  file.release();
+  return {fd, 0};
+}
+
+void CloseDescriptor(int fd) { _close(fd); }
+
+}  // namespace platform
