@@ -87,7 +87,7 @@ TCompletionPlan PlanEnding(const TSheetSummary& sheet) {
 
 // A FORMULA record whose STRING record never came, whole, is cut with what
 // follows it: the EOF record after it would make it damage.
-TCompletionPlan CutTextlessFormula(const TSheetSummary& sheet, TCompletionPlan plan) {
+TCompletionPlan CutTextlessFormula(const TSheetSummary& sheet, const TCompletionPlan& plan) {
   const std::size_t formula = *sheet.textlessFormula;
   return {TEnding::kTorn, formula, plan.keep + plan.tornBytes - formula,
           plan.problem + "; the FORMULA record at byte " + std::to_string(formula) +
@@ -106,7 +106,7 @@ TCompletionPlan PlanCompletion(const TSheetSummary& sheet) {
   TCompletionPlan plan = PlanEnding(sheet);
   if (sheet.textlessFormula &&
       (plan.ending == TEnding::kUnterminated || plan.ending == TEnding::kTorn)) {
-    return CutTextlessFormula(sheet, std::move(plan));
+    return CutTextlessFormula(sheet, plan);
   }
   return plan;
 }
