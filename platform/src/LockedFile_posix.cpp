@@ -58,18 +58,16 @@ TLockedFile::TLockedFile(const std::string& path) : path_(path) {
 
 TLockedFile::~TLockedFile() { ::close(fd_); }
 
-std::string TLockedFile::ReadFirst(std::size_t count) {
-  std::string bytes(count, '\0');
+std::size_t TLockedFile::ReadAt(std::size_t offset, char* out, std::size_t count) {
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t got = ::pread(fd_, bytes.data() + done, count - done, static_cast<off_t>(done));
+    const ssize_t got = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) FailOpen(path_, std::strerror(errno));
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
   }
-  bytes.resize(done);
-  return bytes;
+  return done;
 }
 
 void TLockedFile::WriteAt(std::size_t offset, std::string_view bytes) {

@@ -115,22 +115,20 @@ TLockedFile::TLockedFile(const std::string& path) : path_(path) {
 
 TLockedFile::~TLockedFile() { ::CloseHandle(handle_); }
 
-std::string TLockedFile::ReadFirst(std::size_t count) {
-  std::string bytes(count, '\0');
+std::size_t TLockedFile::ReadAt(std::size_t offset, char* out, std::size_t count) {
   std::size_t done = 0;
   while (done < count) {
-    OVERLAPPED at = At(done);
+    OVERLAPPED at = At(offset + done);
     DWORD got = 0;
     const auto want = static_cast<DWORD>(std::min(count - done, kLargestCall));
-    if (!::ReadFile(handle_, bytes.data() + done, want, &got, &at)) {
+    if (!::ReadFile(handle_, out + done, want, &got, &at)) {
       if (::GetLastError() == ERROR_HANDLE_EOF) break;
       FailOpen(path_, LastErrorText());
     }
     if (got == 0) break;
     done += got;
   }
-  bytes.resize(done);
-  return bytes;
+  return done;
 }
 
 void TLockedFile::WriteAt(std::size_t offset, std::string_view bytes) {

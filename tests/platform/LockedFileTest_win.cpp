@@ -42,7 +42,8 @@ TEST_F(WindowsLockedFile, ReadersStayWritersAreRefusedAndNamed) {
     try {
       platform::TLockedFile file(Path("a.xls"));
       EXPECT_EQ(c.refusal, "") << "opened";
-      EXPECT_EQ(file.ReadFirst(8), "old");
+      char bytes[8];
+      EXPECT_EQ(std::string(bytes, file.ReadAt(0, bytes, sizeof bytes)), "old");
     } catch (const platform::EWriteError& e) {
       EXPECT_EQ(e.what(), "Cannot write file " + Path("a.xls") + ": " + c.refusal);
     }

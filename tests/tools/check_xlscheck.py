@@ -506,11 +506,13 @@ class Memory(Folder):
                 self.assertEqual(os.path.getsize(path), size)
 
     def test_a_file_larger_than_memory_is_walked_in_little(self):
-        # a sheet of 1 GiB the reader takes: its summary and listing walk it
-        # block by block; completing it reads it whole
-        path = self.sparse(BOF, 1 << 30)
+        # a sheet of 1 GiB the reader takes, of BOF and DIMENSIONS records
+        # and a torn one: its summary, listing and completion walk it block
+        # by block
+        size = 1 << 30
+        path = self.sparse(BOF, size)
         problem = "the record at byte %d runs past the end of the file (2 bytes left)" % (
-            (1 << 30) - 2)
+            size - 2)
         checked = run(path, preexec_fn=self.limit)
         self.assertEqual((checked.returncode, checked.stderr), (1, ""))
         self.assertIn("problem: " + problem, checked.stdout.splitlines())
@@ -518,11 +520,15 @@ class Memory(Folder):
         self.assertEqual((listed.returncode, listed.stdout, listed.stderr),
                          (1, "", "xlscheck: %s: %s\n" % (path, problem)))
         result = run("--complete", path, preexec_fn=self.limit)
-        self.assertEqual((result.returncode, result.stderr),
-                         (2, "xlscheck: Cannot open file %s: Not enough memory\n" % path))
-        self.assertEqual(os.path.getsize(path), 1 << 30)
+        records = 1 + (size - 2 - len(BOF)) // 4
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (
+            0, "%s completed: kept %d bytes (%d records, 0 cells), dropped the last 2 bytes, "
+               "appended the EOF record\n" % (path, size - 2, records), ""))
+        self.assertEqual(os.path.getsize(path), size - 2 + len(EOF))
         with open(path, "rb") as f:
             self.assertEqual(f.read(len(BOF) + 4), BOF + bytes(4))
+            f.seek(size - 2)
+            self.assertEqual(f.read(), EOF)
 
 
 class Output(Folder):

@@ -32,6 +32,27 @@ std::string EofRecord() {
   return {reinterpret_cast<const char*>(eof), sizeof eof};
 }
 
+std::string RecordOf(std::uint16_t id, const std::string& body) {
+  const char header[] = {static_cast<char>(id & 0xFF), static_cast<char>(id >> 8),
+                         static_cast<char>(body.size() & 0xFF),
+                         static_cast<char>(body.size() >> 8)};
+  return std::string(header, sizeof header) + body;
+}
+
+// A FORMULA record at row 4, column 1 whose text result is in the STRING
+// record that must follow it: cell header, result, flags, no tokens.
+std::string TextFormula() {
+  using namespace std::string_literals;
+  return RecordOf(excels::record::kFormula, "\x03\x00\x00\x00\x00\x00\x00"s +
+                                                "\x00\x00\x00\x00\x00\x00\xFF\xFF"s + "\x00\x00"s);
+}
+
+std::string TextResult() {
+  return RecordOf(excels::record::kString,
+                  "\x03"
+                  "abc");
+}
+
 // Thrown by the step hook to stop the completion there.
 struct TStop {};
 
@@ -69,22 +90,42 @@ class CompleteFileTest : public ::testing::Test {
     return names;
   }
 
-  // What killed writers leave: (name, file, the file completed).
+  // What killed writers leave: (name, file, the file completed, the plan's
+  // problem).
   struct Case {
     const char* name;
-    std::string before, completed;
+    std::string before, completed, problem;
   };
   std::vector<Case> Cases() const {
     const std::size_t lastRecord =
         whole_.size() - excels::record::kRecordHeaderSize - excels::record::kNumberBodySize;
     const std::string upToLast = whole_.substr(0, lastRecord);
+    const std::string formula = TextFormula(), result = TextResult();
+    const std::string endsAt = "the file ends at byte ";
+    const std::string runsPast = " runs past the end of the file (";
+    const std::string dropped = "; the FORMULA record at byte " + std::to_string(whole_.size()) +
+                                " has a text result but no STRING record after it, so completing "
+                                "drops that record";
     return {
-        {"unterminated", whole_, whole_ + EofRecord()},
+        {"unterminated", whole_, whole_ + EofRecord(),
+         endsAt + std::to_string(whole_.size()) + " without an EOF record"},
         {"torn in the last record's header", whole_.substr(0, lastRecord + 3),
-         upToLast + EofRecord()},
+         upToLast + EofRecord(),
+         "the record at byte " + std::to_string(lastRecord) + runsPast + "3 bytes left)"},
         // More bytes than the EOF record's are left after it until the cut.
         {"torn in the last record's body", whole_.substr(0, lastRecord + 11),
-         upToLast + EofRecord()},
+         upToLast + EofRecord(),
+         "the record at byte " + std::to_string(lastRecord) + runsPast + "11 bytes left)"},
+        {"unterminated after a formula's text result", whole_ + formula + result,
+         whole_ + formula + result + EofRecord(),
+         endsAt + std::to_string((whole_ + formula + result).size()) + " without an EOF record"},
+        // The EOF record right after the formula would be damage.
+        {"unterminated before a formula's text result", whole_ + formula, whole_ + EofRecord(),
+         endsAt + std::to_string((whole_ + formula).size()) + " without an EOF record" + dropped},
+        {"torn in a formula's text result", whole_ + formula + result.substr(0, 5),
+         whole_ + EofRecord(),
+         "the record at byte " + std::to_string((whole_ + formula).size()) + runsPast +
+             "5 bytes left)" + dropped},
     };
   }
 
@@ -102,7 +143,9 @@ TEST_F(CompleteFileTest, CompletesTheSameFile) {
     const std::string id = FileId(path_);
     ASSERT_NE(id, "unknown");
     const excels::TCompletion completion = excels::CompleteFile(path_);
+    EXPECT_EQ(completion.plan.problem, c.problem);
     EXPECT_EQ(completion.plan.keep + EofRecord().size(), c.completed.size());
+    EXPECT_EQ(completion.records + 1, excels::InspectSheet(c.completed).records);
     EXPECT_EQ(Read(path_), c.completed);
     EXPECT_EQ(Read(link), c.completed);
     EXPECT_EQ(FileId(path_), id);

@@ -59,7 +59,10 @@ std::size_t CellCount(const TSheetSummary& sheet) {
 
 }  // namespace
 
-TCompletionPlan PlanCompletion(const TSheetSummary& sheet) {
+namespace {
+
+// How the sheet's records end, the last one taken for whole.
+TCompletionPlan PlanEnding(const TSheetSummary& sheet) {
   switch (sheet.state) {
     case TSheetState::kComplete: return {TEnding::kComplete, sheet.wholeLength, 0, ""};
     case TSheetState::kUnterminated:
@@ -82,24 +85,54 @@ TCompletionPlan PlanCompletion(const TSheetSummary& sheet) {
   return {TEnding::kTorn, sheet.wholeLength, tail.size(), sheet.problem};
 }
 
+// A FORMULA record whose STRING record never came, whole, is cut with what
+// follows it: the EOF record after it would make it damage.
+TCompletionPlan CutTextlessFormula(const TSheetSummary& sheet, const TCompletionPlan& plan) {
+  const std::size_t formula = *sheet.textlessFormula;
+  return {TEnding::kTorn, formula, plan.keep + plan.tornBytes - formula,
+          plan.problem + "; the FORMULA record at byte " + std::to_string(formula) +
+              " has a text result but no STRING record after it, so completing drops that record"};
+}
+
+// The whole records the completion keeps: all but a FORMULA record cut.
+std::size_t KeptRecords(const TSheetSummary& sheet, const TCompletionPlan& plan) {
+  return plan.ending == TEnding::kTorn && plan.keep < sheet.wholeLength ? sheet.records - 1
+                                                                        : sheet.records;
+}
+
+}  // namespace
+
+TCompletionPlan PlanCompletion(const TSheetSummary& sheet) {
+  TCompletionPlan plan = PlanEnding(sheet);
+  if (sheet.textlessFormula &&
+      (plan.ending == TEnding::kUnterminated || plan.ending == TEnding::kTorn)) {
+    return CutTextlessFormula(sheet, plan);
+  }
+  return plan;
+}
+
 TCompletion CompleteFile(const std::string& path, const std::function<void(TStep)>& afterStep) {
   const auto step = [&](TStep done) {
     if (afterStep) afterStep(done);
   };
   platform::TLockedFile file(path);
+  const TReadFileAt readAt = [&file](std::size_t offset, char* out, std::size_t count) {
+    return file.ReadAt(offset, out, count);
+  };
   TCompletion completion;
-  std::string tail;  // the torn record's bytes, after the whole records
   try {
     TCellCounter counter;
-    const TSheetSummary sheet =
-        WalkSheet(file.ReadFirst(BytesToInspect(file.Size())), file.Size(), counter);
-    completion = {PlanCompletion(sheet), sheet.records, CellCount(sheet)};
-    if (completion.plan.ending == TEnding::kTorn) tail = sheet.tail;
+    const TSheetSummary sheet = WalkSheet(readAt, file.Size(), counter);
+    const TCompletionPlan plan = PlanCompletion(sheet);
+    completion = {plan, KeptRecords(sheet, plan), CellCount(sheet)};
   } catch (const std::bad_alloc&) {
     throw NotEnoughMemoryFor(path);
   }
   const TCompletionPlan& plan = completion.plan;
   if (plan.ending != TEnding::kUnterminated && plan.ending != TEnding::kTorn) return completion;
+  // The bytes the completion overwrites and cuts, to put back should it fail.
+  std::string tail(plan.tornBytes, '\0');
+  tail.resize(readAt(plan.keep, tail.data(), tail.size()));
   step(TStep::kChecked);
 
   std::uint8_t eof[record::kEofSize];

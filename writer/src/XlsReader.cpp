@@ -93,44 +93,42 @@ class TMemorySource final : public TSource {
   std::string_view bytes_;
 };
 
-class TFileSource final : public TSource {
+// A file read through the caller's TReadFileAt, block by block from its
+// start.
+class TReadAtSource final : public TSource {
  public:
-  explicit TFileSource(const std::string& fileName)
-      : file_(platform::TFileReader::Open(fileName)),
-        left_(BytesToInspect(file_->FileSize())),
+  TReadAtSource(const TReadFileAt& readAt, std::size_t fileSize)
+      : readAt_(readAt),
+        left_(BytesToInspect(fileSize)),
         buffer_(new std::uint8_t[kBlockSize + kLongestRecord]) {
     begin_ = end_ = buffer_.get();
   }
-  std::size_t FileSize() const { return file_->FileSize(); }
 
   bool More() override {
     const auto kept = static_cast<std::size_t>(end_ - begin_);
     std::memmove(buffer_.get(), begin_, kept);
     begin_ = buffer_.get();
     end_ = begin_ + kept;
-    std::size_t room = std::min(kBlockSize + kLongestRecord - kept, left_);
-    bool more = false;
-    while (room > 0) {  // a file cut shorter meanwhile gives what is left
-      const std::size_t got = file_->Read(reinterpret_cast<char*>(buffer_.get()) + kept, room);
-      if (got == 0) break;
-      end_ += got;
-      room -= got;
-      left_ -= got;
-      more = true;
-      if (static_cast<std::size_t>(end_ - begin_) >= kFormatHead) break;  // enough to go on
-    }
-    return more;
+    const std::size_t room = std::min(kBlockSize + kLongestRecord - kept, left_);
+    // A file cut shorter meanwhile gives what is left.
+    const std::size_t got =
+        room == 0 ? 0 : readAt_(next_, reinterpret_cast<char*>(buffer_.get()) + kept, room);
+    end_ += got;
+    next_ += got;
+    left_ = got < room ? 0 : left_ - got;
+    return got > 0;
   }
 
   std::string ReadAt(std::size_t offset, std::size_t count) override {
     std::string bytes(count, '\0');
-    bytes.resize(file_->ReadAt(offset, bytes.data(), count));
+    bytes.resize(readAt_(offset, bytes.data(), count));
     return bytes;
   }
 
  private:
-  std::unique_ptr<platform::TFileReader> file_;
-  std::size_t left_;  // bytes still to be read
+  const TReadFileAt& readAt_;
+  std::size_t next_ = 0;  // the offset of the next byte to read
+  std::size_t left_;      // bytes still to be read
   std::unique_ptr<std::uint8_t[]> buffer_;
 };
 
@@ -358,6 +356,7 @@ class TRecordWalker {
     const std::size_t pos = source_.Used();
     const auto left = static_cast<std::size_t>(source_.end() - source_.begin());
     summary_.fileSize = pos + left;
+    if (pendingText_) summary_.textlessFormula = pendingPos_;
     if (left > 0) {
       summary_.tail.assign(reinterpret_cast<const char*>(source_.begin()), left);
       Fail(pos, "the record at byte " + std::to_string(pos) + " runs past the end of the file (" +
@@ -547,17 +546,29 @@ TSheetSummary WalkBytes(std::string_view bytes, std::size_t fileSize, Visitor& v
 }
 
 template <typename Visitor>
-TSheetSummary WalkFile(const std::string& fileName, Visitor& visitor) {
+TSheetSummary WalkReadAt(const TReadFileAt& readAt, std::size_t fileSize, Visitor& visitor) {
   TSheetSummary summary;
-  TFileSource source(fileName);
-  TRecordWalker<Visitor>(source, visitor, summary).Walk(source.FileSize());
+  TReadAtSource source(readAt, fileSize);
+  TRecordWalker<Visitor>(source, visitor, summary).Walk(fileSize);
   return summary;
+}
+
+template <typename Visitor>
+TSheetSummary WalkFile(const std::string& fileName, Visitor& visitor) {
+  const std::unique_ptr<platform::TFileReader> file = platform::TFileReader::Open(fileName);
+  return WalkReadAt([&file](std::size_t offset, char* out,
+                            std::size_t count) { return file->ReadAt(offset, out, count); },
+                    file->FileSize(), visitor);
 }
 
 }  // namespace
 
 TSheetSummary WalkSheet(std::string_view bytes, std::size_t fileSize, TSheetVisitor& visitor) {
   return WalkBytes(bytes, fileSize, visitor);
+}
+
+TSheetSummary WalkSheet(const TReadFileAt& readAt, std::size_t fileSize, TSheetVisitor& visitor) {
+  return WalkReadAt(readAt, fileSize, visitor);
 }
 
 TSheetSummary WalkXlsFile(const std::string& fileName, TSheetVisitor& visitor) {

@@ -34,10 +34,11 @@ class TLockedFile {
   /// The file's size when it was opened and locked.
   std::size_t Size() const { return size_; }
 
-  /// The file's first `count` bytes (fewer if it is shorter). Throws
-  /// EFOpenError "Cannot open file <path>: <reason>" on a failed read, and
-  /// std::bad_alloc.
-  std::string ReadFirst(std::size_t count);
+  /// Reads up to `count` bytes at byte `offset` into `out`, through the
+  /// locked descriptor: how many it read, fewer only at the end of the
+  /// file. Throws EFOpenError "Cannot open file <path>: <reason>" on a
+  /// failed read.
+  std::size_t ReadAt(std::size_t offset, char* out, std::size_t count);
 
   /// @name Mending
   /// Each throws EWriteError "Cannot write file <path>: <reason>" on

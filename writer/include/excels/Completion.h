@@ -4,7 +4,10 @@
 /// A writer that dies with its file open leaves whole records and no EOF
 /// record (unterminated), or, when the system stopped it inside a write,
 /// whole records and the first part of one more (a torn tail). Both are
-/// mended by keeping the whole records and appending the EOF record.
+/// mended by keeping the whole records and appending the EOF record. A
+/// FORMULA record with a text result at the end, whose STRING record never
+/// came or came in part, is part of the tail: it is cut too, and the plan's
+/// problem says so, since the EOF record right after it would be damage.
 ///
 /// Anything else is damage that cutting would not mend, or a file of another
 /// format, and is refused: a file that does not start with a whole worksheet
@@ -71,10 +74,11 @@ struct TCompletion {
 /// Completes the file `path` in place when it is unterminated or torn, and
 /// tells what it found; leaves any other file as it was. The file is opened
 /// for reading and writing with the user's own rights and locked (see
-/// platform::TLockedFile), read and checked through that one descriptor,
+/// platform::TLockedFile), walked block by block and checked through that
+/// one descriptor (memory: a block and a record, whatever the file's size),
 /// and mended by the steps of TStep, each followed by a call of `afterStep`
 /// (a test stops the work there by throwing). Throws what TLockedFile
-/// throws, and NotEnoughMemoryFor(path) when the file does not fit in
+/// throws, and NotEnoughMemoryFor(path) when not even a block fits in
 /// memory. A mending step that fails (a full disk, a file-size limit) puts
 /// back the bytes it overwrote and cuts the file to its old length before
 /// its EWriteError is thrown, so the file is byte for byte as it was.

@@ -40,6 +40,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -206,6 +207,10 @@ struct TSheetSummary {
   /// the bytes from wholeLength to the end (fewer than a record's
   /// header and longest body).
   std::string tail;
+  /// When the file ends without an EOF record after a FORMULA record with a
+  /// text result, before its STRING record is whole: the byte where that
+  /// FORMULA record starts (the sheet's sound part ends there).
+  std::optional<std::size_t> textlessFormula;
 };
 
 /// What the reader found in a file: the summary, the cells, the widths and
@@ -248,11 +253,20 @@ class TSheetVisitor {
 /// on the bytes' account.
 TSheetSummary WalkSheet(std::string_view bytes, std::size_t fileSize, TSheetVisitor& visitor);
 
-/// As WalkSheet, for the file `fileName`, reading it block by block: no more
-/// than BytesToInspect of its size when it was opened, and nothing after
-/// the EOF record. Memory: a block and a record, whatever the file's size.
-/// Throws EFOpenError "Cannot open file <name>: <reason>" when it cannot be
-/// read (missing, no access, not a regular file, a failed read).
+/// Reads up to `count` bytes of a file at byte `offset` into `out`: how many
+/// it read, fewer only at the end of the file.
+using TReadFileAt = std::function<std::size_t(std::size_t offset, char* out, std::size_t count)>;
+
+/// As WalkSheet, for a file of `fileSize` bytes (its size when it was
+/// opened) that the caller has open and reads through `readAt`, block by
+/// block: no more than BytesToInspect(fileSize) bytes, and nothing after the
+/// EOF record. Memory: a block and a record, whatever the file's size.
+/// Throws what `readAt` throws.
+TSheetSummary WalkSheet(const TReadFileAt& readAt, std::size_t fileSize, TSheetVisitor& visitor);
+
+/// As WalkSheet with a TReadFileAt, for the file `fileName`. Throws
+/// EFOpenError "Cannot open file <name>: <reason>" when it cannot be read
+/// (missing, no access, not a regular file, a failed read).
 TSheetSummary WalkXlsFile(const std::string& fileName, TSheetVisitor& visitor);
 
 /// Reads `bytes` up to the EOF record or the first problem. Never throws on
