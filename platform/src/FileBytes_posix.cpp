@@ -79,18 +79,6 @@ TFileReader::TFileReader(std::string path, std::unique_ptr<Handle> handle, std::
 
 TFileReader::~TFileReader() = default;
 
-std::size_t TFileReader::Read(char* out, std::size_t count) {
-  for (;;) {
-    const ssize_t got = ::read(handle_->fd, out, count);
-    if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) RefuseOpen(path_, std::strerror(errno));
-  }
-}
-
-}  // namespace platform
-
-namespace platform {
-
 std::size_t TFileReader::ReadAt(std::size_t offset, char* out, std::size_t count) {
   std::size_t done = 0;
   while (done < count) {

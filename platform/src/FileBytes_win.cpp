@@ -83,17 +83,6 @@ TFileReader::TFileReader(std::string path, std::unique_ptr<Handle> handle, std::
 
 TFileReader::~TFileReader() = default;
 
-std::size_t TFileReader::Read(char* out, std::size_t count) {
-  const auto want = static_cast<DWORD>(std::min<std::size_t>(count, DWORD{1} << 30));
-  DWORD got = 0;
-  if (!::ReadFile(handle_->handle, out, want, &got, nullptr)) RefuseOpenForLastError(path_);
-  return got;
-}
-
-}  // namespace platform
-
-namespace platform {
-
 std::size_t TFileReader::ReadAt(std::size_t offset, char* out, std::size_t count) {
   std::size_t done = 0;
   while (done < count) {

@@ -65,14 +65,9 @@ class TFileReader {
   /// The file's size when it was opened.
   std::size_t FileSize() const { return fileSize_; }
 
-  /// Reads the next bytes, at most `count`, into `out`: how many it read,
-  /// 0 at the end of the file. Throws EFOpenError "Cannot open file <path>:
-  /// <system reason>" on a failed read.
-  std::size_t Read(char* out, std::size_t count);
-
-  /// Reads up to `count` bytes at byte `offset` into `out`, wherever the
-  /// reading stands (which it may move on Windows): how many it read, fewer
-  /// at the end of the file. Throws as Read does.
+  /// Reads up to `count` bytes at byte `offset` into `out`: how many it
+  /// read, fewer at the end of the file. Throws EFOpenError "Cannot open
+  /// file <path>: <system reason>" on a failed read.
   std::size_t ReadAt(std::size_t offset, char* out, std::size_t count);
 
  private:
