@@ -57,7 +57,7 @@ class TXlsxStyles {
     return std::size_t{cell.format & 63U} << 3 | (cell.alignment & 7U);
   }
 
-  std::array<std::optional<std::uint16_t>, 64 * 8> made_{};
+  std::array<std::optional<std::uint16_t>, std::size_t{64} * 8> made_{};
   std::vector<TXlsxStyle> styles_;
 };
 

@@ -147,8 +147,10 @@ std::string Columns(const std::vector<std::optional<std::uint16_t>>& widths) {
   for (std::size_t i = 0; i < widths.size(); ++i) {
     if (!widths[i]) continue;
     const std::string column = std::to_string(i + 1);
-    text += R"(<col min=")" + column + R"(" max=")" + column + R"(" width=")" +
-            NumberText(*widths[i] / 256.0) + R"(" customWidth="1")";
+    text.append(R"(<col min=")").append(column).append(R"(" max=")").append(column);
+    text.append(R"(" width=")")
+        .append(NumberText(*widths[i] / 256.0))
+        .append(R"(" customWidth="1")");
     text += *widths[i] == 0 ? R"( hidden="1"/>)" : "/>";
   }
   return text.empty() ? text : "<cols>" + text + "</cols>";

@@ -440,7 +440,7 @@ Bytes BofOfVersion(const char* version) {
 // A compound document of 512-byte sectors whose directory (sector 0) holds
 // the root entry and the stream `stream`.
 Bytes CompoundDocument(std::string_view stream) {
-  Bytes file(3 * 512, 0);
+  Bytes file(std::size_t{3} * 512, 0);
   const Bytes magic = Hex("D0 CF 11 E0 A1 B1 1A E1");
   std::copy(magic.begin(), magic.end(), file.begin());
   file[30] = 9;  // sectors of 2^9 bytes
