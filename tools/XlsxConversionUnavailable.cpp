@@ -5,8 +5,7 @@
 namespace calc {
 
 TConversion ConvertToXlsx(const std::string& /*source*/, const std::string& out, bool /*replace*/) {
-  throw platform::EWriteError("Cannot write file " + out +
-                              ": this xlscheck does not write .xlsx workbooks (Linux only)");
+  throw platform::CannotWrite(out, "this xlscheck does not write .xlsx workbooks (Linux only)");
 }
 
 std::vector<std::string> ConversionNotes(const TConversion& /*conversion*/) { return {}; }

@@ -42,29 +42,25 @@ TConversion Count(const excels::TSheet& sheet) {
   return counted;
 }
 
-[[noreturn]] void RefuseCreate(const std::string& out, int error) {
-  throw platform::EFCreateError("Cannot create file " + out + ": " + platform::SystemReason(error));
-}
-
 // A new file in `folder` for the workbook on its way to `out`, with the
 // mode a new file gets.
 std::string NewTemporaryFile(const std::string& folder, const std::string& out) {
   platform::TNewFile made =
       platform::CreateUniqueFile(folder, ".xlsx-", platform::TNewFileAccess::kAsUsual);
-  if (made.error != 0) RefuseCreate(out, made.error);
+  if (made.error != 0) throw platform::CannotCreate(out, platform::TSystemError{made.error});
   return std::move(made.path);
 }
 
 // The file written is on the disk before it takes the name `out`.
 void Sync(const std::string& path, const std::string& out) {
   if (const int error = platform::SyncFile(path); error != 0)
-    throw platform::EWriteError("Cannot write file " + out + ": " + platform::SystemReason(error));
+    throw platform::CannotWrite(out, platform::TSystemError{error});
 }
 
 // Gives `path` the name `out`, replacing a file there only when `replace`.
 void Rename(const std::string& path, const std::string& out, bool replace) {
   if (const int error = platform::RenameFile(path, out, replace); error != 0)
-    RefuseCreate(out, error);
+    throw platform::CannotCreate(out, platform::TSystemError{error});
 }
 
 // Whether `path` names anything, a link not followed.
@@ -80,8 +76,7 @@ std::string Counted(std::size_t count, const char* one, const char* many) {
 }  // namespace
 
 TConversion ConvertToXlsx(const std::string& source, const std::string& out, bool replace) {
-  if (!replace && Exists(out))
-    throw platform::EFCreateError("Cannot create file " + out + ": " + std::strerror(EEXIST));
+  if (!replace && Exists(out)) throw platform::CannotCreate(out, std::strerror(EEXIST), EEXIST);
   const excels::TSheet sheet = excels::InspectXlsFile(source);
   if (sheet.state != excels::TSheetState::kComplete) {
     TConversion refused;
@@ -99,10 +94,11 @@ TConversion ConvertToXlsx(const std::string& source, const std::string& out, boo
   } catch (const platform::EWriteError& e) {
     platform::RemoveFile(written);
     // Named as the user knows it.
-    std::string message = e.what();
-    const std::string named = "Cannot write file " + written;
-    if (message.starts_with(named)) message.replace(0, named.size(), "Cannot write file " + out);
-    throw platform::EWriteError(message);
+    const std::string message = e.what();
+    const std::string named = platform::CannotWrite(written, "").what();
+    if (message.starts_with(named))
+      throw platform::CannotWrite(out, message.substr(named.size()), e.SystemCode());
+    throw;
   } catch (...) {
     platform::RemoveFile(written);
     throw;

@@ -26,9 +26,7 @@ std::function<void(const std::string&)>& Seam() {
   return seam;
 }
 
-[[noreturn]] void RefuseCreate(const std::string& path) {
-  throw platform::EFCreateError("Cannot create file " + path);
-}
+[[noreturn]] void RefuseCreate(const std::string& path) { throw platform::CannotCreate(path); }
 
 std::string Joined(const std::string& folder, std::string_view name) {
   return folder + (folder == "/" ? "" : "/") + std::string(name);
@@ -166,7 +164,7 @@ std::string NewRenditionFile(const TFolder& folder) {
 std::string SealRendition(const TFolder& folder, const std::string& name) {
   const std::string path = Joined(folder.Path(), name);
   const auto refuse = [&](int error) {
-    return platform::EWriteError("Cannot write file " + path + ": " + std::strerror(error));
+    return platform::CannotWrite(path, platform::TSystemError{error});
   };
   const std::optional<std::string_view> unique = UniquePart(name);
   const std::optional<TFolder::TEntry> written = folder.Stat(name);

@@ -303,12 +303,10 @@ bool ReadPart(zip_t* archive, zip_uint64_t index, TPartReader& reader) {
 
 void CheckWrittenXlsx(const std::string& path, const TXlsxContent& content) {
   const auto incomplete = [&](const std::string& what) {
-    return platform::EWriteError("Cannot write file " + path + ": " + what + " is incomplete");
+    return platform::CannotWrite(path, what + " is incomplete");
   };
   const platform::TDescriptor file = platform::OpenForReading(path);
-  if (file.fd < 0)
-    throw platform::EWriteError("Cannot write file " + path + ": " +
-                                platform::SystemReason(file.error));
+  if (file.fd < 0) throw platform::CannotWrite(path, platform::TSystemError{file.error});
   // The archive owns the descriptor once opened.
   const TArchive archive(zip_fdopen(file.fd, ZIP_RDONLY | ZIP_CHECKCONS, nullptr), zip_discard);
   if (!archive) {

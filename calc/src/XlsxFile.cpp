@@ -13,7 +13,7 @@ using excels::TCell;
 using excels::TSheet;
 
 [[noreturn]] void RefuseWrite(const std::string& path, int error) {
-  throw platform::EWriteError("Cannot write file " + path + ": " + platform::SystemReason(error));
+  throw platform::CannotWrite(path, platform::TSystemError{error});
 }
 
 }  // namespace
@@ -21,7 +21,7 @@ using excels::TSheet;
 excels::TSheet ReadForShowing(const std::string& fileName) {
   TSheet sheet = excels::InspectXlsFile(fileName);  // EFOpenError names the file
   const auto refuse = [&](const std::string& problem) {
-    throw platform::EFOpenError("Cannot open file " + fileName + ": " + problem);
+    throw platform::CannotOpen(fileName, problem);
   };
   if (sheet.state != excels::TSheetState::kComplete) refuse(sheet.problem);
   for (const TCell& cell : sheet.cells) {

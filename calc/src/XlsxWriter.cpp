@@ -272,7 +272,7 @@ std::string NumberText(double value) {
 void WriteXlsxArchive(const TXlsxContent& content, const std::string& path,
                       const std::string& target) {
   const auto refuse = [&](const std::string& reason) {
-    return platform::EWriteError("Cannot write file " + target + ": " + reason);
+    return platform::CannotWrite(target, reason);
   };
   int error = 0;
   TArchive archive(zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error), zip_discard);

@@ -15,10 +15,6 @@ namespace platform {
 
 namespace {
 
-[[noreturn]] void RefuseOpen(const std::string& path, const std::string& reason) {
-  throw EFOpenError("Cannot open file " + path + ": " + reason);
-}
-
 struct FdCloser {
   int fd;
   ~FdCloser() { ::close(fd); }
@@ -29,11 +25,11 @@ struct FdCloser {
 std::unique_ptr<TFileBytes> TFileBytes::Open(const std::string& path, TBytesToRead bytesToRead) {
   // Non-blocking, so that a FIFO cannot hold the caller.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) RefuseOpen(path, std::strerror(errno));
+  if (fd < 0) throw CannotOpen(path, LastSystemError());
   FdCloser closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0) RefuseOpen(path, std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) RefuseOpen(path, "Not a regular file");
+  if (::fstat(fd, &st) != 0) throw CannotOpen(path, LastSystemError());
+  if (!S_ISREG(st.st_mode)) throw CannotOpen(path, "Not a regular file");
 
   const auto fileSize = static_cast<std::size_t>(st.st_size);
   const std::size_t size = bytesToRead(fileSize);
@@ -43,7 +39,7 @@ std::unique_ptr<TFileBytes> TFileBytes::Open(const std::string& path, TBytesToRe
   while (done < size) {  // a file cut shorter meanwhile gives what is left
     const ssize_t got = ::read(fd, bytes + done, size - done);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) RefuseOpen(path, std::strerror(errno));
+    if (got < 0) throw CannotOpen(path, LastSystemError());
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
   }
@@ -63,11 +59,11 @@ struct TFileReader::Handle {
 std::unique_ptr<TFileReader> TFileReader::Open(const std::string& path) {
   // Non-blocking, so that a FIFO cannot hold the caller.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) RefuseOpen(path, std::strerror(errno));
+  if (fd < 0) throw CannotOpen(path, LastSystemError());
   std::unique_ptr<Handle> handle(new Handle{fd});
   struct stat st {};
-  if (::fstat(fd, &st) != 0) RefuseOpen(path, std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) RefuseOpen(path, "Not a regular file");
+  if (::fstat(fd, &st) != 0) throw CannotOpen(path, LastSystemError());
+  if (!S_ISREG(st.st_mode)) throw CannotOpen(path, "Not a regular file");
   // Read front to back: the kernel reads ahead the more.
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return std::unique_ptr<TFileReader>(
@@ -85,7 +81,7 @@ std::size_t TFileReader::ReadAt(std::size_t offset, char* out, std::size_t count
     const ssize_t got =
         ::pread(handle_->fd, out + done, count - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) RefuseOpen(path_, std::strerror(errno));
+    if (got < 0) throw CannotOpen(path_, LastSystemError());
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
   }

@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <system_error>
 
 #include "platform/Errors.h"
 #include "platform/LargeBuffer.h"
@@ -13,14 +12,6 @@
 namespace platform {
 
 namespace {
-
-[[noreturn]] void RefuseOpen(const std::string& path, const std::string& reason) {
-  throw EFOpenError("Cannot open file " + path + ": " + reason);
-}
-
-[[noreturn]] void RefuseOpenForLastError(const std::string& path) {
-  RefuseOpen(path, std::system_category().message(static_cast<int>(::GetLastError())));
-}
 
 struct HandleCloser {
   HANDLE handle;
@@ -32,11 +23,11 @@ struct HandleCloser {
 std::unique_ptr<TFileBytes> TFileBytes::Open(const std::string& path, TBytesToRead bytesToRead) {
   const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) RefuseOpenForLastError(path);
+  if (file == INVALID_HANDLE_VALUE) throw CannotOpen(path, LastSystemError());
   HandleCloser closer{file};
   LARGE_INTEGER fileSize{};
   if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileSizeEx(file, &fileSize)) {
-    RefuseOpen(path, "Not a regular file");
+    throw CannotOpen(path, "Not a regular file");
   }
 
   const std::size_t size = bytesToRead(static_cast<std::size_t>(fileSize.QuadPart));
@@ -46,7 +37,8 @@ std::unique_ptr<TFileBytes> TFileBytes::Open(const std::string& path, TBytesToRe
   while (done < size) {  // a file cut shorter meanwhile gives what is left
     const auto want = static_cast<DWORD>(std::min<std::size_t>(size - done, DWORD{1} << 30));
     DWORD got = 0;
-    if (!::ReadFile(file, bytes + done, want, &got, nullptr)) RefuseOpenForLastError(path);
+    if (!::ReadFile(file, bytes + done, want, &got, nullptr))
+      throw CannotOpen(path, LastSystemError());
     if (got == 0) break;
     done += got;
   }
@@ -68,11 +60,11 @@ std::unique_ptr<TFileReader> TFileReader::Open(const std::string& path) {
   const HANDLE file =
       ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) RefuseOpenForLastError(path);
+  if (file == INVALID_HANDLE_VALUE) throw CannotOpen(path, LastSystemError());
   std::unique_ptr<Handle> handle(new Handle{file});
   LARGE_INTEGER fileSize{};
   if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileSizeEx(file, &fileSize)) {
-    RefuseOpen(path, "Not a regular file");
+    throw CannotOpen(path, "Not a regular file");
   }
   return std::unique_ptr<TFileReader>(
       new TFileReader(path, std::move(handle), static_cast<std::size_t>(fileSize.QuadPart)));
@@ -93,7 +85,7 @@ std::size_t TFileReader::ReadAt(std::size_t offset, char* out, std::size_t count
     DWORD got = 0;
     if (!::ReadFile(handle_->handle, out + done, want, &got, &at)) {
       if (::GetLastError() == ERROR_HANDLE_EOF) break;
-      RefuseOpenForLastError(path_);
+      throw CannotOpen(path_, LastSystemError());
     }
     if (got == 0) break;
     done += got;

@@ -15,11 +15,6 @@
 namespace platform {
 namespace {
 
-[[noreturn]] void RefuseCreate(const std::string& path, const char* reason = nullptr) {
-  throw EFCreateError("Cannot create file " + path +
-                      (reason != nullptr ? std::string(": ") + reason : std::string()));
-}
-
 constexpr const char* kNotRegular = "not a regular file";
 
 TFileStream::TCloseFault& CloseFault() {
@@ -46,19 +41,20 @@ std::unique_ptr<TFileStream> TFileStream::Create(const std::string& path) {
   // refused; it is cleared again for the writes.
   handle->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   // ENXIO: a socket, or a device without its driver.
-  if (handle->fd < 0) RefuseCreate(path, errno == ENXIO ? kNotRegular : nullptr);
+  if (handle->fd < 0 && errno == ENXIO) throw CannotCreate(path, kNotRegular, errno);
+  if (handle->fd < 0) throw CannotCreate(path, errno);
   struct stat st {};
-  if (::fstat(handle->fd, &st) != 0) RefuseCreate(path);
+  if (::fstat(handle->fd, &st) != 0) throw CannotCreate(path, errno);
   // A FIFO (or socket) blocks the writes for ever once nothing reads it; a
   // block device would be overwritten. Character devices such as
   // /dev/null and /dev/full are kept.
   handle->regular = S_ISREG(st.st_mode);
-  if (!handle->regular && !S_ISCHR(st.st_mode)) RefuseCreate(path, kNotRegular);
+  if (!handle->regular && !S_ISCHR(st.st_mode)) throw CannotCreate(path, kNotRegular);
   const int flags = ::fcntl(handle->fd, F_GETFL);
   if (flags < 0 || ::fcntl(handle->fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
       ::flock(handle->fd, LOCK_EX | LOCK_NB) != 0 ||
       (handle->regular && ::ftruncate(handle->fd, 0) != 0))
-    RefuseCreate(path);
+    throw CannotCreate(path, errno);
   return std::unique_ptr<TFileStream>(new TFileStream(path, std::move(handle)));
 }
 
@@ -73,7 +69,7 @@ void TFileStream::Close() {
   int result = ::close(handle_->fd) == 0 ? 0 : errno;
   handle_->fd = -1;
   if (CloseFault()) result = CloseFault()(result);
-  if (result != 0) throw EWriteError("Cannot write file " + path_ + ": " + std::strerror(result));
+  if (result != 0) throw CannotWrite(path_, TSystemError{result});
 }
 
 TFileStream::TCloseFault TFileStream::SetCloseFault(TCloseFault fault) {
@@ -94,7 +90,7 @@ void TFileStream::Write(std::span<const std::uint8_t> bytes) {
         [[maybe_unused]] const int cut = ::ftruncate(handle_->fd, handle_->length);
         (void)::lseek(handle_->fd, handle_->length, SEEK_SET);
       }
-      throw EWriteError("Cannot write file " + path_ + ": " + std::strerror(error));
+      throw CannotWrite(path_, TSystemError{error});
     }
     p += n;
     left -= static_cast<std::size_t>(n);

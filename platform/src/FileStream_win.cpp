@@ -11,19 +11,6 @@
 namespace platform {
 namespace {
 
-// The system's text for `error`, without its trailing line break and
-// period; a code the system has no text for is given as a number.
-std::string SystemText(DWORD error) {
-  char buffer[512];
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                error, 0, buffer, sizeof buffer, nullptr);
-  while (length > 0 &&
-         (static_cast<unsigned char>(buffer[length - 1]) <= ' ' || buffer[length - 1] == '.'))
-    --length;
-  if (length == 0) return "System error " + std::to_string(error);
-  return std::string(buffer, length);
-}
-
 bool SetLength(HANDLE file, std::int64_t length) {
   LARGE_INTEGER position;
   position.QuadPart = length;
@@ -53,12 +40,11 @@ std::unique_ptr<TFileStream> TFileStream::Create(const std::string& path) {
   // handle is not inheritable (no security attributes).
   handle->file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle->file == INVALID_HANDLE_VALUE) throw EFCreateError("Cannot create file " + path);
+  if (handle->file == INVALID_HANDLE_VALUE) throw CannotCreate(path, LastSystemError().code);
   // A pipe blocks the writes for ever once nothing reads it; a device is
   // no file to keep.
-  if (GetFileType(handle->file) != FILE_TYPE_DISK)
-    throw EFCreateError("Cannot create file " + path + ": not a regular file");
-  if (!SetLength(handle->file, 0)) throw EFCreateError("Cannot create file " + path);
+  if (GetFileType(handle->file) != FILE_TYPE_DISK) throw CannotCreate(path, "not a regular file");
+  if (!SetLength(handle->file, 0)) throw CannotCreate(path, LastSystemError().code);
   return std::unique_ptr<TFileStream>(new TFileStream(path, std::move(handle)));
 }
 
@@ -72,7 +58,7 @@ void TFileStream::Close() {
   DWORD result = CloseHandle(handle_->file) ? 0 : GetLastError();
   handle_->file = INVALID_HANDLE_VALUE;
   if (CloseFault()) result = static_cast<DWORD>(CloseFault()(static_cast<int>(result)));
-  if (result != 0) throw EWriteError("Cannot write file " + path_ + ": " + SystemText(result));
+  if (result != 0) throw CannotWrite(path_, TSystemError{static_cast<int>(result)});
 }
 
 TFileStream::TCloseFault TFileStream::SetCloseFault(TCloseFault fault) {
@@ -90,7 +76,7 @@ void TFileStream::Write(std::span<const std::uint8_t> bytes) {
       const DWORD error = ok ? ERROR_DISK_FULL : GetLastError();
       // Drop the part of this write that did get stored.
       (void)SetLength(handle_->file, handle_->length);
-      throw EWriteError("Cannot write file " + path_ + ": " + SystemText(error));
+      throw CannotWrite(path_, TSystemError{static_cast<int>(error)});
     }
     p += written;
     left -= written;

@@ -46,8 +46,6 @@ bool WriteAll(int fd, const char* bytes, std::size_t count) {
 
 }  // namespace
 
-std::string SystemReason(int error) { return std::strerror(error); }
-
 TNewFile CreateUniqueFile(const std::string& folder, const std::string& prefix,
                           TNewFileAccess access) {
   TNewFile made{folder + "/" + prefix + "XXXXXX"};

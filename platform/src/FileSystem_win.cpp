@@ -61,17 +61,6 @@ bool WriteAll(HANDLE file, const char* bytes, DWORD count) {
 
 }  // namespace
 
-std::string SystemReason(int error) {
-  char buffer[512];
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                static_cast<DWORD>(error), 0, buffer, sizeof buffer, nullptr);
-  while (length > 0 &&
-         (static_cast<unsigned char>(buffer[length - 1]) <= ' ' || buffer[length - 1] == '.'))
-    --length;
-  if (length == 0) return "System error " + std::to_string(error);
-  return std::string(buffer, length);
-}
-
 TNewFile CreateUniqueFile(const std::string& folder, const std::string& prefix, TNewFileAccess) {
   for (int tries = 0; tries < 100; ++tries) {
     const std::string path = folder + "\\" + prefix + RandomLetters();

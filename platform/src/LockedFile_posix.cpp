@@ -15,14 +15,6 @@ namespace platform {
 
 namespace {
 
-[[noreturn]] void FailOpen(const std::string& path, const std::string& reason) {
-  throw EFOpenError("Cannot open file " + path + ": " + reason);
-}
-
-[[noreturn]] void FailWrite(const std::string& path, const std::string& reason) {
-  throw EWriteError("Cannot write file " + path + ": " + reason);
-}
-
 // Whether a failed open for writing means that the user may not write the
 // file (rather than that there is no file to open).
 bool MayNotWrite(int error) {
@@ -36,19 +28,21 @@ TLockedFile::TLockedFile(const std::string& path) : path_(path) {
   // becomes the process's own.
   fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd_ < 0) {
-    if (MayNotWrite(errno)) FailWrite(path, std::strerror(errno));
-    FailOpen(path, errno == EISDIR ? "Not a regular file" : std::strerror(errno));
+    if (MayNotWrite(errno)) throw CannotWrite(path, LastSystemError());
+    if (errno == EISDIR) throw CannotOpen(path, "Not a regular file", errno);
+    throw CannotOpen(path, LastSystemError());
   }
   try {
     struct stat info {};
-    if (::fstat(fd_, &info) != 0) FailOpen(path, std::strerror(errno));
-    if (!S_ISREG(info.st_mode)) FailOpen(path, "Not a regular file");
+    if (::fstat(fd_, &info) != 0) throw CannotOpen(path, LastSystemError());
+    if (!S_ISREG(info.st_mode)) throw CannotOpen(path, "Not a regular file");
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      FailWrite(path, errno == EWOULDBLOCK ? "another program has it open for writing"
-                                           : std::strerror(errno));
+      if (errno == EWOULDBLOCK)
+        throw CannotWrite(path, "another program has it open for writing", errno);
+      throw CannotWrite(path, LastSystemError());
     }
     // Only now: a writer may have added to it until the lock was had.
-    if (::fstat(fd_, &info) != 0) FailOpen(path, std::strerror(errno));
+    if (::fstat(fd_, &info) != 0) throw CannotOpen(path, LastSystemError());
     size_ = static_cast<std::size_t>(info.st_size);
   } catch (...) {
     ::close(fd_);
@@ -63,7 +57,7 @@ std::size_t TLockedFile::ReadAt(std::size_t offset, char* out, std::size_t count
   while (done < count) {
     const ssize_t got = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) FailOpen(path_, std::strerror(errno));
+    if (got < 0) throw CannotOpen(path_, LastSystemError());
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
   }
@@ -76,18 +70,18 @@ void TLockedFile::WriteAt(std::size_t offset, std::string_view bytes) {
     const ssize_t wrote =
         ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
     if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) FailWrite(path_, std::strerror(wrote < 0 ? errno : EIO));
+    if (wrote <= 0) throw CannotWrite(path_, TSystemError{wrote < 0 ? errno : EIO});
     done += static_cast<std::size_t>(wrote);
   }
 }
 
 void TLockedFile::Flush() {
-  if (::fsync(fd_) != 0) FailWrite(path_, std::strerror(errno));
+  if (::fsync(fd_) != 0) throw CannotWrite(path_, LastSystemError());
 }
 
 void TLockedFile::Cut(std::size_t length) {
   while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
-    if (errno != EINTR) FailWrite(path_, std::strerror(errno));
+    if (errno != EINTR) throw CannotWrite(path_, LastSystemError());
   }
 }
 

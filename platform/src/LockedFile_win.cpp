@@ -7,25 +7,12 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
-#include <system_error>
 
 #include "platform/Errors.h"
 
 namespace platform {
 
 namespace {
-
-std::string LastErrorText() {
-  return std::system_category().message(static_cast<int>(::GetLastError()));
-}
-
-[[noreturn]] void FailOpen(const std::string& path, const std::string& reason) {
-  throw EFOpenError("Cannot open file " + path + ": " + reason);
-}
-
-[[noreturn]] void FailWrite(const std::string& path, const std::string& reason) {
-  throw EWriteError("Cannot write file " + path + ": " + reason);
-}
 
 // Whether `path` names no file on a disk, told by the name alone, so that
 // nothing is opened: a pipe or a device (\\.\pipe\x, \\.\COM1), a
@@ -72,16 +59,16 @@ const char* Holder(const std::string& path) {
 // attributes only choose the words, nothing is done with it.
 [[noreturn]] void FailToOpen(const std::string& path) {
   switch (::GetLastError()) {
-    case ERROR_SHARING_VIOLATION: FailWrite(path, Holder(path));
+    case ERROR_SHARING_VIOLATION: throw CannotWrite(path, Holder(path));
     case ERROR_ACCESS_DENIED: {
       const DWORD attributes = ::GetFileAttributesA(path.c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        FailOpen(path, "Not a regular file");
+        throw CannotOpen(path, "Not a regular file");
       }
       ::SetLastError(ERROR_ACCESS_DENIED);
-      FailWrite(path, LastErrorText());
+      throw CannotWrite(path, LastSystemError());
     }
-    default: FailOpen(path, LastErrorText());
+    default: throw CannotOpen(path, LastSystemError());
   }
 }
 
@@ -100,7 +87,7 @@ constexpr std::size_t kLargestCall = std::size_t{1} << 30;
 
 TLockedFile::TLockedFile(const std::string& path) : path_(path) {
   // Opening a pipe connects to its server, and a device may wait or act.
-  if (NamesADevice(path)) FailOpen(path, "Not a regular file");
+  if (NamesADevice(path)) throw CannotOpen(path, "Not a regular file");
   // Readers (a viewer) may go on reading; no other writer gets in.
   handle_ = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -108,7 +95,7 @@ TLockedFile::TLockedFile(const std::string& path) : path_(path) {
   LARGE_INTEGER size{};
   if (::GetFileType(handle_) != FILE_TYPE_DISK || !::GetFileSizeEx(handle_, &size)) {
     ::CloseHandle(handle_);
-    FailOpen(path, "Not a regular file");
+    throw CannotOpen(path, "Not a regular file");
   }
   size_ = static_cast<std::size_t>(size.QuadPart);
 }
@@ -123,7 +110,7 @@ std::size_t TLockedFile::ReadAt(std::size_t offset, char* out, std::size_t count
     const auto want = static_cast<DWORD>(std::min(count - done, kLargestCall));
     if (!::ReadFile(handle_, out + done, want, &got, &at)) {
       if (::GetLastError() == ERROR_HANDLE_EOF) break;
-      FailOpen(path_, LastErrorText());
+      throw CannotOpen(path_, LastSystemError());
     }
     if (got == 0) break;
     done += got;
@@ -138,22 +125,22 @@ void TLockedFile::WriteAt(std::size_t offset, std::string_view bytes) {
     DWORD wrote = 0;
     const auto want = static_cast<DWORD>(std::min(bytes.size() - done, kLargestCall));
     if (!::WriteFile(handle_, bytes.data() + done, want, &wrote, &at)) {
-      FailWrite(path_, LastErrorText());
+      throw CannotWrite(path_, LastSystemError());
     }
-    if (wrote == 0) FailWrite(path_, "nothing was written");
+    if (wrote == 0) throw CannotWrite(path_, "nothing was written");
     done += wrote;
   }
 }
 
 void TLockedFile::Flush() {
-  if (!::FlushFileBuffers(handle_)) FailWrite(path_, LastErrorText());
+  if (!::FlushFileBuffers(handle_)) throw CannotWrite(path_, LastSystemError());
 }
 
 void TLockedFile::Cut(std::size_t length) {
   LARGE_INTEGER end{};
   end.QuadPart = static_cast<LONGLONG>(length);
   if (!::SetFilePointerEx(handle_, end, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle_)) {
-    FailWrite(path_, LastErrorText());
+    throw CannotWrite(path_, LastSystemError());
   }
 }
 

@@ -605,7 +605,7 @@ TSheet InspectXlsFile(const std::string& fileName) {
 }
 
 platform::EFOpenError NotEnoughMemoryFor(const std::string& fileName) {
-  return platform::EFOpenError("Cannot open file " + fileName + ": Not enough memory");
+  return platform::CannotOpen(fileName, "Not enough memory");
 }
 
 TSheet ReadSheet(std::string_view bytes, std::string_view name) {

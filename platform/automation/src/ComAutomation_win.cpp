@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "platform/Errors.h"
 #include "platform/automation/ComDispatch.h"
 
 namespace platform::automation {
@@ -206,13 +207,7 @@ std::string WideToSystemCodePage(const wchar_t* text, std::size_t length) {
   return narrow;
 }
 
-std::string SystemErrorText(THResult code) {
-  char buffer[1024];
-  const DWORD length =
-      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                     static_cast<DWORD>(code), 0, buffer, sizeof buffer, nullptr);
-  return TrimTrailingPunctuation(std::string_view(buffer, length));
-}
+std::string SystemErrorText(THResult code) { return platform::SystemErrorText(code); }
 
 TAutomationSystem& SystemAutomation() {
   static TComAutomation automation;

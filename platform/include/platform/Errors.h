@@ -15,7 +15,17 @@ namespace platform {
 /// Base of every error of ours.
 class Exception : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  /// `code` is the system's error code behind the failure (errno; on
+  /// Windows GetLastError()), 0 when the system reported none.
+  explicit Exception(const std::string& what, int code = 0)
+      : std::runtime_error(what), code_(code) {}
+  explicit Exception(const char* what, int code = 0) : std::runtime_error(what), code_(code) {}
+
+  /// The system's error code given when the error was made, or 0.
+  int SystemCode() const { return code_; }
+
+ private:
+  int code_;
 };
 
 /// A text that a conversion rejects: "'%s' is not a valid integer value" etc.
@@ -59,5 +69,41 @@ class ERangeError : public Exception {
  public:
   using Exception::Exception;
 };
+
+/// An error code of the system: errno on POSIX systems, GetLastError() on
+/// Windows.
+struct TSystemError {
+  int code;
+};
+
+/// The error code the system set by the call that just failed.
+TSystemError LastSystemError();
+
+/// The system's own words for its error code `code`, without a trailing
+/// period or line break: strerror on POSIX systems; on Windows the message
+/// table's text for a GetLastError() code or an HRESULT (language 0).
+/// Empty when the system has no words for it.
+std::string SystemErrorText(long code);
+
+/// SystemErrorText(`error`), or "System error <error>" when that is empty.
+std::string SystemReason(int error);
+
+// The file errors, each text made here only. A TSystemError gives the
+// reason in the system's words and is kept on the exception.
+
+/// EFCreateError "Cannot create file <path>" (the path says where, a
+/// reason would only repeat it); `code` is kept.
+EFCreateError CannotCreate(const std::string& path, int code = 0);
+/// EFCreateError "Cannot create file <path>: <reason>".
+EFCreateError CannotCreate(const std::string& path, const std::string& reason, int code = 0);
+EFCreateError CannotCreate(const std::string& path, TSystemError error);
+
+/// EFOpenError "Cannot open file <path>: <reason>".
+EFOpenError CannotOpen(const std::string& path, const std::string& reason, int code = 0);
+EFOpenError CannotOpen(const std::string& path, TSystemError error);
+
+/// EWriteError "Cannot write file <path>: <reason>".
+EWriteError CannotWrite(const std::string& path, const std::string& reason, int code = 0);
+EWriteError CannotWrite(const std::string& path, TSystemError error);
 
 }  // namespace platform

@@ -11,11 +11,9 @@
 
 #include <string>
 
-namespace platform {
+#include "platform/Errors.h"
 
-/// The system's words for the error code `error` (strerror; on Windows
-/// FormatMessage's text without its trailing period).
-std::string SystemReason(int error);
+namespace platform {
 
 /// Who may read and write a new file.
 enum class TNewFileAccess {

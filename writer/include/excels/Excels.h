@@ -33,9 +33,15 @@
 ///                  From Close also a failure the system reports on
 ///                  releasing the file; then the file is released)
 ///   EOverflow      "Floating point overflow"                 (WriteNumber)
+///   EOverflow      "Invalid floating point operation"        (WriteNumber,
+///                  given a NaN)
 ///   ERangeError    a row, column or text the file cannot hold, or a call
 ///                  while no file is open
 /// @endverbatim
+///
+/// The one exception from outside that list: SetBulkMode(true) throws
+/// std::bad_alloc when its buffer cannot be had (there may be no file to
+/// name in a message), and the mode stays write-through.
 ///
 /// On POSIX systems a file-size limit (`ulimit -f`) raises SIGXFSZ, whose
 /// default action ends the process inside the write that crossed it, leaving
@@ -136,7 +142,8 @@ class TXlsFile {
   /// Switches between bulk (true) and write-through (false) mode.
   /// REQUIRES: nothing; any time, with or without a file open.
   /// Switching bulk mode off flushes first; if that throws EWriteError, the
-  /// mode stays bulk.
+  /// mode stays bulk. Switching it on throws std::bad_alloc when the buffer
+  /// cannot be had; the mode then stays write-through.
   void SetBulkMode(bool bulk);
   /// Whether bulk mode is on.
   bool BulkMode() const { return FBulk; }

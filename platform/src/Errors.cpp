@@ -1,0 +1,39 @@
+// The file errors' texts, the same on every system.
+#include "platform/Errors.h"
+
+namespace platform {
+
+std::string SystemReason(int error) {
+  std::string text = SystemErrorText(error);
+  return text.empty() ? "System error " + std::to_string(error) : text;
+}
+
+EFCreateError CannotCreate(const std::string& path, int code) {
+  return EFCreateError("Cannot create file " + path, code);
+}
+
+EFCreateError CannotCreate(const std::string& path, const std::string& reason, int code) {
+  return EFCreateError("Cannot create file " + path + ": " + reason, code);
+}
+
+EFCreateError CannotCreate(const std::string& path, TSystemError error) {
+  return CannotCreate(path, SystemReason(error.code), error.code);
+}
+
+EFOpenError CannotOpen(const std::string& path, const std::string& reason, int code) {
+  return EFOpenError("Cannot open file " + path + ": " + reason, code);
+}
+
+EFOpenError CannotOpen(const std::string& path, TSystemError error) {
+  return CannotOpen(path, SystemReason(error.code), error.code);
+}
+
+EWriteError CannotWrite(const std::string& path, const std::string& reason, int code) {
+  return EWriteError("Cannot write file " + path + ": " + reason, code);
+}
+
+EWriteError CannotWrite(const std::string& path, TSystemError error) {
+  return CannotWrite(path, SystemReason(error.code), error.code);
+}
+
+}  // namespace platform
