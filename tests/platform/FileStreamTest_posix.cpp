@@ -20,6 +20,7 @@
 #include "TempDir.h"
 #include "excels/Excels.h"
 #include "platform/Errors.h"
+#include "platform/FileBytes.h"
 #include "platform/FileStream.h"
 
 namespace {
@@ -174,6 +175,34 @@ TEST_F(FileWriteFailure, ShortWriteIsCutBackToTheLastWholeRecord) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 3);
   EXPECT_EQ(Read(path), Header());
+}
+
+}  // namespace
+
+namespace {
+
+// A failure keeps the system's code behind its message, for programs that
+// act on the cause rather than the words.
+TEST_F(FileCreation, FailuresKeepTheSystemsCode) {
+  const std::string missingFolder = Path("no-such-folder/Demo.XLS");
+  const struct {
+    const char* name;
+    std::function<void()> fail;
+    int code;
+  } cases[] = {
+      {"create in a missing folder", [&] { platform::TFileStream::Create(missingFolder); }, ENOENT},
+      {"read a missing file", [&] { platform::TFileReader::Open(missingFolder); }, ENOENT},
+      {"create over a folder", [&] { platform::TFileStream::Create(Path("")); }, EISDIR},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.fail();
+      ADD_FAILURE() << "no failure";
+    } catch (const platform::Exception& e) {
+      EXPECT_EQ(e.SystemCode(), c.code) << e.what();
+    }
+  }
 }
 
 }  // namespace
