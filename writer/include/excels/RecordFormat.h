@@ -70,7 +70,7 @@ inline double DecodeDouble(const std::uint8_t* in) {
 /// A length byte and the text's bytes. REQUIRES: text.size() <= kMaxTextLength.
 inline std::uint8_t* EncodeText(std::uint8_t* out, std::string_view text) {
   out = EncodeByte(out, static_cast<std::uint8_t>(text.size()));
-  std::memcpy(out, text.data(), text.size());
+  if (!text.empty()) std::memcpy(out, text.data(), text.size());  // an empty view may be null
   return out + text.size();
 }
 /// The text whose length byte is at `in`.
