@@ -19,6 +19,7 @@ class Exception : public std::runtime_error {
   /// Windows GetLastError()), 0 when the system reported none.
   explicit Exception(const std::string& what, int code = 0)
       : std::runtime_error(what), code_(code) {}
+  /// As above, from a C string.
   explicit Exception(const char* what, int code = 0) : std::runtime_error(what), code_(code) {}
 
   /// The system's error code given when the error was made, or 0.
@@ -73,7 +74,7 @@ class ERangeError : public Exception {
 /// An error code of the system: errno on POSIX systems, GetLastError() on
 /// Windows.
 struct TSystemError {
-  int code;
+  int code;  ///< errno, or GetLastError() on Windows
 };
 
 /// The error code the system set by the call that just failed.
@@ -96,14 +97,17 @@ std::string SystemReason(int error);
 EFCreateError CannotCreate(const std::string& path, int code = 0);
 /// EFCreateError "Cannot create file <path>: <reason>".
 EFCreateError CannotCreate(const std::string& path, const std::string& reason, int code = 0);
+/// As above, the reason in the system's words, its code kept.
 EFCreateError CannotCreate(const std::string& path, TSystemError error);
 
 /// EFOpenError "Cannot open file <path>: <reason>".
 EFOpenError CannotOpen(const std::string& path, const std::string& reason, int code = 0);
+/// As above, the reason in the system's words, its code kept.
 EFOpenError CannotOpen(const std::string& path, TSystemError error);
 
 /// EWriteError "Cannot write file <path>: <reason>".
 EWriteError CannotWrite(const std::string& path, const std::string& reason, int code = 0);
+/// As above, the reason in the system's words, its code kept.
 EWriteError CannotWrite(const std::string& path, TSystemError error);
 
 }  // namespace platform

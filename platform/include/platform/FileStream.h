@@ -57,6 +57,7 @@ class TFileStream {
   /// to `fault` and reports what it returns instead. Returns the previous
   /// one; an empty one reports the system's own result.
   using TCloseFault = std::function<int(int result)>;
+  /// Sets the close fault (see above).
   static TCloseFault SetCloseFault(TCloseFault fault);
 
  private:

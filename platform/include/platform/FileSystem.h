@@ -24,8 +24,8 @@ enum class TNewFileAccess {
 
 /// A new file: its path, or the error code when none was made.
 struct TNewFile {
-  std::string path;
-  int error = 0;
+  std::string path;  ///< the file made
+  int error = 0;     ///< the system's code when it could not be made
 };
 
 /// Makes the new empty file "<folder>/<prefix>XXXXXX" (six random letters
@@ -55,8 +55,8 @@ int CopyFileInto(const std::string& from, const std::string& to);
 /// A descriptor of the C runtime library: the descriptor, or -1 and the
 /// error code.
 struct TDescriptor {
-  int fd = -1;
-  int error = 0;
+  int fd = -1;    ///< the descriptor, -1 on failure
+  int error = 0;  ///< the system's code on failure
 };
 
 /// Opens the file `path` for reading in binary mode, a link not followed,

@@ -19,7 +19,7 @@ class TLockedFile {
   /// with readers only, so that a viewer may go on reading it. Throws
   /// EFOpenError "Cannot open file <path>: <reason>" when it is missing or
   /// not a regular file (a FIFO or device is refused without blocking; on
-  /// Windows a pipe or device name, \\.\pipe\x or NUL, without being
+  /// Windows a pipe or device name, `\\.\pipe\x` or `NUL`, without being
   /// opened), EWriteError "Cannot write file <path>: <reason>" when the user
   /// may not write it ("Permission denied") or another program has it open:
   /// "another program has it open for writing" (a writer), or on Windows
