@@ -148,8 +148,9 @@ TFolder RenditionFolder(const std::string& snap) {
 void RemoveOldRenditions(const TFolder& folder, std::chrono::seconds kept) {
   if (!folder.IsPrivate()) return;
   const std::time_t now = std::time(nullptr);
+  const auto old = [&](const TFolder::TEntry& entry) { return IsOldRendition(entry, now, kept); };
   for (const TFolder::TEntry& entry : folder.Entries()) {
-    if (IsOldRendition(entry, now, kept)) folder.Remove(entry.name);
+    if (old(entry)) folder.RemoveIfStill(entry.name, old);
   }
 }
 

@@ -168,6 +168,21 @@ std::optional<TFolder::TEntry> TFolder::Stat(const std::string& name) const {
 
 void TFolder::Remove(const std::string& name) const { ::unlinkat(fd_, name.c_str(), 0); }
 
+// What is checked is what goes: the entry is read through a descriptor,
+// and the name is removed only while it still names that file.
+void TFolder::RemoveIfStill(const std::string& name,
+                            const std::function<bool(const TEntry&)>& still) const {
+  const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat opened {
+  }, named{};
+  if (::fstat(fd, &opened) == 0 && still(EntryOf(name, opened)) &&
+      ::fstatat(fd_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+    ::unlinkat(fd_, name.c_str(), 0);
+  ::close(fd);
+}
+
 void TFolder::RemoveFolder(const std::string& name) const {
   ::unlinkat(fd_, name.c_str(), AT_REMOVEDIR);
 }

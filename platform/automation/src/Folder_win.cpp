@@ -29,6 +29,7 @@ std::vector<TFolder::TEntry> TFolder::Entries() const { return {}; }
 std::optional<TFolder::TEntry> TFolder::Stat(const std::string&) const { return std::nullopt; }
 void TFolder::Remove(const std::string&) const {}
 void TFolder::RemoveFolder(const std::string&) const {}
+void TFolder::RemoveIfStill(const std::string&, const std::function<bool(const TEntry&)>&) const {}
 int TFolder::Seal(const std::string&, const std::string&) const { return ENOSYS; }
 std::string TFolder::PinnedPath(const std::string& name) const { return path_ + "\\" + name; }
 bool TFolder::StillAtPath() const { return false; }

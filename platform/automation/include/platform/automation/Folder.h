@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,6 +87,12 @@ class TFolder {
   // Removes the file `name`, or the empty folder `name`; errors ignored.
   void Remove(const std::string& name) const;
   void RemoveFolder(const std::string& name) const;
+
+  // Removes the file `name` when `still` accepts what it is at the moment
+  // of removal, as seen through the one handle that removes it; a file
+  // another program holds open (Windows) stays. Errors are ignored.
+  void RemoveIfStill(const std::string& name,
+                     const std::function<bool(const TEntry&)>& still) const;
 
   // Makes the regular file `name` read-only (0400) and renames it to
   // `newName`, never replacing a file of that name. Returns 0, else the
