@@ -88,15 +88,18 @@ def find_window(title=TITLE):
     return found[0] if found else None
 
 
-# Two clicks on one spot closer than this make a double click, whose
-# second press clicks nothing (Qt's default interval is 400 ms).
-DOUBLE_CLICK_TIME = 0.6
+# Two presses closer in place than the double-click distance (Qt's 5
+# pixels, Windows' 4) and in time than the double-click interval make a
+# double click, whose second press clicks nothing. A click on the spot of
+# the click before lands this far to its right instead, still inside every
+# target clicked, so no double click comes of it however soon it follows.
+DOUBLE_CLICK_SHIFT = 9
 
 
 class Window:
     def __init__(self, wid):
         self.wid = wid
-        self.last_click = (None, 0.0)  # point, time
+        self.last_click = None  # the point of the last click
 
     def focus(self):
         # No window manager runs on the virtual display: give the window
@@ -124,13 +127,12 @@ class Window:
 
     def click(self, x, y):
         """Left click at a point of the client area (pixels)."""
-        point, when = self.last_click
-        if point == (x, y):
-            time.sleep(max(0.0, when + DOUBLE_CLICK_TIME - time.monotonic()))
+        if self.last_click == (x, y):
+            x += DOUBLE_CLICK_SHIFT
         # One command, so the press follows the move. (No --sync: it hangs
         # when the pointer is already there.)
         xdo("mousemove", "--window", self.wid, x, y, "click", 1)
-        self.last_click = ((x, y), time.monotonic())
+        self.last_click = (x, y)
 
     def replace_text(self, text):
         """Types `text` over the focused field's and checks that the field
