@@ -79,6 +79,17 @@ TEST_F(FolderTest, TheHeldFolderStaysAtItsPath) {
   EXPECT_TRUE(fs::exists(dir_));
 }
 
+// A file another program still writes is not sealed, and stays as it is.
+TEST_F(FolderTest, AFileStillBeingWrittenIsNotSealed) {
+  const std::string name = FileWith("abc");
+  std::ofstream writer(dir_ / name, std::ios::binary | std::ios::app);
+  ASSERT_TRUE(writer);
+  EXPECT_EQ(folder_->Seal(name, "sealed.xlsx"), ERROR_SHARING_VIOLATION);
+  writer.close();
+  EXPECT_EQ(folder_->Stat(name)->mode, 0600u);
+  EXPECT_FALSE(folder_->Stat("sealed.xlsx"));
+}
+
 // A junction named `at` to the folder `target`; false when the system
 // makes none (wine has no reparse points).
 bool MakeJunction(const fs::path& at, const fs::path& target) {

@@ -359,9 +359,11 @@ int TFolder::Seal(const std::string& name, const std::string& newName) const {
   const std::wstring to = SystemPath(Joined(path_, newName));
   if (to.empty()) return ERROR_INVALID_NAME;
   {
-    // Shared for reading only: a file still being written is not sealed.
-    // Opened whatever it is, so that what is no regular file is told so.
-    const THandle file(OpenEntry(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | READ_CONTROL,
+    // Opened for reading (an open for attributes alone is not checked
+    // against other handles) and shared for reading only: a file still
+    // being written is not sealed. Opened whatever it is, so that what is
+    // no regular file is told so.
+    const THandle file(OpenEntry(path, kReadEntry | FILE_READ_DATA | FILE_WRITE_ATTRIBUTES,
                                  FILE_SHARE_READ, FILE_FLAG_BACKUP_SEMANTICS));
     if (!file) return static_cast<int>(GetLastError());
     const std::optional<TEntry> entry = EntryOf(name, file.get());
