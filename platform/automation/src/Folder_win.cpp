@@ -100,6 +100,8 @@ HANDLE OpenEntry(const std::string& path, DWORD access, DWORD share, DWORD flags
                      flags | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
+// Opened for listing: the system checks, and keeps, the sharing of an
+// open for data only; one for attributes alone would hold nothing.
 HANDLE OpenFolder(const std::string& path) {
   return OpenEntry(path, FILE_LIST_DIRECTORY | kReadEntry, kFolderShare,
                    FILE_FLAG_BACKUP_SEMANTICS);
