@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Windows cross build of the parts without Qt (writer, platform core,
-# automation layer with its COM implementation, the hand-off) with Debian's
+# automation layer with its COM implementation, the hand-off and our own
+# "Excel.Application" for where Excel is not installed) with Debian's
 # MinGW-w64, and their tests under wine64 in a fresh prefix of its own.
 # GoogleTest for Windows comes from scripts/windows-gtest.sh. Exits non-zero
 # on any failure.
@@ -15,13 +16,16 @@ BUILD=${WINDOWS_BUILD_DIR:-build-windows}
 mkdir -p "$BUILD"
 BUILD=$(cd "$BUILD" && pwd)
 GTEST_DIR=$(bash scripts/windows-gtest.sh | tail -1)
+# libzip and expat for the .xlsx rendition (calc/).
+XLSX_PREFIX=$(bash scripts/windows-xlsx-libs.sh | tail -1)
 
 echo "--- cross build"
 cmake -S . -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DXLS_BUILD_WINDOW=OFF -DGTest_DIR="$GTEST_DIR" -DXLS_WARNINGS_AS_ERRORS=ON
+  -DXLS_BUILD_WINDOW=OFF -DGTest_DIR="$GTEST_DIR" -DXLS_WARNINGS_AS_ERRORS=ON \
+  -DWindowsXlsx_DIR="$XLSX_PREFIX/lib/cmake/WindowsXlsx"
 cmake --build "$BUILD" -j"$(nproc)" --target \
-  handoff_tests fake_excel_server fake_excel_local core_tests make_sample \
-  xlscheck
+  handoff_tests fake_excel_server fake_excel_local record_arguments calc_tests core_tests \
+  make_sample xlscheck
 
 echo "--- tests under wine64"
 . scripts/wine.sh
@@ -35,6 +39,7 @@ run() {
   timeout 900 "$@" || failed+=("$name")
 }
 run handoff_tests "$WINE" "$BUILD/tests/handoff/handoff_tests.exe"
+run calc_tests "$WINE" "$BUILD/tests/calc/calc_tests.exe"
 run core_tests "$WINE" "$BUILD/tests/core_tests.exe"
 # The writer's file, written on Windows, read back by an outside reader.
 SAMPLE=$BUILD/sample-windows.xls
