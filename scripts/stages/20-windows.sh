@@ -8,8 +8,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/deps.sh
+# g++, libzip-dev, libexpat1-dev, pkg-config: the Linux xlscheck, whose
+# workbooks xlscheck.exe's must equal.
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix wine64 googletest
-                  python3 python3-xlrd)
+                  python3 python3-xlrd g++ pkg-config libzip-dev libexpat1-dev)
 need_packages "${WINDOWS_PACKAGES[@]}"
 
 BUILD=${WINDOWS_BUILD_DIR:-build-windows}
@@ -26,6 +28,11 @@ cmake -S . -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DCMA
 cmake --build "$BUILD" -j"$(nproc)" --target \
   handoff_tests fake_excel_server fake_excel_local record_arguments calc_tests core_tests \
   make_sample xlscheck
+
+echo "--- xlscheck for Linux"
+cmake -S . -B "$BUILD/linux" -DCMAKE_BUILD_TYPE=Release -DXLS_BUILD_WINDOW=OFF \
+  -DXLS_BUILD_TESTS=OFF -DXLS_INSTALL=OFF >/dev/null
+cmake --build "$BUILD/linux" -j"$(nproc)" --target xlscheck
 
 echo "--- tests under wine64"
 . scripts/wine.sh
@@ -48,6 +55,10 @@ run xlrd /usr/bin/python3 tests/readers/check_xlrd.py "$SAMPLE"
 # xlscheck.exe: files cut short completed in place.
 run xlscheck_complete /usr/bin/python3 tests/tools/complete_under_wine.py \
   "$WINE" "$BUILD/tools/xlscheck.exe" "$SAMPLE"
+# xlscheck.exe --xlsx: the Linux xlscheck's workbook; names outside the
+# code page.
+run xlscheck_xlsx /usr/bin/python3 tests/tools/xlsx_under_wine.py \
+  "$WINE" "$BUILD/tools/xlscheck.exe" "$BUILD/linux/tools/xlscheck" "$SAMPLE"
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "Windows stage failed: ${failed[*]}" >&2

@@ -39,10 +39,13 @@ std::optional<std::string> SystemCodePagePath(const std::wstring& path) {
 std::string ApproximatelyInSystemCodePage(std::wstring_view text) {
   if (text.empty()) return std::string();
   const int size = static_cast<int>(text.size());
-  const int bytes = WideCharToMultiByte(CP_ACP, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  // No best fit: "Ωmega" would read as the name of another file, "Omega".
+  const DWORD flags = GetACP() == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  const int bytes =
+      WideCharToMultiByte(CP_ACP, flags, text.data(), size, nullptr, 0, nullptr, nullptr);
   std::string narrow(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
   if (bytes > 0)
-    WideCharToMultiByte(CP_ACP, 0, text.data(), size, narrow.data(), bytes, nullptr, nullptr);
+    WideCharToMultiByte(CP_ACP, flags, text.data(), size, narrow.data(), bytes, nullptr, nullptr);
   return narrow;
 }
 

@@ -18,8 +18,9 @@ std::optional<std::string> ExactlyInSystemCodePage(std::wstring_view text);
 // that converts (a volume may have no short names); nullopt otherwise.
 std::optional<std::string> SystemCodePagePath(const std::wstring& path);
 
-// `text` in the ANSI code page as WideCharToMultiByte makes it by default
-// (a best fit, or "?"): for naming a path in a message only.
+// `text` in the ANSI code page, each character it lacks as the code
+// page's default character ("?"), never a look-alike: for naming a path
+// in a message only.
 std::string ApproximatelyInSystemCodePage(std::wstring_view text);
 
 }  // namespace platform::automation
