@@ -5,15 +5,14 @@
 #include <string_view>
 
 #include "NewDocument.h"
-#include "Paths.h"
 #include "platform/Ascii.h"
 
 namespace calc {
 namespace {
 
-// The lower-case name of `program` without its folder.
+// The lower-case name of the Windows program `program` without its folder.
 std::string BaseName(std::string_view program) {
-  const std::size_t separator = program.find_last_of(FolderSeparators());
+  const std::size_t separator = program.find_last_of("\\/");
   return platform::AsciiLower(
       program.substr(separator == std::string_view::npos ? 0 : separator + 1));
 }
