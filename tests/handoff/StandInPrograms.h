@@ -20,6 +20,8 @@ inline const wchar_t* const kAppPaths =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\soffice.exe";
 inline const wchar_t* const kProgId = L"XlsDemoTest.Sheet";
 
+inline std::wstring Classes(const std::wstring& key) { return L"Software\\Classes\\" + key; }
+
 // A file beside the test program.
 inline std::wstring Beside(const std::wstring& name) {
   wchar_t path[MAX_PATH];
@@ -72,8 +74,14 @@ class StandInPrograms : public testing::Test {
     SetEnvironmentVariableW(L"XLSDEMO_RECORDED", nullptr);
     if (event_ != nullptr) CloseHandle(event_);
     if (folder_.empty()) return;
-    for (const wchar_t* name : {L"viewer.exe", L"soffice.exe", L"record"})
-      DeleteFileW((folder_ + name).c_str());
+    // Whatever a test made in it, also one that failed half-way.
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((folder_ + L"*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do DeleteFileW((folder_ + found.cFileName).c_str());
+      while (FindNextFileW(search, &found));
+      FindClose(search);
+    }
     RemoveDirectoryW(folder_.c_str());
   }
 
@@ -84,18 +92,19 @@ class StandInPrograms : public testing::Test {
   }
   std::wstring Folder() const { return folder_; }
 
-  // The default application for .xlsx, as the shell reads it.
+  // The default application for .xlsx, as the shell reads it: among the
+  // machine's classes (wine 8 reads neither the user's nor UserChoice).
   void RegisterDefault(const std::wstring& command) {
-    ASSERT_TRUE(SetDefault(HKEY_CLASSES_ROOT, L".xlsx", kProgId));
+    ASSERT_TRUE(SetDefault(HKEY_LOCAL_MACHINE, Classes(L".xlsx"), kProgId));
     ASSERT_TRUE(
-        SetDefault(HKEY_CLASSES_ROOT, std::wstring(kProgId) + L"\\shell\\open\\command", command));
+        SetDefault(HKEY_LOCAL_MACHINE, Classes(kProgId) + L"\\shell\\open\\command", command));
   }
   void RegisterLibreOffice() {
     ASSERT_TRUE(SetDefault(HKEY_LOCAL_MACHINE, kAppPaths, folder_ + L"soffice.exe"));
   }
   void Unregister() {
-    RegDeleteTreeW(HKEY_CLASSES_ROOT, L".xlsx");
-    RegDeleteTreeW(HKEY_CLASSES_ROOT, kProgId);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, Classes(L".xlsx").c_str());
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, Classes(kProgId).c_str());
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, kAppPaths);
   }
 
