@@ -225,6 +225,31 @@ TEST(ExcelNotInstalled, OurOwnApplicationSaysThatNoSpreadsheetProgramIsThere) {
   EXPECT_EQ(Renditions(), 0);
 }
 
+// A class of our own answers only for a ProgID that COM does not know.
+TEST(OwnClass, ServesAProgIdComDoesNotKnow) {
+  static int made = 0;
+  automation::RegisterOwnClass("XlsDemo.OwnOnly", [] {
+    ++made;
+    return automation::TAutoRef();
+  });
+  automation::TAutomationSystem& system = automation::SystemAutomation();
+  EXPECT_NO_THROW(system.CreateObject("xlsdemo.ownonly"));
+  EXPECT_EQ(made, 1);
+  try {
+    system.GetActiveObject("XlsDemo.OwnOnly");
+    ADD_FAILURE() << "attached to one of our objects";
+  } catch (const automation::EOleSysError& e) {
+    EXPECT_EQ(static_cast<std::uint32_t>(e.ErrorCode()), 0x800401E3u);  // MK_E_UNAVAILABLE
+  }
+  try {
+    system.CreateObject("XlsDemo.NoOne");
+    ADD_FAILURE() << "no error";
+  } catch (const automation::EOleSysError& e) {
+    EXPECT_EQ(static_cast<std::uint32_t>(e.ErrorCode()), 0x800401F3u);  // CO_E_CLASSSTRING
+  }
+  EXPECT_EQ(made, 1);
+}
+
 // A registration left behind by an Excel that is gone is Excel's failure,
 // reported as COM reports it: our own application does not step in.
 TEST(ExcelLeftOver, ServerThatIsMissingIsReportedAsItFails) {
