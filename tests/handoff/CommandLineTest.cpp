@@ -31,7 +31,7 @@ TEST(QuotedCommandLine, QuotesWhatTheRuntimeWouldSplitOrUnescape) {
       {{L"x", L"two \\\\"}, L"x \"two \\\\\\\\\""},
       {{L"x", L"-n", L"caf\u00e9 \u00e9t\u00e9.xlsx"}, L"x -n \"caf\u00e9 \u00e9t\u00e9.xlsx\""},
   };
-  for (const auto& c : cases) EXPECT_EQ(QuotedCommandLine(c.args), c.line) << c.line.size();
+  for (const auto& c : cases) EXPECT_EQ(QuotedCommandLine(c.args), c.line);
 }
 
 }  // namespace
