@@ -27,6 +27,8 @@ QT_PREFIX=$(bash scripts/qt-windows.sh | tail -1)
 echo "--- Qt for Windows: $QT_PREFIX"
 
 GTEST_DIR=$(bash scripts/windows-gtest.sh | tail -1)
+# libzip and expat for the .xlsx rendition (calc/).
+XLSX_PREFIX=$(bash scripts/windows-xlsx-libs.sh | tail -1)
 
 echo "--- xlsdemo.exe"
 # Qt's toolchain file finds Qt's packages inside the MinGW root and loads
@@ -34,7 +36,7 @@ echo "--- xlsdemo.exe"
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$QT_PREFIX/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$TOOLCHAIN" \
-  -DGTest_DIR="$GTEST_DIR" >/dev/null
+  -DGTest_DIR="$GTEST_DIR" -DWindowsXlsx_DIR="$XLSX_PREFIX/lib/cmake/WindowsXlsx" >/dev/null
 cmake --build "$BUILD" -j"$JOBS" --target xlsdemo "$@"
 
 # Self-contained: every DLL it imports is one Windows itself provides (as

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Arguments.h"
 #include "CellText.h"
 #include "calc/Conversion.h"
 #include "excels/Completion.h"
@@ -432,7 +433,7 @@ int main(int argc, char** argv) {
   IgnoreWriteSignals();
   TArguments arguments;
   try {
-    arguments = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
+    arguments = ParseArguments(xlscheck::CommandLineArguments(argc, argv));
     const int status = Run(arguments);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
       // --complete: the file's state decides the status; the lost report

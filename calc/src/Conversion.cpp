@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "Paths.h"
 #include "XlsxSheet.h"
 #include "calc/Rendition.h"
 #include "excels/RecordFormat.h"
@@ -21,9 +22,12 @@ using excels::TCell;
 using excels::TCellKind;
 
 std::string Folder(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
+  const std::size_t slash = path.find_last_of(FolderSeparators());
   if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  // The root keeps its separator ("/", "C:\"): without it, "C:" is the
+  // drive's current folder.
+  const bool root = slash == 0 || (slash == 2 && path[1] == ':');
+  return path.substr(0, root ? slash + 1 : slash);
 }
 
 TConversion Count(const excels::TSheet& sheet) {

@@ -1,5 +1,7 @@
 #include "XlsxSheet.h"
 
+#include "Paths.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -121,7 +123,7 @@ std::vector<std::optional<std::uint16_t>> ColumnWidths(const TSheet& sheet) {
 }
 
 std::string SheetName(const std::string& fileName) {
-  const std::size_t slash = fileName.find_last_of('/');
+  const std::size_t slash = fileName.find_last_of(NameSeparators());
   std::string name = fileName.substr(slash == std::string::npos ? 0 : slash + 1);
   if (const std::size_t dot = name.find_last_of('.'); dot != std::string::npos && dot > 0)
     name.resize(dot);

@@ -82,8 +82,9 @@ std::uint16_t XlsxWidthUnits(std::uint16_t units);
 std::vector<std::optional<std::uint16_t>> ColumnWidths(const excels::TSheet& sheet);
 
 // The sheet's name as Excel gives a sheet opened from the file
-// `fileName`: its name without folder and extension, where .xlsx allows
-// it; else "Sheet1".
+// `fileName`: its name without folder (NameSeparators: on Windows after
+// "\", "/" or a drive's ":") and extension, where .xlsx allows it; else
+// "Sheet1".
 std::string SheetName(const std::string& fileName);
 
 // What the workbook of a sheet holds. Views the sheet's texts: REQUIRES

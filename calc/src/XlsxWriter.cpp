@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ZipFile.h"
 #include "platform/Errors.h"
 
 namespace calc {
@@ -274,15 +275,24 @@ void WriteXlsxArchive(const TXlsxContent& content, const std::string& path,
   const auto refuse = [&](const std::string& reason) {
     return platform::CannotWrite(target, reason);
   };
-  int error = 0;
-  TArchive archive(zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error), zip_discard);
-  if (!archive) {
-    zip_error_t reason;
-    zip_error_init_with_code(&reason, error);
-    const std::string text = zip_error_strerror(&reason);
+  zip_error_t reason;
+  zip_error_init(&reason);
+  const auto refuseWithReason = [&] {
+    zip_error_t code;  // libzip's words, as zip_open gives them
+    zip_error_init_with_code(&code, zip_error_code_zip(&reason));
+    const std::string text = zip_error_strerror(&code);
+    zip_error_fini(&code);
     zip_error_fini(&reason);
-    throw refuse(text);
+    return refuse(text);
+  };
+  zip_source_t* file = ZipFileSource(path, &reason);
+  if (file == nullptr) throw refuseWithReason();
+  TArchive archive(zip_open_from_source(file, ZIP_CREATE | ZIP_TRUNCATE, &reason), zip_discard);
+  if (!archive) {
+    zip_source_free(file);
+    throw refuseWithReason();
   }
+  zip_error_fini(&reason);
   const auto fail = [&] { return refuse(zip_strerror(archive.get())); };
   // The texts of the small parts; libzip reads them on closing.
   const std::string texts[] = {

@@ -8,6 +8,8 @@ namespace platform {
 
 TSystemError LastSystemError() { return {errno}; }
 
+TSystemError InvalidArgumentError() { return {EINVAL}; }
+
 std::string SystemErrorText(long code) { return std::strerror(static_cast<int>(code)); }
 
 }  // namespace platform

@@ -7,6 +7,8 @@ namespace platform {
 
 TSystemError LastSystemError() { return {static_cast<int>(GetLastError())}; }
 
+TSystemError InvalidArgumentError() { return {ERROR_INVALID_PARAMETER}; }
+
 std::string SystemErrorText(long code) {
   char buffer[1024];
   DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,

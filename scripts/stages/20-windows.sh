@@ -1,27 +1,38 @@
 #!/usr/bin/env bash
 # Windows cross build of the parts without Qt (writer, platform core,
-# automation layer with its COM implementation, the hand-off) with Debian's
+# automation layer with its COM implementation, the hand-off and our own
+# "Excel.Application" for where Excel is not installed) with Debian's
 # MinGW-w64, and their tests under wine64 in a fresh prefix of its own.
 # GoogleTest for Windows comes from scripts/windows-gtest.sh. Exits non-zero
 # on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/deps.sh
+# g++, libzip-dev, libexpat1-dev, pkg-config: the Linux xlscheck, whose
+# workbooks xlscheck.exe's must equal.
 WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix wine64 googletest
-                  python3 python3-xlrd)
+                  python3 python3-xlrd g++ pkg-config libzip-dev libexpat1-dev)
 need_packages "${WINDOWS_PACKAGES[@]}"
 
 BUILD=${WINDOWS_BUILD_DIR:-build-windows}
 mkdir -p "$BUILD"
 BUILD=$(cd "$BUILD" && pwd)
 GTEST_DIR=$(bash scripts/windows-gtest.sh | tail -1)
+# libzip and expat for the .xlsx rendition (calc/).
+XLSX_PREFIX=$(bash scripts/windows-xlsx-libs.sh | tail -1)
 
 echo "--- cross build"
 cmake -S . -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DXLS_BUILD_WINDOW=OFF -DGTest_DIR="$GTEST_DIR" -DXLS_WARNINGS_AS_ERRORS=ON
+  -DXLS_BUILD_WINDOW=OFF -DGTest_DIR="$GTEST_DIR" -DXLS_WARNINGS_AS_ERRORS=ON \
+  -DWindowsXlsx_DIR="$XLSX_PREFIX/lib/cmake/WindowsXlsx"
 cmake --build "$BUILD" -j"$(nproc)" --target \
-  handoff_tests fake_excel_server fake_excel_local core_tests make_sample \
-  xlscheck
+  handoff_tests fake_excel_server fake_excel_local record_arguments calc_tests core_tests \
+  make_sample xlscheck
+
+echo "--- xlscheck for Linux"
+cmake -S . -B "$BUILD/linux" -DCMAKE_BUILD_TYPE=Release -DXLS_BUILD_WINDOW=OFF \
+  -DXLS_BUILD_TESTS=OFF -DXLS_INSTALL=OFF >/dev/null
+cmake --build "$BUILD/linux" -j"$(nproc)" --target xlscheck
 
 echo "--- tests under wine64"
 . scripts/wine.sh
@@ -35,6 +46,7 @@ run() {
   timeout 900 "$@" || failed+=("$name")
 }
 run handoff_tests "$WINE" "$BUILD/tests/handoff/handoff_tests.exe"
+run calc_tests "$WINE" "$BUILD/tests/calc/calc_tests.exe"
 run core_tests "$WINE" "$BUILD/tests/core_tests.exe"
 # The writer's file, written on Windows, read back by an outside reader.
 SAMPLE=$BUILD/sample-windows.xls
@@ -43,6 +55,10 @@ run xlrd /usr/bin/python3 tests/readers/check_xlrd.py "$SAMPLE"
 # xlscheck.exe: files cut short completed in place.
 run xlscheck_complete /usr/bin/python3 tests/tools/complete_under_wine.py \
   "$WINE" "$BUILD/tools/xlscheck.exe" "$SAMPLE"
+# xlscheck.exe --xlsx: the Linux xlscheck's workbook; names outside the
+# code page.
+run xlscheck_xlsx /usr/bin/python3 tests/tools/xlsx_under_wine.py \
+  "$WINE" "$BUILD/tools/xlscheck.exe" "$BUILD/linux/tools/xlscheck" "$SAMPLE"
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "Windows stage failed: ${failed[*]}" >&2

@@ -39,7 +39,9 @@ TEST(DesktopPlaces, ComeFromTheXdgVariablesOrTheirDefaults) {
         {"/s1", "/s2/"},
         {"gnome", "ubuntu"},
         {"/d/flatpak", "/var/lib/flatpak"},
-        "/snap/bin"}},
+        "/snap/bin",
+        {},
+        {}}},
       {std::nullopt,
        std::nullopt,
        std::nullopt,
@@ -51,7 +53,9 @@ TEST(DesktopPlaces, ComeFromTheXdgVariablesOrTheirDefaults) {
         {"/usr/local/share", "/usr/share"},
         {},
         {"/home/u/.local/share/flatpak", "/var/lib/flatpak"},
-        "/snap/bin"}},
+        "/snap/bin",
+        {},
+        {}}},
       {"relative",
        "",
        "",
@@ -63,7 +67,9 @@ TEST(DesktopPlaces, ComeFromTheXdgVariablesOrTheirDefaults) {
         {"/usr/local/share", "/usr/share"},
         {},
         {"/home/u/.local/share/flatpak", "/var/lib/flatpak"},
-        "/snap/bin"}},
+        "/snap/bin",
+        {},
+        {}}},
   };
   for (const auto& c : cases) {
     ScopedEnv home("HOME", "/home/u");

@@ -1,10 +1,13 @@
 // Windows: the hand-off through the system's own ProgID lookup, running
 // object table and class activation, with the fake spreadsheet program
 // registered as "Excel.Application" (the test's wine prefix is its own),
-// and with nothing registered ("Excel not installed").
+// and with nothing registered ("Excel not installed": our own
+// application's part), or a registration left behind.
 #include <windows.h>
 #include <ole2.h>
 #include <oleauto.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -52,6 +55,26 @@ std::string Beside(const std::string& name) {
 }
 
 std::string ServerPath() { return Beside("fake_excel_server.dll"); }
+
+// The renditions in our own application's private folder: none while Excel
+// takes the calls.
+int Renditions() {
+  PWSTR local = nullptr;
+  if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &local))) {
+    CoTaskMemFree(local);
+    return -1;
+  }
+  const std::wstring pattern = std::wstring(local) + L"\\xlsdemo\\sheet-*.xlsx";
+  CoTaskMemFree(local);
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  int count = 0;
+  do ++count;
+  while (FindNextFileW(search, &found));
+  FindClose(search);
+  return count;
+}
 
 // The fake server's exports, reached in the module COM loads.
 struct Server {
@@ -103,6 +126,7 @@ class RegisteredExcel : public testing::Test {
       at = journal.find(call, at);
       ASSERT_NE(at, std::string::npos) << call << " missing from\n" << journal;
     }
+    EXPECT_EQ(Renditions(), 0);
   }
 
   HMODULE module_ = nullptr;
@@ -182,19 +206,65 @@ TEST_F(RegisteredLocalExcel, StartsTheServerProgramAndCallsAcrossProcesses) {
     at = journal.find(entry, at);
     ASSERT_NE(at, std::string::npos) << entry << " missing from\n" << journal;
   }
+  EXPECT_EQ(Renditions(), 0);
 }
 
-TEST(ExcelNotInstalled, ClassLookupFailsWithTheSystemsText) {
+// Without Excel our own "Excel.Application" takes the calls; with no
+// spreadsheet program at all (none in the test's prefix) it says so.
+TEST(ExcelNotInstalled, OurOwnApplicationSaysThatNoSpreadsheetProgramIsThere) {
   Unregister();
   try {
     OpenInSpreadsheet(kFile);
     FAIL() << "no error";
   } catch (const automation::EOleSysError& e) {
-    EXPECT_EQ(static_cast<std::uint32_t>(e.ErrorCode()), 0x800401F3u);  // CO_E_CLASSSTRING
-    const std::string systemText = automation::SystemErrorText(e.ErrorCode());
-    EXPECT_EQ(e.what(), systemText.empty() ? "OLE error 800401F3" : systemText);
-    std::printf("Excel not installed reads: %s\n", e.what());
+    EXPECT_EQ(static_cast<std::uint32_t>(e.ErrorCode()), 0x800401F5u);  // CO_E_APPNOTFOUND
+    EXPECT_STREQ(e.what(),
+                 "No spreadsheet program was found (no default application for spreadsheets, "
+                 "and LibreOffice is not installed)");
   }
+  EXPECT_EQ(Renditions(), 0);
+}
+
+// A class of our own answers only for a ProgID that COM does not know.
+TEST(OwnClass, ServesAProgIdComDoesNotKnow) {
+  static int made = 0;
+  automation::RegisterOwnClass("XlsDemo.OwnOnly", [] {
+    ++made;
+    return automation::TAutoRef();
+  });
+  automation::TAutomationSystem& system = automation::SystemAutomation();
+  EXPECT_NO_THROW(system.CreateObject("xlsdemo.ownonly"));
+  EXPECT_EQ(made, 1);
+  try {
+    system.GetActiveObject("XlsDemo.OwnOnly");
+    ADD_FAILURE() << "attached to one of our objects";
+  } catch (const automation::EOleSysError& e) {
+    EXPECT_EQ(static_cast<std::uint32_t>(e.ErrorCode()), 0x800401E3u);  // MK_E_UNAVAILABLE
+  }
+  try {
+    system.CreateObject("XlsDemo.NoOne");
+    ADD_FAILURE() << "no error";
+  } catch (const automation::EOleSysError& e) {
+    EXPECT_EQ(static_cast<std::uint32_t>(e.ErrorCode()), 0x800401F3u);  // CO_E_CLASSSTRING
+  }
+  EXPECT_EQ(made, 1);
+}
+
+// A registration left behind by an Excel that is gone is Excel's failure,
+// reported as COM reports it: our own application does not step in.
+TEST(ExcelLeftOver, ServerThatIsMissingIsReportedAsItFails) {
+  const std::string classKey = std::string("CLSID\\") + kClsid;
+  ASSERT_TRUE(SetDefaultValue("Excel.Application\\CLSID", nullptr, kClsid));
+  ASSERT_TRUE(SetDefaultValue(classKey + "\\InprocServer32", nullptr, "C:\\missing\\excel.dll"));
+  try {
+    OpenInSpreadsheet(kFile);
+    ADD_FAILURE() << "no error";
+  } catch (const automation::EOleSysError& e) {
+    EXPECT_NE(static_cast<std::uint32_t>(e.ErrorCode()), 0x800401F5u) << e.what();
+    EXPECT_THAT(e.what(), testing::Not(HasSubstr("spreadsheet program"))) << e.what();
+  }
+  Unregister();
+  EXPECT_EQ(Renditions(), 0);
 }
 
 }  // namespace

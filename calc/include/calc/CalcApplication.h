@@ -1,5 +1,6 @@
-// "Excel.Application" where there is no COM: objects of our own that show a
-// worksheet file in the user's spreadsheet program.
+// "Excel.Application" where the system has none (no COM, or on Windows no
+// Excel): objects of our own that show a worksheet file in the user's
+// spreadsheet program.
 //
 // The objects model just what a hand-off needs: the application with its
 // workbooks collection and visibility, workbooks added empty or opened from
@@ -19,7 +20,8 @@
 namespace calc {
 
 // Registers the class with platform::automation::RegisterOwnClass under
-// "Excel.Application". Starting an object fails with "No spreadsheet
+// "Excel.Application" (on Windows it serves the ProgID only where COM
+// knows none). Starting an object fails with "No spreadsheet
 // program was found (no default application for spreadsheets, and
 // LibreOffice is not installed)" when FindSpreadsheetProgram finds none.
 // Registering again changes nothing.

@@ -34,7 +34,8 @@ excels::TSheet ReadForShowing(const std::string& fileName);
 // Writes `sheet` as the .xlsx workbook `path` (replacing its content; an
 // existing file keeps its mode), its one sheet named as Excel names the
 // sheet of the file `fileName` (the name without folder and extension)
-// where .xlsx allows that name, else "Sheet1". Its temporary files go
+// where .xlsx allows that name, else "Sheet1" (the folder ends at the
+// last "/"; on Windows also at a backslash or a drive's ":"). Its temporary files go
 // to `tempFolder`; cells beyond kMaxXlsxColumn are left out.
 // The file written is read back in full and compared, cell by cell and
 // width by width, with `sheet`. Throws EWriteError "Cannot write file
@@ -44,11 +45,10 @@ void WriteXlsx(const excels::TSheet& sheet, const std::string& fileName, const s
                const std::string& tempFolder);
 
 // Writes `sheet`, read from `fileName`, as a new read-only rendition (mode
-// 0400, its size in its name) in the private folder of RenditionFolder.h
-// (the one the Snap `snap` can read, when given), first removing
-// renditions of earlier hand-offs that the spreadsheet program has had
-// time to load; returns the rendition's full path. Throws EFCreateError or
-// EWriteError, and then leaves no new rendition behind.
+// 0400; on Windows the read-only attribute; its size in its name) in the private folder of
+// RenditionFolder.h (the one the Snap `snap` can read, when given), first removing renditions of
+// earlier hand-offs that the spreadsheet program has had time to load; returns the rendition's full
+// path. Throws EFCreateError or EWriteError, and then leaves no new rendition behind.
 std::string WriteRendition(const excels::TSheet& sheet, const std::string& fileName,
                            const std::string& snap = {});
 

@@ -1,10 +1,10 @@
 // The user's private folder for renditions, so that nothing of a sheet lies
 // readable by others and no other user can swap a rendition's path.
 //
-// The folder is opened from "/" one part at a time, following no link,
-// each part checked to be one that only the user or root can change
-// (platform/automation/Folder.h), and then held by its descriptor: the
-// rendition is made in it through that descriptor and the workbook is
+// The folder is opened part by part, following no link, each part checked
+// to be one that only the user or root (Windows: the system) can change
+// (platform/automation/Folder.h), and then held by its descriptor or
+// handle: the rendition is made in it through that and the workbook is
 // written by a name that leads there whatever becomes of the path's names
 // (TFolder::PinnedPath). The path handed to a program is the one checked,
 // checked again once the rendition is sealed.
@@ -39,6 +39,12 @@ inline constexpr std::chrono::seconds kRenditionKept{60};
 // the home passes TFolder::Open and is the user's, ~/snap, ~/snap/<snap>
 // and its common are real folders of the user's that no one else may
 // write, and xlsdemo a real folder of the user's (made 0700).
+// On Windows (no Snap there; `snap` is ignored): %LOCALAPPDATA%\xlsdemo,
+// made when missing, the local application data folder taken from the
+// system (FOLDERID_LocalAppData, UTF-16) into the ANSI code page exactly
+// (no best fit, no default character), else as its short 8.3 path when
+// that converts; when neither does, the folder cannot be named in our
+// paths and creating it fails.
 // Throws EFCreateError "Cannot create file <folder>" when no folder can be
 // made or used.
 // Fallback folders that earlier processes left (private, the user's) lose

@@ -1,8 +1,19 @@
 // Which program shows a rendition, found as the user's desktop would open
-// it (freedesktop.org conventions, read without a shell or a helper
-// program), and the command line it is started with.
+// it, and the command line it is started with.
 //
-// In this order:
+// On Windows, in this order:
+//   1. the default application for ".xlsx" as the shell tells it (its
+//      "open" command, AssocQueryString), started as that command says:
+//      %1 and %L stand for the rendition (appended when the command names
+//      neither), the other codes (%*, %2 ... %9, %I, ...) for nothing;
+//   2. LibreOffice where it is installed: soffice.exe of the registry's
+//      App Paths (the user's, then the machine's), given
+//      `--calc -n RENDITION`.
+// A default program that is LibreOffice (soffice.exe, soffice.bin or
+// scalc.exe) is given `-n` before the rendition too.
+//
+// Elsewhere, by freedesktop.org conventions read without a shell or a
+// helper program, in this order:
 //   1. the user's default application for .xlsx documents: the desktop
 //      entries named under [Default Applications] in the mimeapps.list
 //      files, then those associated with the type ([Added Associations],
@@ -52,8 +63,16 @@ struct TDesktopPlaces {
   std::vector<std::string> desktops;    // lower case, for $desktop-mimeapps.list
   std::vector<std::string> flatpakInstallations;
   std::string snapBin;
+  // Windows: the default application's "open" command for .xlsx, split
+  // into its arguments as the C runtime splits a command line (empty: no
+  // default), and LibreOffice's soffice.exe (empty: not installed).
+  std::vector<std::string> defaultCommand;
+  std::string libreOffice;
 
-  // The XDG base directories of the environment (their defaults where a
+  // Windows: what the shell and the registry tell, the command and path
+  // in the ANSI code page (a default command that does not convert counts
+  // as none, a path converts to its short form where it must).
+  // Elsewhere: the XDG base directories of the environment (their defaults where a
   // variable is unset, empty or relative), $XDG_CURRENT_DESKTOP, the
   // user's and the system's Flatpak installations and /snap/bin.
   static TDesktopPlaces FromEnvironment();
@@ -81,5 +100,16 @@ struct TSpreadsheetProgram {
 // when there is none.
 std::optional<TSpreadsheetProgram> FindSpreadsheetProgram(const TDesktopPlaces& places,
                                                           const std::set<std::string>& failed = {});
+
+// The program a Windows command (its arguments: the program, then its
+// own) gives: its codes (%1, %L, ...) as field codes, `-n` added for
+// LibreOffice (see above). nullopt for an empty command.
+std::optional<TSpreadsheetProgram> ProgramOfCommand(const std::vector<std::string>& command);
+
+// The Windows order (see above) on the places' defaultCommand and
+// libreOffice, passing over the programs in `failed`; what
+// FindSpreadsheetProgram gives on Windows.
+std::optional<TSpreadsheetProgram> FindShellProgram(const TDesktopPlaces& places,
+                                                    const std::set<std::string>& failed = {});
 
 }  // namespace calc

@@ -1,11 +1,13 @@
 // Automation on Windows: COM's IDispatch, reached through the class that
-// the registry names for a ProgID.
+// the registry names for a ProgID; a class of our own where it names none.
 #include <windows.h>
 #include <ole2.h>
 #include <oleauto.h>
 
+#include <optional>
 #include <vector>
 
+#include "OwnAutomation.h"
 #include "platform/Errors.h"
 #include "platform/automation/ComDispatch.h"
 
@@ -145,19 +147,31 @@ class TComDispatch final : public TDispatch {
   IDispatch* dispatch_;
 };
 
-CLSID ClassOf(const std::string& progId) {
+// The class COM knows for `progId`; nullopt when it knows none and a class
+// of our own is registered for it, which then takes the calls.
+// Only a failed look-up counts as "none": a ProgID that is not there, or
+// whose class is not registered. A class that is registered but whose
+// server cannot be started (a leftover registration: CoCreateInstance
+// failing with CO_E_SERVER_EXEC_FAILURE, ERROR_FILE_NOT_FOUND and the
+// like) is reported as it fails: that is an installation to repair, or a
+// slow Excel, not a missing one, and showing the sheet elsewhere would
+// hide it, or show the sheet twice once Excel comes up.
+std::optional<CLSID> ClassOf(const std::string& progId) {
   CLSID clsid;
   const HRESULT code = CLSIDFromProgID(SystemCodePageToWide(progId).c_str(), &clsid);
-  if (FAILED(code)) throw EOleSysError(code);
-  return clsid;
+  if (SUCCEEDED(code)) return clsid;
+  if ((code == CO_E_CLASSSTRING || code == REGDB_E_CLASSNOTREG) && IsOwnClass(progId))
+    return std::nullopt;
+  throw EOleSysError(code);
 }
 
 class TComAutomation final : public TAutomationSystem {
  public:
   TAutoRef GetActiveObject(const std::string& progId) override {
-    const CLSID clsid = ClassOf(progId);
+    const std::optional<CLSID> clsid = ClassOf(progId);
+    if (!clsid) return OwnAutomation().GetActiveObject(progId);
     IUnknown* unknown = nullptr;
-    HRESULT code = ::GetActiveObject(clsid, nullptr, &unknown);
+    HRESULT code = ::GetActiveObject(*clsid, nullptr, &unknown);
     if (FAILED(code)) throw EOleSysError(code);
     IDispatch* dispatch = nullptr;
     code = unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch));
@@ -167,10 +181,11 @@ class TComAutomation final : public TAutomationSystem {
   }
 
   TAutoRef CreateObject(const std::string& progId) override {
-    const CLSID clsid = ClassOf(progId);
+    const std::optional<CLSID> clsid = ClassOf(progId);
+    if (!clsid) return OwnAutomation().CreateObject(progId);
     IDispatch* dispatch = nullptr;
     const HRESULT code =
-        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
+        CoCreateInstance(*clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
                          reinterpret_cast<void**>(&dispatch));
     if (FAILED(code)) throw EOleSysError(code);
     return AdoptDispatch(dispatch);
@@ -213,9 +228,6 @@ TAutomationSystem& SystemAutomation() {
   static TComAutomation automation;
   return automation;
 }
-
-// COM's registry serves the ProgIDs here.
-void RegisterOwnClass(const std::string&, TClassFactory) {}
 
 TComApartment::TComApartment() : initialized_(SUCCEEDED(CoInitialize(nullptr))) {}
 

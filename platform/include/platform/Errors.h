@@ -80,6 +80,10 @@ struct TSystemError {
 /// The error code the system set by the call that just failed.
 TSystemError LastSystemError();
 
+/// The system's code for an argument it cannot take (a name that is not
+/// one of the kind asked for): EINVAL; on Windows ERROR_INVALID_PARAMETER.
+TSystemError InvalidArgumentError();
+
 /// The system's own words for its error code `code`, without a trailing
 /// period or line break: strerror on POSIX systems; on Windows the message
 /// table's text for a GetLastError() code or an HRESULT (language 0).

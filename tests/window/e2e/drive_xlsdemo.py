@@ -416,7 +416,11 @@ def hand_off_under_wine(window, wine, server, output, complete):
     folder = os.path.dirname(output)
     wine.unregister_excel()
     window.keys("alt+o")
-    expect_error_report("OLE error 800401F3.")
+    # Our own "Excel.Application" takes over; the prefix has no
+    # spreadsheet program for it to start.
+    expect_error_report("No spreadsheet program was found (no default "
+                        "application for spreadsheets, and LibreOffice is "
+                        "not installed).")
     wait_for_file(output, complete)
 
     journal = os.path.join(folder, "excel.journal")

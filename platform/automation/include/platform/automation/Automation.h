@@ -202,20 +202,24 @@ class TAutomationSystem {
 // dropped; a failure to start is thrown.
 TVariant GetOrCreateObject(TAutomationSystem& system, const std::string& progId);
 
-// This system's automation: COM on Windows. Elsewhere our own objects, of
-// the classes registered with RegisterOwnClass; other ProgIDs are unknown
-// (EOleSysError "OLE error 800401F3").
+// This system's automation: COM on Windows, where a ProgID that COM does
+// not know (its look-up fails with CO_E_CLASSSTRING or
+// REGDB_E_CLASSNOTREG) is served by the class registered for it with
+// RegisterOwnClass, if any; every other failure of COM's is thrown as it
+// is. Elsewhere our own objects, of the classes registered with
+// RegisterOwnClass; other ProgIDs are unknown (EOleSysError "OLE error
+// 800401F3").
 TAutomationSystem& SystemAutomation();
 
 // Makes a new object of one class. Throws EOleError when it cannot.
 using TClassFactory = std::function<TAutoRef()>;
 
-// Where there is no COM: makes SystemAutomation() serve `progId` (compared
-// without regard to case) with `factory`. Each CreateObject calls the
-// factory; our objects live only while referenced, so there is never a
-// running one to attach to. A later registration for the same ProgID
-// replaces the earlier one. On Windows, where COM's registry serves the
-// ProgIDs, this does nothing.
+// Makes SystemAutomation() serve `progId` (compared without regard to
+// case) with `factory` where the system has no class for it (everywhere
+// but on Windows, there only when COM knows no such ProgID: a real class
+// always comes first). Each CreateObject calls the factory; our objects
+// live only while referenced, so there is never a running one to attach
+// to. A later registration for the same ProgID replaces the earlier one.
 // The layers above register their classes here, so that this layer never
 // depends on them.
 void RegisterOwnClass(const std::string& progId, TClassFactory factory);

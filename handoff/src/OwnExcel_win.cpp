@@ -1,7 +1,0 @@
-#include "OwnExcel.h"
-
-namespace handoff {
-
-void RegisterOwnExcel() {}  // COM's "Excel.Application": Microsoft Excel
-
-}  // namespace handoff
