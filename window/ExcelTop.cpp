@@ -15,12 +15,12 @@
 #include "controls/ClickFilter.h"
 #include "controls/Labsel.h"
 #include "excels/Excels.h"
-#include "platform/Accelerators.h"
 #include "platform/AnsiCodePage.h"
-#include "platform/Controls.h"
-#include "platform/ErrorReport.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "platform/qt/Accelerators.h"
+#include "platform/qt/Controls.h"
+#include "platform/qt/ErrorReport.h"
 #include "ui_ExcelTop.h"
 
 // Resources of a static library are linked in only when referenced.

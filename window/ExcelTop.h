@@ -20,7 +20,7 @@
 
 #include "excels/Excels.h"
 #include "platform/Conversions.h"
-#include "platform/SaveDialog.h"
+#include "platform/qt/SaveDialog.h"
 
 class QCloseEvent;
 class QLineEdit;

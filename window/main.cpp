@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "ExcelTop.h"
-#include "platform/Application.h"
+#include "platform/qt/Application.h"
 
 namespace {
 

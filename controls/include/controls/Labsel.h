@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "platform/Controls.h"
+#include "platform/qt/Controls.h"
 
 class TLabsel : public platform::TLabel {
   Q_OBJECT
