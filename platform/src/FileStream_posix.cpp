@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "System.h"
 
@@ -36,6 +37,10 @@ TOpened CreateToWrite(const std::string& path) {
       ::flock(fd, LOCK_EX | LOCK_NB) != 0 || (opened.regular && ::ftruncate(fd, 0) != 0))
     return refused(TRefusal::kCannotOpen, errno);
   return opened;
+}
+
+void IgnoreFileSizeSignal() {
+  (void)std::signal(SIGXFSZ, SIG_IGN);  // cannot fail for a signal that exists
 }
 
 }  // namespace platform

@@ -31,4 +31,7 @@ TOpened CreateToWrite(const std::string& path) {
   return opened;
 }
 
+// Windows limits no file's size per process.
+void IgnoreFileSizeSignal() {}
+
 }  // namespace platform
