@@ -1,13 +1,14 @@
 // The system calls that the platform's shared code builds on, each defined
 // once per system in <Name>_posix.cpp and <Name>_win.cpp: an open file and
 // the steps on it (SystemFile), opening for each file class (FileBytes,
-// LockedFile, FileStream), local time (Locale). What the classes check,
+// LockedFile, FileStream), huge pages (LargeBuffer), local time (Locale). What the classes check,
 // repeat and report lives in <Name>.cpp, the same on every system.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -96,6 +97,11 @@ int CutFile(const TSystemFile& file, std::size_t length);
 // on a failed read (SystemFile.cpp).
 std::size_t ReadFully(const TSystemFile& file, const std::string& path, std::size_t offset,
                       char* out, std::size_t count);
+
+// At least `size` bytes on huge pages (LargeBuffer_<system>.cpp); null
+// where the system gives none for a buffer of that size, the heap's then.
+// Throws std::bad_alloc when the pages cannot be had.
+std::shared_ptr<void> AllocateHugePages(std::size_t size);
 
 // `time` in local time.
 std::tm LocalTime(std::time_t time);
