@@ -8,13 +8,12 @@
 
 namespace platform {
 
-struct TLockedFile::Impl {
-  std::string path;
+struct TLockedFile::Handle {
   TSystemFile file;
-  std::size_t size = 0;
+  std::size_t size = 0;  // when opened and locked
 };
 
-TLockedFile::TLockedFile(const std::string& path) {
+TLockedFile::TLockedFile(const std::string& path) : path_(path) {
   TOpened opened = OpenToMend(path);
   switch (opened.refusal) {
     case TRefusal::kNone: break;
@@ -26,37 +25,37 @@ TLockedFile::TLockedFile(const std::string& path) {
     case TRefusal::kHeldByReader:
       throw CannotWrite(path, "another program has it open for reading", opened.error);
   }
-  impl_.reset(new Impl{path, std::move(opened.file), opened.size});
+  handle_ = std::make_unique<Handle>(Handle{std::move(opened.file), opened.size});
 }
 
 TLockedFile::~TLockedFile() = default;
 
-std::size_t TLockedFile::Size() const { return impl_->size; }
+std::size_t TLockedFile::Size() const { return handle_->size; }
 
 std::size_t TLockedFile::ReadAt(std::size_t offset, char* out, std::size_t count) {
-  return ReadFully(impl_->file, impl_->path, offset, out, count);
+  return ReadFully(handle_->file, path_, offset, out, count);
 }
 
 void TLockedFile::WriteAt(std::size_t offset, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const TMoved wrote =
-        WriteSomeAt(impl_->file, offset + done, bytes.data() + done, bytes.size() - done);
-    if (wrote.error != 0) throw CannotWrite(impl_->path, TSystemError{wrote.error});
-    if (wrote.count == 0) throw CannotWrite(impl_->path, "nothing was written");
+        WriteSomeAt(handle_->file, offset + done, bytes.data() + done, bytes.size() - done);
+    if (wrote.error != 0) throw CannotWrite(path_, TSystemError{wrote.error});
+    if (wrote.count == 0) throw CannotWrite(path_, "nothing was written");
     done += wrote.count;
   }
 }
 
 void TLockedFile::Flush() {
-  if (const int error = FlushFile(impl_->file); error != 0) {
-    throw CannotWrite(impl_->path, TSystemError{error});
+  if (const int error = FlushFile(handle_->file); error != 0) {
+    throw CannotWrite(path_, TSystemError{error});
   }
 }
 
 void TLockedFile::Cut(std::size_t length) {
-  if (const int error = CutFile(impl_->file, length); error != 0) {
-    throw CannotWrite(impl_->path, TSystemError{error});
+  if (const int error = CutFile(handle_->file, length); error != 0) {
+    throw CannotWrite(path_, TSystemError{error});
   }
 }
 

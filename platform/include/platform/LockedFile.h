@@ -54,8 +54,9 @@ class TLockedFile {
   /// @}
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  struct Handle;
+  std::string path_;
+  std::unique_ptr<Handle> handle_;
 };
 
 }  // namespace platform
