@@ -8,26 +8,19 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <cstdint>
-#include <filesystem>
 #include <string>
-#include <system_error>
-
-#ifndef Q_OS_WIN
-#include <stdlib.h>
-#include <unistd.h>
-#endif
 
 #include "handoff/HandOff.h"
 #include "controls/ClickFilter.h"
 #include "controls/Labsel.h"
 #include "excels/Excels.h"
-#include "platform/Accelerators.h"
 #include "platform/AnsiCodePage.h"
-#include "platform/Controls.h"
-#include "platform/ErrorReport.h"
 #include "platform/Errors.h"
+#include "platform/FileSystem.h"
+#include "platform/qt/Accelerators.h"
+#include "platform/qt/Controls.h"
+#include "platform/qt/ErrorReport.h"
 #include "ui_ExcelTop.h"
 
 // Resources of a static library are linked in only when referenced.
@@ -55,31 +48,11 @@ void WireClick(TTopForm* form, QWidget* control, void (TTopForm::*handler)(QObje
 
 std::string SystemName(const QString& name) { return QFile::encodeName(name).toStdString(); }
 
-// Whether a file can be created in `folder`: tried, since permission bits
-// do not tell (an administrator, access control lists, Windows).
-bool CanCreateFileIn(const std::string& folder) {
-#ifdef Q_OS_WIN
-  QTemporaryFile probe(QFile::decodeName(folder.c_str()) + ".xlsdemo-XXXXXX");
-  return probe.open();
-#else
-  // By its bytes: a name that is not UTF-8 does not survive a QString.
-  std::string probe = folder + ".xlsdemo-XXXXXX";
-  const int fd = ::mkstemp(probe.data());
-  if (fd < 0) return false;
-  ::unlink(probe.c_str());
-  ::close(fd);
-  return true;
-#endif
-}
-
 // The running program's folder by its bytes, where the system gives them:
 // Qt's text of it replaces bytes that are not UTF-8.
 std::string ProgramFolderFromSystem() {
-#ifdef Q_OS_LINUX
-  std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error && program.has_parent_path()) return program.parent_path().native() + "/";
-#endif
+  std::string folder = platform::RunningProgramFolder();
+  if (!folder.empty()) return folder;
   return SystemName(QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/"));
 }
 
@@ -314,6 +287,7 @@ void TTopForm::ShowFileName(const std::string& fileName) {
 // Beside the program, as long as it runs from a folder of the user's; an
 // installed program's folder (/usr/bin, Program Files) takes no files.
 std::string TTopForm::DefaultOutputFolder() const {
-  return CanCreateFileIn(FEnvironment.ProgramFolder) ? FEnvironment.ProgramFolder
-                                                     : SystemName(FEnvironment.UserFolder);
+  return platform::CanCreateFileIn(FEnvironment.ProgramFolder)
+             ? FEnvironment.ProgramFolder
+             : SystemName(FEnvironment.UserFolder);
 }

@@ -1,10 +1,10 @@
 // XLS file demo: one window that writes typed cells into a worksheet file.
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include "ExcelTop.h"
-#include "platform/Application.h"
+#include "platform/FileStream.h"
+#include "platform/qt/Application.h"
 
 namespace {
 
@@ -29,20 +29,13 @@ bool AnsweredOption(int argc, char** argv) {
   return false;
 }
 
-// A file-size limit (`ulimit -f`) would end the program with SIGXFSZ
-// inside the write that crosses it, without a word and with part of a
-// record written; ignored, the write fails and the error report says
-// "Cannot write file X: File too large", the file keeping whole records.
-void IgnoreFileSizeSignal() {
-#ifdef SIGXFSZ
-  (void)std::signal(SIGXFSZ, SIG_IGN);  // cannot fail for a signal that exists
-#endif
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  IgnoreFileSizeSignal();
+  // A file-size limit (`ulimit -f`) would end the program inside the write
+  // that crosses it, without a word and with part of a record written;
+  // instead the error report says "Cannot write file X: File too large".
+  platform::IgnoreFileSizeSignal();
   if (AnsweredOption(argc, argv)) return 0;
   platform::TApplication application(argc, argv);
   TTopForm form;

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -102,5 +104,12 @@ TDescriptor OpenForReading(const std::string& path) {
 }
 
 void CloseDescriptor(int fd) { ::close(fd); }
+
+std::string RunningProgramFolder() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || !program.has_parent_path()) return "";
+  return program.parent_path().native() + "/";
+}
 
 }  // namespace platform

@@ -111,4 +111,7 @@ TDescriptor OpenForReading(const std::string& path) {
 
 void CloseDescriptor(int fd) { _close(fd); }
 
+// The caller's framework names it (GetModuleFileName's text).
+std::string RunningProgramFolder() { return ""; }
+
 }  // namespace platform

@@ -1,10 +1,10 @@
 // Large buffers on Linux and other POSIX systems: huge pages where granted.
-#include "platform/LargeBuffer.h"
-
 #include <sys/mman.h>
 
 #include <cstdint>
 #include <new>
+
+#include "System.h"
 
 namespace platform {
 
@@ -14,8 +14,8 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 }  // namespace
 
-std::shared_ptr<void> AllocateLarge(std::size_t size) {
-  if (size < 2 * kHugePage) return std::shared_ptr<std::uint8_t[]>(new std::uint8_t[size]);
+std::shared_ptr<void> AllocateHugePages(std::size_t size) {
+  if (size < 2 * kHugePage) return nullptr;
   // Huge pages need an aligned range: take one page more and trim.
   const std::size_t length = (size + kHugePage - 1) / kHugePage * kHugePage;
   void* const raw = ::mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE,

@@ -1,5 +1,5 @@
 // The user's number and date settings, read without touching the process's
-// own locale (which other code may rely on), and today's date.
+// own locale (which other code may rely on), and local time.
 #include <langinfo.h>
 #include <locale.h>
 
@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "System.h"
 #include "platform/Conversions.h"
 
 namespace platform {
@@ -105,11 +106,10 @@ TFormatSettings FormatSettingsFromLocale() {
   return settings;
 }
 
-TCalendarDate Today() {
-  const std::time_t now = std::time(nullptr);
+std::tm LocalTime(std::time_t time) {
   std::tm local{};
-  localtime_r(&now, &local);
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  localtime_r(&time, &local);
+  return local;
 }
 
 }  // namespace platform

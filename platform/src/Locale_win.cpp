@@ -1,9 +1,10 @@
-// The user's number and date settings and today's date, on Windows.
+// The user's number and date settings and local time, on Windows.
 #include <windows.h>
 
 #include <ctime>
 #include <string>
 
+#include "System.h"
 #include "platform/Conversions.h"
 
 namespace platform {
@@ -29,11 +30,10 @@ TFormatSettings FormatSettingsFromLocale() {
   return settings;
 }
 
-TCalendarDate Today() {
-  const std::time_t now = std::time(nullptr);
+std::tm LocalTime(std::time_t time) {
   std::tm local{};
-  localtime_s(&local, &now);
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  localtime_s(&local, &time);
+  return local;
 }
 
 }  // namespace platform

@@ -1,14 +1,11 @@
-// A file mended in place on Windows.
-#include "platform/LockedFile.h"
-
+// Opening and locking a file to mend on Windows.
 #include <windows.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
 
-#include "platform/Errors.h"
+#include "System.h"
 
 namespace platform {
 
@@ -47,101 +44,49 @@ bool OpensForReading(const std::string& path, DWORD share) {
 // Which kind of program holds the file that refused to be shared: one that
 // writes it (or shares it with no one, as the writer does), or one that
 // only reads it and shares it with no writer (a viewer).
-const char* Holder(const std::string& path) {
+TRefusal HeldBy(const std::string& path) {
   const bool readersWelcome =
       OpensForReading(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
   const bool noWriter = OpensForReading(path, FILE_SHARE_READ | FILE_SHARE_DELETE);
-  return readersWelcome && noWriter ? "another program has it open for reading"
-                                    : "another program has it open for writing";
+  return readersWelcome && noWriter ? TRefusal::kHeldByReader : TRefusal::kHeldByWriter;
 }
+
+TOpened Refused(TRefusal refusal, int error) { return {{}, 0, true, refusal, error}; }
 
 // Why CreateFile failed. A folder cannot be opened as a file; the
 // attributes only choose the words, nothing is done with it.
-[[noreturn]] void FailToOpen(const std::string& path) {
-  switch (::GetLastError()) {
-    case ERROR_SHARING_VIOLATION: throw CannotWrite(path, Holder(path));
+TOpened FailedToOpen(const std::string& path) {
+  const DWORD error = ::GetLastError();
+  switch (error) {
+    case ERROR_SHARING_VIOLATION: return Refused(HeldBy(path), 0);
     case ERROR_ACCESS_DENIED: {
       const DWORD attributes = ::GetFileAttributesA(path.c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        throw CannotOpen(path, "Not a regular file");
+        return Refused(TRefusal::kNotRegular, 0);
       }
-      ::SetLastError(ERROR_ACCESS_DENIED);
-      throw CannotWrite(path, LastSystemError());
+      return Refused(TRefusal::kCannotWrite, ERROR_ACCESS_DENIED);
     }
-    default: throw CannotOpen(path, LastSystemError());
+    default: return Refused(TRefusal::kCannotOpen, static_cast<int>(error));
   }
 }
-
-// The OVERLAPPED that places a read or write at `offset` of a handle
-// opened for synchronous use.
-OVERLAPPED At(std::size_t offset) {
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(offset);
-  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
-  return at;
-}
-
-constexpr std::size_t kLargestCall = std::size_t{1} << 30;
 
 }  // namespace
 
-TLockedFile::TLockedFile(const std::string& path) : path_(path) {
+TOpened OpenToMend(const std::string& path) {
   // Opening a pipe connects to its server, and a device may wait or act.
-  if (NamesADevice(path)) throw CannotOpen(path, "Not a regular file");
+  if (NamesADevice(path)) return Refused(TRefusal::kNotRegular, 0);
   // Readers (a viewer) may go on reading; no other writer gets in.
-  handle_ = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle_ == INVALID_HANDLE_VALUE) FailToOpen(path);
+  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return FailedToOpen(path);
+  TOpened opened;
+  opened.file = TSystemFile(reinterpret_cast<std::intptr_t>(file));
   LARGE_INTEGER size{};
-  if (::GetFileType(handle_) != FILE_TYPE_DISK || !::GetFileSizeEx(handle_, &size)) {
-    ::CloseHandle(handle_);
-    throw CannotOpen(path, "Not a regular file");
+  if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileSizeEx(file, &size)) {
+    return Refused(TRefusal::kNotRegular, 0);
   }
-  size_ = static_cast<std::size_t>(size.QuadPart);
-}
-
-TLockedFile::~TLockedFile() { ::CloseHandle(handle_); }
-
-std::size_t TLockedFile::ReadAt(std::size_t offset, char* out, std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    OVERLAPPED at = At(offset + done);
-    DWORD got = 0;
-    const auto want = static_cast<DWORD>(std::min(count - done, kLargestCall));
-    if (!::ReadFile(handle_, out + done, want, &got, &at)) {
-      if (::GetLastError() == ERROR_HANDLE_EOF) break;
-      throw CannotOpen(path_, LastSystemError());
-    }
-    if (got == 0) break;
-    done += got;
-  }
-  return done;
-}
-
-void TLockedFile::WriteAt(std::size_t offset, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    OVERLAPPED at = At(offset + done);
-    DWORD wrote = 0;
-    const auto want = static_cast<DWORD>(std::min(bytes.size() - done, kLargestCall));
-    if (!::WriteFile(handle_, bytes.data() + done, want, &wrote, &at)) {
-      throw CannotWrite(path_, LastSystemError());
-    }
-    if (wrote == 0) throw CannotWrite(path_, "nothing was written");
-    done += wrote;
-  }
-}
-
-void TLockedFile::Flush() {
-  if (!::FlushFileBuffers(handle_)) throw CannotWrite(path_, LastSystemError());
-}
-
-void TLockedFile::Cut(std::size_t length) {
-  LARGE_INTEGER end{};
-  end.QuadPart = static_cast<LONGLONG>(length);
-  if (!::SetFilePointerEx(handle_, end, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle_)) {
-    throw CannotWrite(path_, LastSystemError());
-  }
+  opened.size = static_cast<std::size_t>(size.QuadPart);
+  return opened;
 }
 
 }  // namespace platform

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Tier: full
-# The API reference (Doxygen) of the installed headers, with warnings as
-# errors: an undocumented public declaration, or a comment Doxygen cannot
-# read, fails the stage. Configures only the writer and the platform core
-# (build-docs/, or DOCS_BUILD_DIR); compiles nothing.
+# The API reference (Doxygen) of the installed headers, and the same check
+# over every library's public headers (docs_all), with warnings as errors:
+# an undocumented public declaration, or a comment Doxygen cannot read,
+# fails the stage. Configures the tree without the window (build-docs/, or
+# DOCS_BUILD_DIR): Doxygen reads the Qt layers' headers all the same;
+# compiles nothing.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/deps.sh
@@ -12,5 +14,5 @@ need_packages cmake g++ make doxygen
 DOCS=${DOCS_BUILD_DIR:-build-docs}
 cmake -S . -B "$DOCS" -DXLS_BUILD_WINDOW=OFF -DXLS_BUILD_TESTS=OFF \
   -DXLS_WARNINGS_AS_ERRORS=ON > /dev/null
-cmake --build "$DOCS" --target docs
+cmake --build "$DOCS" --target docs docs_all
 echo "API reference: $DOCS/docs/html/index.html"

@@ -7,8 +7,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "platform/Accelerators.h"
-#include "platform/Controls.h"
+#include "platform/qt/Accelerators.h"
+#include "platform/qt/Controls.h"
 
 using platform::TRadioGroup;
 

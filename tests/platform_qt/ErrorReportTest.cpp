@@ -8,8 +8,8 @@
 #include <QtTest>
 #include <stdexcept>
 
-#include "platform/ErrorReport.h"
 #include "platform/Errors.h"
+#include "platform/qt/ErrorReport.h"
 
 using platform::ErrorReportHook;
 

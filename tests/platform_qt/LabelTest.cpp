@@ -4,8 +4,8 @@
 #include <QLineEdit>
 #include <QtTest>
 
-#include "platform/Accelerators.h"
-#include "platform/Controls.h"
+#include "platform/qt/Accelerators.h"
+#include "platform/qt/Controls.h"
 
 namespace {
 

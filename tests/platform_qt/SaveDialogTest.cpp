@@ -11,7 +11,7 @@
 #include <QtTest>
 #include <functional>
 
-#include "platform/SaveDialog.h"
+#include "platform/qt/SaveDialog.h"
 
 using platform::TSaveDialog;
 

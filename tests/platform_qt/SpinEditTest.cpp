@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "platform/Controls.h"
+#include "platform/qt/Controls.h"
 
 using platform::TSpinEdit;
 

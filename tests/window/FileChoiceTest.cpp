@@ -3,19 +3,23 @@
 // Cancel changes nothing.
 #include <QDir>
 #include <QTest>
+#include <cstdint>
 #include <memory>
-
-#ifndef _WIN32
-#include <sys/resource.h>
-
-#include <csignal>
-#endif
 
 #include "TestRegistry.h"
 #include "WindowHarness.h"
 #include "WindowTest.h"
 
 namespace xls = window_test::xls;
+
+namespace window_test {
+
+// Files of this process cannot grow past `bytes` while the returned holder
+// lives; null where the system has no such limit
+// (FileChoiceTest_posix.cpp, FileChoiceTest_win.cpp).
+std::shared_ptr<void> LimitFileSize(std::uint64_t bytes);
+
+}  // namespace window_test
 
 class FileChoiceTest : public window_test::TWindowTest {
   Q_OBJECT
@@ -102,14 +106,12 @@ class FileChoiceTest : public window_test::TWindowTest {
   // A file that cannot be completed (the disk is full) stays the output
   // file: still open, still shown, and the dialog keeps its name.
   void failedCloseKeepsTheOpenFile() {
-#ifdef _WIN32
-    QSKIP("a full disk is simulated by a POSIX file size limit");
-#else
     harness_->ClickAdd();  // header and the "edInp" cell: 112 bytes
     const QString chosen = harness_->Folder.filePath("other.xls");
     harness_->Dialog.AnswerOk(chosen);
     {
-      TFileSizeLimit limit(112);  // the end record no longer fits
+      const auto limit = window_test::LimitFileSize(112);  // the end record no longer fits
+      if (!limit) QSKIP("a full disk is simulated by a POSIX file size limit");
       harness_->ClickLabel(harness_->Form->Label2);
     }
     QCOMPARE(harness_->Errors.Texts.size(), 1);
@@ -119,30 +121,7 @@ class FileChoiceTest : public window_test::TWindowTest {
     QCOMPARE(harness_->Form->SaveDialog.FileName, harness_->DefaultFile());
     QTest::mouseClick(harness_->Form->btClose, Qt::LeftButton);
     QCOMPARE(harness_->FileBytes(), xls::Header() + xls::StartCell() + xls::Eof());
-#endif
   }
-
-#ifndef _WIN32
- private:
-  // Files of this process cannot grow past `bytes` while it lives.
-  class TFileSizeLimit {
-   public:
-    explicit TFileSizeLimit(rlim_t bytes) {
-      getrlimit(RLIMIT_FSIZE, &saved_);
-      handler_ = std::signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{bytes, saved_.rlim_max};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit() {
-      setrlimit(RLIMIT_FSIZE, &saved_);
-      (void)std::signal(SIGXFSZ, handler_);  // restoring what was set cannot fail
-    }
-
-   private:
-    rlimit saved_{};
-    void (*handler_)(int) = nullptr;
-  };
-#endif
 };
 
 WINDOW_TEST(FileChoiceTest)

@@ -9,7 +9,7 @@
 
 #include "TestRegistry.h"
 #include "controls/Labsel.h"
-#include "platform/Accelerators.h"
+#include "platform/qt/Accelerators.h"
 
 namespace {
 

@@ -30,9 +30,9 @@
 #include "excels/RecordFormat.h"
 #include "platform/Errors.h"
 #include "controls/Labsel.h"
-#include "platform/Controls.h"
-#include "platform/ErrorReport.h"
-#include "platform/SaveDialog.h"
+#include "platform/qt/Controls.h"
+#include "platform/qt/ErrorReport.h"
+#include "platform/qt/SaveDialog.h"
 
 namespace window_test {
 

@@ -68,4 +68,11 @@ class TFileStream {
   std::unique_ptr<Handle> handle_;
 };
 
+/// Makes a file-size limit (`ulimit -f`) a failed write rather than the
+/// process's end: on POSIX systems SIGXFSZ is ignored, so that the write
+/// crossing the limit throws EWriteError "Cannot write file <path>: File
+/// too large" and the file keeps its whole records; nothing elsewhere.
+/// For a program's start, before any file is written.
+void IgnoreFileSizeSignal();
+
 }  // namespace platform

@@ -46,6 +46,17 @@ int RenameFile(const std::string& from, const std::string& to, bool replace);
 /// Removes the file `path`; a failure goes unreported.
 void RemoveFile(const std::string& path);
 
+/// Whether a file can be created in `folder` (its path by its bytes, with
+/// or without a separator at its end): tried with a new file
+/// "<folder>/.xlsdemo-XXXXXX", removed at once, since permission bits do
+/// not tell (an administrator, access control lists, Windows).
+bool CanCreateFileIn(const std::string& folder);
+
+/// The running program's folder by its bytes, ending in "/", where the
+/// system names it so (Linux: /proc/self/exe); empty elsewhere (Windows),
+/// where the caller asks its framework.
+std::string RunningProgramFolder();
+
 /// Replaces the content of the file `to` (made when missing, with mode
 /// 0666 less the umask) with that of the file `from`; `to` stays the file
 /// it is (its inode, owner and mode). Links are not followed. Returns 0,

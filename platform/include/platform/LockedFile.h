@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,7 +33,7 @@ class TLockedFile {
   ~TLockedFile();
 
   /// The file's size when it was opened and locked.
-  std::size_t Size() const { return size_; }
+  std::size_t Size() const;
 
   /// Reads up to `count` bytes at byte `offset` into `out`, through the
   /// locked descriptor: how many it read, fewer only at the end of the
@@ -53,13 +54,9 @@ class TLockedFile {
   /// @}
 
  private:
+  struct Handle;
   std::string path_;
-  std::size_t size_ = 0;
-#ifdef _WIN32
-  void* handle_;
-#else
-  int fd_;
-#endif
+  std::unique_ptr<Handle> handle_;
 };
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/Accelerators.h"
+#include "platform/qt/Accelerators.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -7,7 +7,7 @@
 #include <QRadioButton>
 
 #include "LabelAccelerator.h"
-#include "platform/Controls.h"
+#include "platform/qt/Controls.h"
 
 namespace platform {
 namespace {

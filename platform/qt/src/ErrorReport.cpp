@@ -1,4 +1,4 @@
-#include "platform/ErrorReport.h"
+#include "platform/qt/ErrorReport.h"
 
 #include <QApplication>
 #include <QMessageBox>

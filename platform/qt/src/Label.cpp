@@ -6,8 +6,8 @@
 #include <QStyle>
 
 #include "LabelAccelerator.h"
-#include "platform/Accelerators.h"
-#include "platform/Controls.h"
+#include "platform/qt/Accelerators.h"
+#include "platform/qt/Controls.h"
 
 namespace platform {
 

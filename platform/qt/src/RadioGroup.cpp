@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 #include <QRadioButton>
 
-#include "platform/Controls.h"
+#include "platform/qt/Controls.h"
 
 namespace platform {
 

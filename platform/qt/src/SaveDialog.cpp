@@ -1,4 +1,4 @@
-#include "platform/SaveDialog.h"
+#include "platform/qt/SaveDialog.h"
 
 #include <QComboBox>
 #include <QDir>

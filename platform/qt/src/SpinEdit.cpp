@@ -6,9 +6,9 @@
 #include <QMouseEvent>
 #include <QToolButton>
 
-#include "platform/Controls.h"
 #include "platform/Conversions.h"
 #include "platform/Errors.h"
+#include "platform/qt/Controls.h"
 
 namespace platform {
 namespace {
