@@ -90,7 +90,7 @@ void BM_ReadAndRendition(benchmark::State& state) {
 void BM_HandOff(benchmark::State& state) {
   const std::string& file = Setting().file;
   for (auto _ : state) {
-    OpenInSpreadsheet(file);
+    handoff::OpenInSpreadsheet(file);
     RemoveRenditions(state);
   }
 }

@@ -42,7 +42,7 @@ void Wire(TTopForm* form, Sender* sender, Signal signal, void (TTopForm::*handle
 }
 
 void WireClick(TTopForm* form, QWidget* control, void (TTopForm::*handler)(QObject*)) {
-  new TClickFilter(
+  new controls::TClickFilter(
       control, [form, control, handler] { platform::Guard([&] { (form->*handler)(control); }); });
 }
 
@@ -133,7 +133,7 @@ void TTopForm::LoadLayout() {
   // Labels size themselves to their captions.
   for (platform::TLabel* label : findChildren<platform::TLabel*>()) label->adjustSize();
 
-  const QChar decimalSeparator(FEnvironment.FormatSettings.DecimalSeparator);
+  const QChar decimalSeparator(FEnvironment.formatSettings.DecimalSeparator);
   SpinRow->setDecimalSeparator(decimalSeparator);
   SpinCol->setDecimalSeparator(decimalSeparator);
 
@@ -213,7 +213,7 @@ void TTopForm::btCloseClick(QObject*) {
 
 void TTopForm::btOpenClick(QObject* Sender) {
   btCloseClick(Sender);
-  OpenInSpreadsheet(FOutputFile);
+  handoff::OpenInSpreadsheet(FOutputFile);
 }
 
 void TTopForm::closeEvent(QCloseEvent* event) {
@@ -234,8 +234,8 @@ void TTopForm::closeEvent(QCloseEvent* event) {
 }
 
 void TTopForm::OpenXlsFile() {
-  XlsFile = FEnvironment.MakeOutputFile
-                ? std::make_unique<excels::TXlsFile>(FEnvironment.MakeOutputFile)
+  XlsFile = FEnvironment.makeOutputFile
+                ? std::make_unique<excels::TXlsFile>(FEnvironment.makeOutputFile)
                 : std::make_unique<excels::TXlsFile>();
   try {
     XlsFile->Open(FOutputFile);
@@ -252,7 +252,7 @@ void TTopForm::AddCell() {
   const std::string text = edInp->text().toStdString();
   const std::int32_t row = SpinRow->Value();
   const std::int32_t column = SpinCol->Value();
-  const platform::TFormatSettings& settings = FEnvironment.FormatSettings;
+  const platform::TFormatSettings& settings = FEnvironment.formatSettings;
   switch (rgType->ItemIndex()) {
     case dtString: {
       const auto alignment = static_cast<excels::TAlignment>(rgAlign->ItemIndex());
@@ -262,7 +262,7 @@ void TTopForm::AddCell() {
     case dtInteger: XlsFile->WriteInteger(row, column, platform::StrToInt(text)); break;
     case dtFloat: XlsFile->WriteNumber(row, column, platform::StrToFloat(text, settings)); break;
     case dtDate:
-      XlsFile->WriteDate(row, column, platform::StrToDate(text, settings, FEnvironment.Today()));
+      XlsFile->WriteDate(row, column, platform::StrToDate(text, settings, FEnvironment.today()));
       break;
     default:  // no type selected: nothing to add
       break;
@@ -287,7 +287,7 @@ void TTopForm::ShowFileName(const std::string& fileName) {
 // Beside the program, as long as it runs from a folder of the user's; an
 // installed program's folder (/usr/bin, Program Files) takes no files.
 std::string TTopForm::DefaultOutputFolder() const {
-  return platform::CanCreateFileIn(FEnvironment.ProgramFolder)
-             ? FEnvironment.ProgramFolder
-             : SystemName(FEnvironment.UserFolder);
+  return platform::CanCreateFileIn(FEnvironment.programFolder)
+             ? FEnvironment.programFolder
+             : SystemName(FEnvironment.userFolder);
 }

@@ -40,19 +40,19 @@ struct TFormEnvironment {
   /// Folder of the running program, with its trailing separator, as the
   /// system names it (bytes that need not be UTF-8 on POSIX systems, the
   /// ANSI code page on Windows); the system's separators.
-  std::string ProgramFolder;
+  std::string programFolder;
   /// Decimal separator and date order of the conversions and spin edits.
-  platform::TFormatSettings FormatSettings;
+  platform::TFormatSettings formatSettings;
   /// The day a two-number date falls in.
-  std::function<platform::TCalendarDate()> Today;
+  std::function<platform::TCalendarDate()> today;
   /// Where the default output file goes when no file can be created in
-  /// ProgramFolder (an installed program's): the user's documents folder,
+  /// programFolder (an installed program's): the user's documents folder,
   /// or the home folder where there is none; with its trailing "/".
-  QString UserFolder;
+  QString userFolder;
   /// How the writer makes the output file; empty for the platform's file
   /// stream. Tests on Windows read the file while the window holds it, and
   /// the file stream there shares it with nobody.
-  excels::TSinkFactory MakeOutputFile;
+  excels::TSinkFactory makeOutputFile;
 
   /// The running program's folder, the user's locale, the clock and the
   /// user's folder.

@@ -29,8 +29,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 THResult Raise(TExcepInfo& exception, std::string description) {
-  exception.Description = std::move(description);
-  exception.Code = kEFail;
+  exception.description = std::move(description);
+  exception.code = kEFail;
   return kDispEException;
 }
 

@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+namespace controls {
+
 TClickFilter::TClickFilter(QWidget* control, std::function<void()> onClick)
     : QObject(control), control_(control), onClick_(std::move(onClick)) {
   control->installEventFilter(this);
@@ -27,3 +29,5 @@ bool TClickFilter::eventFilter(QObject* watched, QEvent* event) {
   }
   return false;  // the control still gets every event
 }
+
+}  // namespace controls

@@ -4,7 +4,7 @@
 
 TLabsel::TLabsel(QWidget* parent) : platform::TLabel(parent) {
   SetOnClick([this](QObject* Sender) { LabelClick(Sender); });
-  new TClickFilter(this, [this] {
+  new controls::TClickFilter(this, [this] {
     if (FOnClick) FOnClick(this);
   });
 }

@@ -2,6 +2,7 @@
 
 #include "OwnExcel.h"
 
+namespace handoff {
 namespace {
 
 namespace automation = platform::automation;
@@ -15,7 +16,7 @@ constexpr std::uint16_t kMethodOrGet =
 }  // namespace
 
 void OpenInSpreadsheet(const std::string& fileName) {
-  handoff::RegisterOwnExcel();  // before its first use
+  RegisterOwnExcel();  // before its first use
   OpenInSpreadsheet(automation::SystemAutomation(), fileName);
 }
 
@@ -39,3 +40,5 @@ void OpenInSpreadsheet(automation::TAutomationSystem& system, const std::string&
   opened.Clear();
   Invoke(excel, "Visible", automation::kDispatchPropertyPut, {TArgument(true)}, TResultWanted::kNo);
 }
+
+}  // namespace handoff

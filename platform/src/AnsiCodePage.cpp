@@ -47,17 +47,17 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-struct Utf8Sequence {
+struct TUtf8Sequence {
   int length = 0;
   char32_t minimum = 0;  // smaller values would be overlong
   char32_t bits = 0;     // payload of the lead byte
 };
 
-std::optional<Utf8Sequence> DecodeLead(unsigned char lead) {
-  if (lead < 0x80) return Utf8Sequence{1, 0, lead};
-  if ((lead & 0xE0) == 0xC0) return Utf8Sequence{2, 0x80, lead & 0x1Fu};
-  if ((lead & 0xF0) == 0xE0) return Utf8Sequence{3, 0x800, lead & 0x0Fu};
-  if ((lead & 0xF8) == 0xF0) return Utf8Sequence{4, 0x10000, lead & 0x07u};
+std::optional<TUtf8Sequence> DecodeLead(unsigned char lead) {
+  if (lead < 0x80) return TUtf8Sequence{1, 0, lead};
+  if ((lead & 0xE0) == 0xC0) return TUtf8Sequence{2, 0x80, lead & 0x1Fu};
+  if ((lead & 0xF0) == 0xE0) return TUtf8Sequence{3, 0x800, lead & 0x0Fu};
+  if ((lead & 0xF8) == 0xF0) return TUtf8Sequence{4, 0x10000, lead & 0x07u};
   return std::nullopt;
 }
 
@@ -65,7 +65,7 @@ std::optional<Utf8Sequence> DecodeLead(unsigned char lead) {
 // starts there is not well-formed UTF-8 (overlong, surrogate, too large,
 // cut short).
 std::optional<char32_t> DecodeUtf8(std::string_view s, std::size_t& pos) {
-  const std::optional<Utf8Sequence> seq = DecodeLead(static_cast<unsigned char>(s[pos]));
+  const std::optional<TUtf8Sequence> seq = DecodeLead(static_cast<unsigned char>(s[pos]));
   if (!seq || pos + seq->length > s.size()) return std::nullopt;
   char32_t cp = seq->bits;
   for (int i = 1; i < seq->length; ++i) {

@@ -77,7 +77,7 @@ std::optional<int32_t> ParseDecimal(std::string_view s) {
 // A number reduced to an integer mantissa and a decimal exponent, so that
 // the C library reads it without any decimal point and hence without
 // regard to the process's locale.
-struct DecimalNumber {
+struct TDecimalNumber {
   bool negative = false;
   std::string mantissa;
   long long exponent = 0;
@@ -89,7 +89,7 @@ struct DecimalNumber {
 };
 
 // Reads digits with at most one separator; false when neither occurs.
-bool ScanMantissa(std::string_view s, std::size_t& pos, char separator, DecimalNumber& number) {
+bool ScanMantissa(std::string_view s, std::size_t& pos, char separator, TDecimalNumber& number) {
   bool separatorSeen = false;
   for (; pos < s.size(); ++pos) {
     if (IsDigit(s[pos])) {
@@ -106,7 +106,7 @@ bool ScanMantissa(std::string_view s, std::size_t& pos, char separator, DecimalN
 
 // Reads an optional exponent; digits stop being taken once it reaches 500,
 // and a digit left over makes the text invalid.
-bool ScanExponent(std::string_view s, std::size_t& pos, DecimalNumber& number) {
+bool ScanExponent(std::string_view s, std::size_t& pos, TDecimalNumber& number) {
   if (pos >= s.size() || (s[pos] != 'E' && s[pos] != 'e')) return true;
   ++pos;
   bool negative = pos < s.size() && s[pos] == '-';
@@ -119,8 +119,8 @@ bool ScanExponent(std::string_view s, std::size_t& pos, DecimalNumber& number) {
   return true;
 }
 
-std::optional<DecimalNumber> ParseFloatText(std::string_view s, char separator) {
-  DecimalNumber number;
+std::optional<TDecimalNumber> ParseFloatText(std::string_view s, char separator) {
+  TDecimalNumber number;
   std::size_t pos = SkipSpaces(s, 0);
   if (pos < s.size() && (s[pos] == '-' || s[pos] == '+')) number.negative = s[pos++] == '-';
   if (!ScanMantissa(s, pos, separator, number)) return std::nullopt;
@@ -131,15 +131,15 @@ std::optional<DecimalNumber> ParseFloatText(std::string_view s, char separator) 
 
 // ---- date ----
 
-struct DateNumber {
+struct TDateNumber {
   int value = 0;
   int length = 0;  // digits written, which decides the century window
 };
 
 // Digits are taken while the value so far is below 1000, so at most 9999.
-bool ScanDateNumber(std::string_view s, std::size_t& pos, DateNumber& number) {
+bool ScanDateNumber(std::string_view s, std::size_t& pos, TDateNumber& number) {
   pos = SkipSpaces(s, pos);
-  number = DateNumber{};
+  number = TDateNumber{};
   for (; pos < s.size() && IsDigit(s[pos]) && number.value < 1000; ++pos) {
     number.value = number.value * 10 + (s[pos] - '0');
     ++number.length;
@@ -156,8 +156,8 @@ bool ScanChar(std::string_view s, std::size_t& pos, char c) {
 
 // Two or three numbers; a separator may end the text (once), so "1/2/"
 // reads as two numbers and "1/2/3/" as three.
-std::optional<std::vector<DateNumber>> ScanDateNumbers(std::string_view s, char separator) {
-  std::vector<DateNumber> numbers(3);
+std::optional<std::vector<TDateNumber>> ScanDateNumbers(std::string_view s, char separator) {
+  std::vector<TDateNumber> numbers(3);
   std::size_t pos = 0;
   if (!ScanDateNumber(s, pos, numbers[0]) || !ScanChar(s, pos, separator) ||
       !ScanDateNumber(s, pos, numbers[1]))
@@ -226,7 +226,7 @@ int32_t StrToInt(std::string_view text) {
 }
 
 long double StrToFloat(std::string_view text, const TFormatSettings& settings) {
-  const std::optional<DecimalNumber> number = ParseFloatText(text, settings.DecimalSeparator);
+  const std::optional<TDecimalNumber> number = ParseFloatText(text, settings.DecimalSeparator);
   if (!number) Reject(text, "floating point value");
   // Underflow leaves zero or a denormal, which is accepted; only an
   // overflow to infinity is an error.
@@ -238,13 +238,13 @@ long double StrToFloat(std::string_view text, const TFormatSettings& settings) {
 TDateTime StrToDate(std::string_view text, const TFormatSettings& settings, TCalendarDate today) {
   const auto numbers = ScanDateNumbers(text, settings.DateSeparator);
   if (!numbers) Reject(text, "date");
-  const std::vector<DateNumber>& n = *numbers;
-  int year = today.Year, month = n[0].value, day = n[1].value;
+  const std::vector<TDateNumber>& n = *numbers;
+  int year = today.year, month = n[0].value, day = n[1].value;
   const TDateOrder order = settings.DateOrder();
   if (n.size() == 2) {
     if (order == TDateOrder::kDMY) std::swap(month, day);
   } else {
-    DateNumber y = n[2];
+    TDateNumber y = n[2];
     switch (order) {
       case TDateOrder::kMDY: break;
       case TDateOrder::kDMY:
@@ -257,7 +257,7 @@ TDateTime StrToDate(std::string_view text, const TFormatSettings& settings, TCal
         day = n[2].value;
         break;
     }
-    year = y.length <= 2 ? WindowYear(y.value, today.Year) : y.value;
+    year = y.length <= 2 ? WindowYear(y.value, today.year) : y.value;
   }
   if (!IsValidDate(year, month, day)) Reject(text, "date");
   return EncodeDate(year, month, day);

@@ -24,7 +24,7 @@ TFileBytes::TFileBytes(std::shared_ptr<void> buffer, std::string_view bytes, std
 
 TFileBytes::~TFileBytes() = default;
 
-struct TFileReader::Handle {
+struct TFileReader::THandle {
   TSystemFile file;
 };
 
@@ -32,11 +32,11 @@ std::unique_ptr<TFileReader> TFileReader::Open(const std::string& path) {
   TOpened opened = OpenToRead(path);
   if (opened.refusal == TRefusal::kNotRegular) throw CannotOpen(path, "Not a regular file");
   if (opened.refusal != TRefusal::kNone) throw CannotOpen(path, TSystemError{opened.error});
-  return std::unique_ptr<TFileReader>(
-      new TFileReader(path, std::make_unique<Handle>(Handle{std::move(opened.file)}), opened.size));
+  return std::unique_ptr<TFileReader>(new TFileReader(
+      path, std::make_unique<THandle>(THandle{std::move(opened.file)}), opened.size));
 }
 
-TFileReader::TFileReader(std::string path, std::unique_ptr<Handle> handle, std::size_t fileSize)
+TFileReader::TFileReader(std::string path, std::unique_ptr<THandle> handle, std::size_t fileSize)
     : path_(std::move(path)), handle_(std::move(handle)), fileSize_(fileSize) {}
 
 TFileReader::~TFileReader() = default;

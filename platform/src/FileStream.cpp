@@ -17,7 +17,7 @@ TFileStream::TCloseFault& CloseFault() {
 
 }  // namespace
 
-struct TFileStream::Handle {
+struct TFileStream::THandle {
   TSystemFile file;
   std::size_t length = 0;  // bytes stored by completed writes
   bool regular = true;     // false for a device written as a file
@@ -30,10 +30,10 @@ std::unique_ptr<TFileStream> TFileStream::Create(const std::string& path) {
   }
   if (opened.refusal != TRefusal::kNone) throw CannotCreate(path, opened.error);
   return std::unique_ptr<TFileStream>(new TFileStream(
-      path, std::make_unique<Handle>(Handle{std::move(opened.file), 0, opened.regular})));
+      path, std::make_unique<THandle>(THandle{std::move(opened.file), 0, opened.regular})));
 }
 
-TFileStream::TFileStream(std::string path, std::unique_ptr<Handle> handle)
+TFileStream::TFileStream(std::string path, std::unique_ptr<THandle> handle)
     : path_(std::move(path)), handle_(std::move(handle)) {}
 
 TFileStream::~TFileStream() = default;

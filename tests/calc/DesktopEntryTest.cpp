@@ -8,7 +8,7 @@
 namespace {
 
 using testing::ElementsAre;
-using Args = std::vector<std::string>;
+using TArgs = std::vector<std::string>;
 
 // ---- key files ----
 
@@ -39,7 +39,7 @@ TEST(KeyFile, ReadsGroupsAndKeysAsWritten) {
 TEST(KeyFile, ListsDropEmptyItems) {
   const struct {
     const char* value;
-    Args items;
+    TArgs items;
   } cases[] = {{"", {}},
                {"a.desktop", {"a.desktop"}},
                {"a.desktop;b.desktop;", {"a.desktop", "b.desktop"}},
@@ -52,16 +52,16 @@ TEST(KeyFile, ListsDropEmptyItems) {
 TEST(ExecLine, SplitsAsTheDesktopEntryQuotingRulesSay) {
   const struct {
     const char* value;  // as written in the file
-    std::optional<Args> args;
+    std::optional<TArgs> args;
   } cases[] = {
-      {"gnumeric %U", Args{"gnumeric", "%U"}},
-      {"  a\t b  ", Args{"a", "b"}},
-      {"\"/opt/my app/run\" --x", Args{"/opt/my app/run", "--x"}},
-      {R"(sh -c "echo \"\$HOME\" \`id\`")", Args{"sh", "-c", "echo \"$HOME\" `id`"}},
-      {R"(a "back\\\\slash")", Args{"a", "back\\slash"}},  // \\ twice: string, then quoting
-      {R"(a\sb "c\sd")", Args{"a", "b", "c d"}},           // \s: a space, before the quoting
-      {R"(a "x"y)", Args{"a", "xy"}},
-      {R"(a "")", Args{"a", ""}},
+      {"gnumeric %U", TArgs{"gnumeric", "%U"}},
+      {"  a\t b  ", TArgs{"a", "b"}},
+      {"\"/opt/my app/run\" --x", TArgs{"/opt/my app/run", "--x"}},
+      {R"(sh -c "echo \"\$HOME\" \`id\`")", TArgs{"sh", "-c", "echo \"$HOME\" `id`"}},
+      {R"(a "back\\\\slash")", TArgs{"a", "back\\slash"}},  // \\ twice: string, then quoting
+      {R"(a\sb "c\sd")", TArgs{"a", "b", "c d"}},           // \s: a space, before the quoting
+      {R"(a "x"y)", TArgs{"a", "xy"}},
+      {R"(a "")", TArgs{"a", ""}},
       {"", std::nullopt},
       {"   ", std::nullopt},
       {"a \"unterminated", std::nullopt},
@@ -76,8 +76,8 @@ TEST(ExecLine, SplitsAsTheDesktopEntryQuotingRulesSay) {
       {R"(sh -c "mycalc %f")", std::nullopt},
       {R"(a "%U")", std::nullopt},
       {R"(a "--file=%f")", std::nullopt},
-      {R"(a "x"%f)", Args{"a", "x%f"}},  // the code itself unquoted
-      {R"(a "100%%")", Args{"a", "100%%"}},
+      {R"(a "x"%f)", TArgs{"a", "x%f"}},  // the code itself unquoted
+      {R"(a "100%%")", TArgs{"a", "100%%"}},
   };
   for (const auto& c : cases) EXPECT_EQ(calc::SplitExec(c.value), c.args) << c.value;
 }
@@ -86,8 +86,8 @@ TEST(ExecLine, FieldCodesExpandForTheFile) {
   const std::string file = "/run/x/sheet 1%.xlsx";
   const std::string url = "file:///run/x/sheet%201%25.xlsx";
   const struct {
-    Args args;
-    Args expanded;
+    TArgs args;
+    TArgs expanded;
   } cases[] = {
       {{"%f"}, {file}},
       {{"%F"}, {file}},
@@ -105,9 +105,9 @@ TEST(ExecLine, FieldCodesExpandForTheFile) {
               c.expanded)
         << testing::PrintToString(c.args);
   }
-  EXPECT_EQ(calc::ExpandFieldCodes({"%i", "%f"}, {"/f", "", "", ""}), Args{"/f"})
+  EXPECT_EQ(calc::ExpandFieldCodes({"%i", "%f"}, {"/f", "", "", ""}), TArgs{"/f"})
       << "%i gives nothing without an icon";
-  for (const Args& invalid : {Args{"%x"}, Args{"a%"}, Args{"%f", "%z"}})
+  for (const TArgs& invalid : {TArgs{"%x"}, TArgs{"a%"}, TArgs{"%f", "%z"}})
     EXPECT_FALSE(calc::FieldCodesValid(invalid)) << testing::PrintToString(invalid);
 }
 

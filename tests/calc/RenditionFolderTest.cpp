@@ -16,7 +16,7 @@ namespace {
 using namespace standin;
 using testing::MatchesRegex;
 
-class RenditionFolder : public StandInDesktop {
+class RenditionFolderTest : public TStandInDesktop {
  protected:
   excels::TSheet Sheet() const { return calc::ReadForShowing(Worksheet()); }
 
@@ -29,7 +29,7 @@ class RenditionFolder : public StandInDesktop {
 // Which folder a rendition goes to, for each kind of XDG_RUNTIME_DIR and
 // TMPDIR: a folder with a link or another user's folder anywhere on its
 // path is not used, and the next in line is.
-TEST_F(RenditionFolder, IsUsedOnlyWhenNoOneElseCanChangeAnyPartOfItsPath) {
+TEST_F(RenditionFolderTest, IsUsedOnlyWhenNoOneElseCanChangeAnyPartOfItsPath) {
   const fs::path runtime = dir_ / "runtime";
   const fs::path tmp = dir_ / "tmp";
   const std::string runtimeUsed = (runtime / "xlsdemo").string();
@@ -93,7 +93,7 @@ TEST_F(RenditionFolder, IsUsedOnlyWhenNoOneElseCanChangeAnyPartOfItsPath) {
     for (const char* sub : {"link", "theirs", "open", "sticky", "home", "real"})
       fs::remove_all(dir_ / sub);
     if (!c.make()) continue;
-    ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", c.runtime), tmpdirEnv("TMPDIR", c.tmpdir);
+    TScopedEnv runtimeEnv("XDG_RUNTIME_DIR", c.runtime), tmpdirEnv("TMPDIR", c.tmpdir);
     const fs::path rendition = calc::WriteRendition(sheet, "Demo.XLS");
     EXPECT_THAT(rendition.parent_path().string(), MatchesRegex(c.folder));
     EXPECT_EQ(ReadFile(rendition).substr(0, 4), "PK\x03\x04");
@@ -108,7 +108,7 @@ TEST_F(RenditionFolder, IsUsedOnlyWhenNoOneElseCanChangeAnyPartOfItsPath) {
 // could do with a folder of theirs on the path, were it accepted): the
 // rendition is still written only into the folder checked, and as its
 // path now leads elsewhere it is removed and handed to no one.
-TEST_F(RenditionFolder, ASwapBetweenCheckAndWriteRedirectsNothing) {
+TEST_F(RenditionFolderTest, ASwapBetweenCheckAndWriteRedirectsNothing) {
   const fs::path attacker = dir_ / "attacker";
   using TPart = std::function<fs::path(const fs::path& folder)>;
   const struct {
@@ -133,7 +133,7 @@ TEST_F(RenditionFolder, ASwapBetweenCheckAndWriteRedirectsNothing) {
     fs::create_directories(dir_ / "run");
     fs::permissions(dir_ / "run", fs::perms::owner_all);
     fs::create_directories(dir_ / "mid" / "tmp");
-    ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", c.runtime), tmpdirEnv("TMPDIR", c.tmpdir);
+    TScopedEnv runtimeEnv("XDG_RUNTIME_DIR", c.runtime), tmpdirEnv("TMPDIR", c.tmpdir);
     fs::path folder, checked, swapped;  // as checked, where it then is, the part swapped
     calc::SetRenditionSeam([&](const std::string& path) {
       folder = checked = path;
@@ -169,10 +169,10 @@ TEST_F(RenditionFolder, ASwapBetweenCheckAndWriteRedirectsNothing) {
 // A Snap's program reads neither the runtime folder nor the host's /tmp:
 // its rendition goes into a private folder in the Snap's own folder of
 // the home, kept there as privately.
-TEST_F(RenditionFolder, ASnapsProgramGetsItsRenditionInTheSnapsFolder) {
+TEST_F(RenditionFolderTest, ASnapsProgramGetsItsRenditionInTheSnapsFolder) {
   const fs::path home = dir_ / "home";
   fs::create_directory(home);
-  ScopedEnv homeEnv("HOME", home.string());
+  TScopedEnv homeEnv("HOME", home.string());
   const excels::TSheet sheet = calc::ReadForShowing(Worksheet());
   const std::string rendition = calc::WriteRendition(sheet, "Demo.XLS", "libreoffice");
   const fs::path folder = home / "snap/libreoffice/common/xlsdemo";
@@ -206,7 +206,7 @@ TEST_F(RenditionFolder, ASnapsProgramGetsItsRenditionInTheSnapsFolder) {
   const fs::path theirHome = dir_ / "their-home";
   fs::create_directory(theirHome);
   if (::chown(theirHome.c_str(), 4321, 4321) == 0) {
-    ScopedEnv otherHome("HOME", theirHome.string());
+    TScopedEnv otherHome("HOME", theirHome.string());
     EXPECT_THROW(calc::WriteRendition(sheet, "Demo.XLS", "libreoffice"), platform::EFCreateError);
     EXPECT_TRUE(fs::is_empty(theirHome));
   }

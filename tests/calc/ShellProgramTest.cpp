@@ -9,11 +9,11 @@
 namespace {
 
 using calc::TDesktopPlaces;
-using Args = std::vector<std::string>;
+using TArgs = std::vector<std::string>;
 
 constexpr const char* kRendition = "C:\\Users\\u\\AppData\\Local\\xlsdemo\\sheet-a1b2c3-9.xlsx";
 
-TDesktopPlaces Places(Args defaultCommand, std::string libreOffice) {
+TDesktopPlaces Places(TArgs defaultCommand, std::string libreOffice) {
   TDesktopPlaces places;
   places.defaultCommand = std::move(defaultCommand);
   places.libreOffice = std::move(libreOffice);
@@ -25,10 +25,10 @@ TEST(ShellProgram, DefaultThenLibreOfficeEachWithItsArguments) {
   const std::string viewer = "C:\\Prog\\viewer.exe";
   const struct {
     const char* name;
-    Args defaultCommand;
+    TArgs defaultCommand;
     std::string libreOffice;
     std::string program;  // empty: none found
-    Args args;
+    TArgs args;
   } cases[] = {
       {"a default program is given the rendition for %1", {viewer, "%1"}, lo, viewer, {kRendition}},
       {"%L and codes inside an argument",

@@ -72,8 +72,8 @@ TEST(DesktopPlaces, ComeFromTheXdgVariablesOrTheirDefaults) {
         {}}},
   };
   for (const auto& c : cases) {
-    ScopedEnv home("HOME", "/home/u");
-    ScopedEnv configHome("XDG_CONFIG_HOME", c.configHome),
+    TScopedEnv home("HOME", "/home/u");
+    TScopedEnv configHome("XDG_CONFIG_HOME", c.configHome),
         configDirs("XDG_CONFIG_DIRS", c.configDirs), dataHome("XDG_DATA_HOME", c.dataHome),
         dataDirs("XDG_DATA_DIRS", c.dataDirs), desktop("XDG_CURRENT_DESKTOP", c.desktop);
     const TDesktopPlaces places = TDesktopPlaces::FromEnvironment();
@@ -89,7 +89,7 @@ TEST(DesktopPlaces, ComeFromTheXdgVariablesOrTheirDefaults) {
 }
 
 // LibreOffice where no default application is set or installed.
-TEST_F(StandInDesktop, WithoutADefaultLibreOfficeIsFoundWhereverItIsInstalled) {
+TEST_F(TStandInDesktop, WithoutADefaultLibreOfficeIsFoundWhereverItIsInstalled) {
   const std::string rendition = (dir_ / "runtime" / "xlsdemo").string() + "/sheet-abcdef\\.xlsx";
   const fs::path flatpakApp =
       dir_ / "data/flatpak/app/org.libreoffice.LibreOffice/current/active/files";
@@ -100,7 +100,7 @@ TEST_F(StandInDesktop, WithoutADefaultLibreOfficeIsFoundWhereverItIsInstalled) {
     std::vector<fs::path> programs;  // installed
     std::vector<fs::path> folders;   // made
     std::string program;             // started, else none
-    Args args;
+    TArgs args;
   } cases[] = {
       {"soffice on PATH", {"bin/soffice"}, {}, "bin/soffice", {"--calc", "-n", rendition}},
       {"libreoffice on PATH",
@@ -155,7 +155,7 @@ TEST_F(StandInDesktop, WithoutADefaultLibreOfficeIsFoundWhereverItIsInstalled) {
     // Started as the hand-off starts it.
     const std::string file = (dir_ / "runtime" / "xlsdemo" / "sheet-abcdef.xlsx").string();
     ASSERT_EQ(platform::automation::LaunchDetached(found->program, found->Arguments(file)), 0);
-    const Args args = Recorded("started");
+    const TArgs args = Recorded("started");
     ASSERT_EQ(args.size(), c.args.size()) << testing::PrintToString(args);
     for (std::size_t i = 0; i < args.size(); ++i) EXPECT_THAT(args[i], MatchesRegex(c.args[i]));
   }
@@ -163,10 +163,10 @@ TEST_F(StandInDesktop, WithoutADefaultLibreOfficeIsFoundWhereverItIsInstalled) {
 
 // A Snap's command, also one an entry starts through `env`, is known as
 // the Snap's, whose rendition goes to the Snap's own folder.
-TEST_F(StandInDesktop, ASnapsCommandIsKnownAsTheSnaps) {
+TEST_F(TStandInDesktop, ASnapsCommandIsKnownAsTheSnaps) {
   const fs::path home = dir_ / "home";
   fs::create_directory(home);
-  ScopedEnv homeEnv("HOME", home.string());
+  TScopedEnv homeEnv("HOME", home.string());
   const std::string snapBin = (dir_ / "snap-bin").string();
   const struct {
     std::string exec;     // the default's, or none: LibreOffice's Snap
@@ -196,7 +196,7 @@ TEST_F(StandInDesktop, ASnapsCommandIsKnownAsTheSnaps) {
 }
 
 // Which entry is the default, in the order of the mime-apps rules.
-TEST_F(StandInDesktop, TheDefaultIsFoundInTheOrderOfTheMimeAppsRules) {
+TEST_F(TStandInDesktop, TheDefaultIsFoundInTheOrderOfTheMimeAppsRules) {
   for (const char* program : {"a", "b", "c", "d"}) InstallRecorder(program);
   const std::string a = (dir_ / "bin/a").string(), b = (dir_ / "bin/b").string(),
                     c = (dir_ / "bin/c").string(), d = (dir_ / "bin/d").string();
@@ -300,8 +300,8 @@ TEST_F(StandInDesktop, TheDefaultIsFoundInTheOrderOfTheMimeAppsRules) {
     AddEntry(SystemApps(), "c.desktop", "c %f", other);
     AddEntry(SystemApps(), "d.desktop", "d %f", other);
     for (const TFile& file : test.files) WriteFile(dir_ / file.path, file.text);
-    ScopedEnv desktop("XDG_CURRENT_DESKTOP",
-                      test.desktop ? std::optional<std::string>(test.desktop) : std::nullopt);
+    TScopedEnv desktop("XDG_CURRENT_DESKTOP",
+                       test.desktop ? std::optional<std::string>(test.desktop) : std::nullopt);
     EXPECT_EQ(Chosen(), test.chosen);
   }
 }
@@ -309,7 +309,7 @@ TEST_F(StandInDesktop, TheDefaultIsFoundInTheOrderOfTheMimeAppsRules) {
 // Only files that the user or root wrote, in folders no one else may
 // change, are read; the rest is passed over as if absent. As root, with
 // files of a second user's (kOtherUser); the same rules as that user.
-TEST_F(StandInDesktop, DesktopFilesAndProgramsAreTakenOnlyFromTheUserOrTheSystem) {
+TEST_F(TStandInDesktop, DesktopFilesAndProgramsAreTakenOnlyFromTheUserOrTheSystem) {
   const std::string type = std::string(calc::kXlsxMimeType);
   const fs::path other = dir_ / "other";  // the second user's tree
   const auto theirs = [](const fs::path& path) {
@@ -369,7 +369,7 @@ TEST_F(StandInDesktop, DesktopFilesAndProgramsAreTakenOnlyFromTheUserOrTheSystem
        [&] {
          AddEntry(other / "applications", "bad.desktop", "bad %f");
          SetDefault(other / "applications" / "mimeapps.list", "bad.desktop");
-         env_.emplace_back(std::make_unique<ScopedEnv>(
+         env_.emplace_back(std::make_unique<TScopedEnv>(
              "XDG_DATA_DIRS", (dir_ / "share").string() + ":" + other.string()));
          return theirs(other);
        },
@@ -409,7 +409,7 @@ TEST_F(StandInDesktop, DesktopFilesAndProgramsAreTakenOnlyFromTheUserOrTheSystem
          InstallRecorder(other / "bad", "bad");
          AddEntry(UserApps(), "bad.desktop", "bad %f");
          env_.emplace_back(
-             std::make_unique<ScopedEnv>("PATH", other.string() + ":" + (dir_ / "bin").string()));
+             std::make_unique<TScopedEnv>("PATH", other.string() + ":" + (dir_ / "bin").string()));
          return theirs(other / "bad");
        },
        "bad-in-bin"},
@@ -437,7 +437,7 @@ TEST_F(StandInDesktop, DesktopFilesAndProgramsAreTakenOnlyFromTheUserOrTheSystem
 
 // The same rules for a user who is not root: their own files and root's
 // are read, a third user's are not. Run as the second user (as root).
-TEST_F(StandInDesktop, AnotherUsersOwnDesktopIsTheirs) {
+TEST_F(TStandInDesktop, AnotherUsersOwnDesktopIsTheirs) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
   fs::permissions(dir_, fs::perms::others_exec, fs::perm_options::add);
   InstallRecorder("mine");
@@ -480,16 +480,16 @@ TEST_F(StandInDesktop, AnotherUsersOwnDesktopIsTheirs) {
 // are kept apart and its program found as any other; LibreOffice's "-n"
 // only for LibreOffice itself; entries no shell-less start can honour are
 // passed over.
-TEST_F(StandInDesktop, TheProgramAnEntryNamesIsTheOneStarted) {
+TEST_F(TStandInDesktop, TheProgramAnEntryNamesIsTheOneStarted) {
   for (const char* name : {"mycalc", "sh", "flatpak", "soffice"}) InstallRecorder(name);
   InstallRecorder(dir_ / "cwd" / "relcalc", "relcalc");
   // An entry passed over leaves LibreOffice (a soffice on PATH).
-  const Args libreOffice{"--calc", "-n", "%f"};
+  const TArgs libreOffice{"--calc", "-n", "%f"};
   const struct {
     std::string exec;
     std::string program;  // in bin
-    Args args;
-    Args environment;
+    TArgs args;
+    TArgs environment;
   } cases[] = {
       {"env VAR=1 mycalc %U", "mycalc", {"%U"}, {"VAR=1"}},
       {"/usr/bin/env A=1 B=x=y mycalc --new %f", "mycalc", {"--new", "%f"}, {"A=1", "B=x=y"}},
@@ -512,7 +512,7 @@ TEST_F(StandInDesktop, TheProgramAnEntryNamesIsTheOneStarted) {
        {"run", "org.gnome.Gnumeric", "--x=org.libreoffice.LibreOffice", "%U"},
        {}},
   };
-  ScopedEnv path("PATH", (dir_ / "bin").string() + ":.");
+  TScopedEnv path("PATH", (dir_ / "bin").string() + ":.");
   const fs::path saved = fs::current_path();
   fs::current_path(dir_ / "cwd");
   for (const auto& c : cases) {
@@ -528,7 +528,7 @@ TEST_F(StandInDesktop, TheProgramAnEntryNamesIsTheOneStarted) {
 }
 
 // A program that could not be started is passed over for the next.
-TEST_F(StandInDesktop, FailedProgramsArePassedOver) {
+TEST_F(TStandInDesktop, FailedProgramsArePassedOver) {
   for (const char* name : {"a", "b", "soffice"}) InstallRecorder(name);
   AddEntry(UserApps(), "a.desktop", "a %f");
   AddEntry(UserApps(), "a2.desktop", "env X=1 a --other %f");

@@ -22,7 +22,7 @@
 namespace standin {
 
 namespace fs = std::filesystem;
-using Args = std::vector<std::string>;
+using TArgs = std::vector<std::string>;
 
 inline std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -34,8 +34,8 @@ inline void WriteFile(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-inline Args SplitAtNul(const std::string& text) {
-  Args parts;
+inline TArgs SplitAtNul(const std::string& text) {
+  TArgs parts;
   std::size_t start = 0;
   for (std::size_t end; (end = text.find('\0', start)) != std::string::npos; start = end + 1)
     parts.push_back(text.substr(start, end - start));
@@ -45,7 +45,7 @@ inline Args SplitAtNul(const std::string& text) {
 // Another user's id, for files and folders of someone else (as root).
 constexpr unsigned kOtherUser = 4321;
 
-class StandInDesktop : public testing::Test {
+class TStandInDesktop : public testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/desktop-XXXXXX";
@@ -64,8 +64,8 @@ class StandInDesktop : public testing::Test {
         {"TMPDIR", (dir_ / "tmp").string()},
     };
     for (const auto& [name, value] : env)
-      env_.emplace_back(std::make_unique<ScopedEnv>(name, value));
-    env_.emplace_back(std::make_unique<ScopedEnv>("XDG_CURRENT_DESKTOP", std::nullopt));
+      env_.emplace_back(std::make_unique<TScopedEnv>(name, value));
+    env_.emplace_back(std::make_unique<TScopedEnv>("XDG_CURRENT_DESKTOP", std::nullopt));
   }
   void TearDown() override {
     records_.clear();
@@ -83,7 +83,7 @@ class StandInDesktop : public testing::Test {
   // A program that records its arguments into the FIFO record/<name>.
   fs::path InstallRecorder(const fs::path& program, const std::string& name) {
     if (!records_.contains(name))
-      records_[name] = std::make_unique<RecordFifo>(dir_ / "record" / name);
+      records_[name] = std::make_unique<TRecordFifo>(dir_ / "record" / name);
     WriteFile(program,
               "#!/bin/sh\n"
               "PATH=/usr/bin:/bin\n"
@@ -98,7 +98,7 @@ class StandInDesktop : public testing::Test {
 
   // The arguments the program recording as `name` was started with, once
   // it has recorded them.
-  Args Recorded(const std::string& name) { return SplitAtNul(records_.at(name)->Read()); }
+  TArgs Recorded(const std::string& name) { return SplitAtNul(records_.at(name)->Read()); }
 
   // A desktop entry of an application in `folder` (an applications folder).
   void AddEntry(const fs::path& folder, const std::string& file, const std::string& exec,
@@ -131,8 +131,8 @@ class StandInDesktop : public testing::Test {
   }
 
   fs::path dir_;
-  std::vector<std::unique_ptr<ScopedEnv>> env_;
-  std::map<std::string, std::unique_ptr<RecordFifo>> records_;
+  std::vector<std::unique_ptr<TScopedEnv>> env_;
+  std::map<std::string, std::unique_ptr<TRecordFifo>> records_;
 };
 
 }  // namespace standin

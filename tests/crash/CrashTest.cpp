@@ -34,14 +34,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using excels::TXlsFile;
-using testing_support::Bytes;
-using testing_support::MemoryDisk;
+using testing_support::TBytes;
+using testing_support::TMemoryDisk;
 using testing_support::WholeRecords;
 using testing_support::WriteMixedCell;
 
 // The whole file that Open, `cells` calls of WriteMixedCell and Close give.
-Bytes ExpectedFile(int cells) {
-  MemoryDisk disk;
+TBytes ExpectedFile(int cells) {
+  TMemoryDisk disk;
   TXlsFile xls(disk.Factory());
   xls.Open("f");
   for (int i = 0; i < cells; ++i) WriteMixedCell(xls, i);
@@ -49,26 +49,26 @@ Bytes ExpectedFile(int cells) {
   return disk.File("f");
 }
 
-Bytes ReadFile(const std::string& path) {
+TBytes ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
+  return TBytes(std::istreambuf_iterator<char>(in), {});
 }
 
-bool IsPrefix(const Bytes& part, const Bytes& whole) {
+bool IsPrefix(const TBytes& part, const TBytes& whole) {
   return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
 }
 
-enum class Mode { kWriteThrough, kBulk };
+enum class TMode { kWriteThrough, kBulk };
 
-void PrintTo(Mode mode, std::ostream* os) {
-  *os << (mode == Mode::kBulk ? "bulk" : "write-through");
+void PrintTo(TMode mode, std::ostream* os) {
+  *os << (mode == TMode::kBulk ? "bulk" : "write-through");
 }
 
-std::string ModeName(const ::testing::TestParamInfo<Mode>& info) {
-  return info.param == Mode::kBulk ? "Bulk" : "WriteThrough";
+std::string ModeName(const ::testing::TestParamInfo<TMode>& info) {
+  return info.param == TMode::kBulk ? "Bulk" : "WriteThrough";
 }
 
-class CrashTest : public ::testing::TestWithParam<Mode> {
+class CrashTest : public ::testing::TestWithParam<TMode> {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/xls-crash-XXXXXX";
@@ -76,7 +76,7 @@ class CrashTest : public ::testing::TestWithParam<Mode> {
     path_ = (dir_ / "out.xls").string();
   }
   void TearDown() override { fs::remove_all(dir_); }
-  bool Bulk() const { return GetParam() == Mode::kBulk; }
+  bool Bulk() const { return GetParam() == TMode::kBulk; }
 
   fs::path dir_;
   std::string path_;
@@ -86,18 +86,18 @@ class CrashTest : public ::testing::TestWithParam<Mode> {
 
 // What a child that met a failed write reports through a pipe: the error
 // message, then the file as it was at that moment.
-struct FailureReport {
+struct TFailureReport {
   std::string message;
-  Bytes fileAtFailure;
+  TBytes fileAtFailure;
 };
 
 // Where the writes of ExpectedFile(cells) end, in the given mode.
 std::vector<std::size_t> WriteEnds(bool bulk, int cells) {
   std::vector<std::size_t> ends;
   std::size_t total = 0;
-  class Recorder : public excels::TRecordSink {
+  class TRecorder : public excels::TRecordSink {
    public:
-    Recorder(std::vector<std::size_t>& ends, std::size_t& total) : ends_(ends), total_(total) {}
+    TRecorder(std::vector<std::size_t>& ends, std::size_t& total) : ends_(ends), total_(total) {}
     void Append(std::span<const std::uint8_t> bytes) override {
       total_ += bytes.size();
       ends_.push_back(total_);
@@ -107,7 +107,7 @@ std::vector<std::size_t> WriteEnds(bool bulk, int cells) {
     std::vector<std::size_t>& ends_;
     std::size_t& total_;
   };
-  TXlsFile xls([&](const std::string&) { return std::make_unique<Recorder>(ends, total); });
+  TXlsFile xls([&](const std::string&) { return std::make_unique<TRecorder>(ends, total); });
   xls.SetBulkMode(bulk);
   xls.Open("f");
   for (int i = 0; i < cells; ++i) WriteMixedCell(xls, i);
@@ -166,14 +166,14 @@ bool KillAtAppend(const std::string& path, bool bulk, int cells, std::size_t sto
   return atTheAppend;
 }
 
-using KilledWriter = CrashTest;
+using KilledWriterTest = CrashTest;
 
 // Killed before the header, after it, after each of the first cells and
 // in the middle, and before the last append (Close's): the file holds
 // exactly what the appends before the kill wrote, nothing of the rest.
-TEST_P(KilledWriter, LeavesExactlyTheRecordsWrittenBeforeTheKill) {
+TEST_P(KilledWriterTest, LeavesExactlyTheRecordsWrittenBeforeTheKill) {
   const int cells = Bulk() ? 12000 : 300;
-  const Bytes expected = ExpectedFile(cells);
+  const TBytes expected = ExpectedFile(cells);
   const std::vector<std::size_t> ends = WriteEnds(Bulk(), cells);
   ASSERT_GT(ends.size(), 4u);
   const std::set<std::size_t> stops = {0, 1, 2, 3, 4, ends.size() / 2, ends.size() - 1};
@@ -182,9 +182,9 @@ TEST_P(KilledWriter, LeavesExactlyTheRecordsWrittenBeforeTheKill) {
                  std::to_string(ends.size()));
     fs::remove(path_);
     ASSERT_TRUE(KillAtAppend(path_, Bulk(), cells, stop)) << "the writer ended before it";
-    const Bytes file = ReadFile(path_);
+    const TBytes file = ReadFile(path_);
     const std::size_t written = stop == 0 ? 0 : ends[stop - 1];
-    EXPECT_EQ(file, Bytes(expected.begin(), expected.begin() + static_cast<long>(written)));
+    EXPECT_EQ(file, TBytes(expected.begin(), expected.begin() + static_cast<long>(written)));
     EXPECT_TRUE(WholeRecords(file));
   }
 }
@@ -203,7 +203,7 @@ int WriteWithLimit(const std::string& path, bool bulk, int cells, std::size_t li
       if (failed) ::_exit(3);  // a second failure once there is room
       failed = true;
       const std::string message = e.what();
-      const Bytes file = ReadFile(path);
+      const TBytes file = ReadFile(path);
       const std::uint32_t sizes[2] = {static_cast<std::uint32_t>(message.size()),
                                       static_cast<std::uint32_t>(file.size())};
       if (::write(report, sizes, sizeof sizes) != sizeof sizes ||
@@ -236,8 +236,8 @@ bool ReadAll(int fd, void* data, std::size_t size) {
 }
 
 // Runs WriteWithLimit in a child; the report when a write failed.
-std::optional<FailureReport> RunWithLimit(const std::string& path, bool bulk, int cells,
-                                          std::size_t limit, int& exitCode) {
+std::optional<TFailureReport> RunWithLimit(const std::string& path, bool bulk, int cells,
+                                           std::size_t limit, int& exitCode) {
   int pipeEnds[2];
   if (::pipe(pipeEnds) != 0) throw std::runtime_error("pipe");
   const pid_t pid = ::fork();
@@ -246,7 +246,7 @@ std::optional<FailureReport> RunWithLimit(const std::string& path, bool bulk, in
     ::_exit(WriteWithLimit(path, bulk, cells, limit, pipeEnds[1]));
   }
   ::close(pipeEnds[1]);
-  std::optional<FailureReport> report;
+  std::optional<TFailureReport> report;
   std::uint32_t sizes[2];
   if (ReadAll(pipeEnds[0], sizes, sizeof sizes)) {
     report.emplace();
@@ -279,11 +279,11 @@ std::vector<std::size_t> Limits(bool bulk, int cells) {
   return limits;
 }
 
-using FailingWrite = CrashTest;
+using FailingWriteTest = CrashTest;
 
-TEST_P(FailingWrite, AtEveryPositionIsReportedLeavesWholeRecordsAndCanBeRepeated) {
+TEST_P(FailingWriteTest, AtEveryPositionIsReportedLeavesWholeRecordsAndCanBeRepeated) {
   const int cells = Bulk() ? 12000 : 25;
-  const Bytes expected = ExpectedFile(cells);
+  const TBytes expected = ExpectedFile(cells);
   const std::vector<std::size_t> limits = Limits(Bulk(), cells);
   ASSERT_GT(limits.size(), 20u);
   for (std::size_t limit : limits) {
@@ -302,11 +302,11 @@ TEST_P(FailingWrite, AtEveryPositionIsReportedLeavesWholeRecordsAndCanBeRepeated
 
 // ---- a second process on the same path ----
 
-using SecondProcess = CrashTest;
+using SecondProcessTest = CrashTest;
 
-TEST_P(SecondProcess, IsRefusedAndTheFirstFileStaysIntact) {
+TEST_P(SecondProcessTest, IsRefusedAndTheFirstFileStaysIntact) {
   constexpr int kCells = 3000;
-  const Bytes expected = ExpectedFile(2 * kCells);
+  const TBytes expected = ExpectedFile(2 * kCells);
   int opened[2], proceed[2];
   ASSERT_EQ(::pipe(opened), 0);
   ASSERT_EQ(::pipe(proceed), 0);
@@ -324,7 +324,7 @@ TEST_P(SecondProcess, IsRefusedAndTheFirstFileStaysIntact) {
   }
   char signal = 0;
   ASSERT_EQ(::read(opened[0], &signal, 1), 1);
-  const Bytes before = ReadFile(path_);
+  const TBytes before = ReadFile(path_);
 
   const pid_t second = ::fork();
   if (second == 0) {
@@ -350,11 +350,11 @@ TEST_P(SecondProcess, IsRefusedAndTheFirstFileStaysIntact) {
   for (int fd : {opened[0], opened[1], proceed[0], proceed[1]}) ::close(fd);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, KilledWriter, ::testing::Values(Mode::kWriteThrough, Mode::kBulk),
-                         ModeName);
-INSTANTIATE_TEST_SUITE_P(Modes, FailingWrite, ::testing::Values(Mode::kWriteThrough, Mode::kBulk),
-                         ModeName);
-INSTANTIATE_TEST_SUITE_P(Modes, SecondProcess, ::testing::Values(Mode::kWriteThrough, Mode::kBulk),
-                         ModeName);
+INSTANTIATE_TEST_SUITE_P(Modes, KilledWriterTest,
+                         ::testing::Values(TMode::kWriteThrough, TMode::kBulk), ModeName);
+INSTANTIATE_TEST_SUITE_P(Modes, FailingWriteTest,
+                         ::testing::Values(TMode::kWriteThrough, TMode::kBulk), ModeName);
+INSTANTIATE_TEST_SUITE_P(Modes, SecondProcessTest,
+                         ::testing::Values(TMode::kWriteThrough, TMode::kBulk), ModeName);
 
 }  // namespace

@@ -39,17 +39,17 @@ TCalendarDate DayOf(double days) {
   TCalendarDate date{1, 1, 1};
   long left = static_cast<long>(days - platform::EncodeDate(1, 1, 1));
   // Whole 400-year cycles (146097 days) first, then years, then months.
-  date.Year += static_cast<int>(left / 146097) * 400;
+  date.year += static_cast<int>(left / 146097) * 400;
   left %= 146097;
-  while (left >= daysInYear(date.Year)) left -= daysInYear(date.Year++);
+  while (left >= daysInYear(date.year)) left -= daysInYear(date.year++);
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   for (;;) {
-    const int month = kDays[date.Month - 1] + (date.Month == 2 && daysInYear(date.Year) == 366);
+    const int month = kDays[date.month - 1] + (date.month == 2 && daysInYear(date.year) == 366);
     if (left < month) break;
     left -= month;
-    ++date.Month;
+    ++date.month;
   }
-  date.Day = static_cast<int>(left) + 1;
+  date.day = static_cast<int>(left) + 1;
   return date;
 }
 
@@ -58,13 +58,13 @@ std::string Written(TCalendarDate d, const TFormatSettings& settings) {
   char text[64];
   switch (settings.DateOrder()) {
     case platform::TDateOrder::kDMY:
-      std::snprintf(text, sizeof text, "%d%c%d%c%04d", d.Day, s, d.Month, s, d.Year);
+      std::snprintf(text, sizeof text, "%d%c%d%c%04d", d.day, s, d.month, s, d.year);
       break;
     case platform::TDateOrder::kMDY:
-      std::snprintf(text, sizeof text, "%d%c%d%c%04d", d.Month, s, d.Day, s, d.Year);
+      std::snprintf(text, sizeof text, "%d%c%d%c%04d", d.month, s, d.day, s, d.year);
       break;
     case platform::TDateOrder::kYMD:
-      std::snprintf(text, sizeof text, "%04d%c%d%c%d", d.Year, s, d.Month, s, d.Day);
+      std::snprintf(text, sizeof text, "%04d%c%d%c%d", d.year, s, d.month, s, d.day);
       break;
   }
   return text;
@@ -73,7 +73,7 @@ std::string Written(TCalendarDate d, const TFormatSettings& settings) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::Input input(data, size);
+  fuzz::TInput input(data, size);
   static constexpr char kSeparators[] = {'/', '.', '-'};
   static const char* const kFormats[] = {"d/M/yyyy", "M/d/yyyy", "yyyy/M/d"};
   const std::uint8_t choice = input.Byte();

@@ -52,7 +52,7 @@ std::string Written(long double value, char separator) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::Input input(data, size);
+  fuzz::TInput input(data, size);
   TFormatSettings settings;
   settings.DecimalSeparator = input.Byte() % 2 ? ',' : '.';
   const std::string text(input.Rest());

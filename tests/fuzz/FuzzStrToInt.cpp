@@ -12,7 +12,7 @@
 namespace {
 
 // The rules, read with the standard library's number parsing.
-std::optional<std::int32_t> Expected(std::string_view text) {
+std::optional<std::int32_t> TExpected(std::string_view text) {
   std::string_view s = text.substr(std::min(text.find_first_not_of(' '), text.size()));
   auto parse = [](std::string_view digits, int base) -> std::optional<std::int64_t> {
     if (digits.empty()) return std::nullopt;
@@ -64,7 +64,7 @@ std::string Hex(std::int32_t value) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const std::optional<std::int32_t> value = Convert(text);
-  const std::optional<std::int32_t> expected = Expected(text);
+  const std::optional<std::int32_t> expected = TExpected(text);
   FUZZ_CHECK(value.has_value() == expected.has_value(), "accepted %d, expected %d",
              value.has_value(), expected.has_value());
   if (!value) return 0;

@@ -31,9 +31,9 @@ inline bool SameMessage(const char* what, const std::string& expected) {
 
 // Reads typed values from the front of the input; past its end every value
 // is zero and every text empty.
-class Input {
+class TInput {
  public:
-  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  TInput(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
   bool Empty() const { return pos_ >= size_; }
 

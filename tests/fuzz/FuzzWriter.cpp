@@ -22,8 +22,8 @@
 namespace {
 
 using excels::TXlsFile;
-using testing_support::Bytes;
-using testing_support::MemoryDisk;
+using testing_support::TBytes;
+using testing_support::TMemoryDisk;
 
 // The one file the calls open.
 constexpr const char* kFile = "f";
@@ -54,8 +54,8 @@ Outcome Run(Call call) {
 // reference's appends ended (the reference writes whole records).
 class FileFollower {
  public:
-  void Check(const Bytes& file, MemoryDisk& reference, int step) {
-    const Bytes& expected = reference.File(kFile);
+  void Check(const TBytes& file, TMemoryDisk& reference, int step) {
+    const TBytes& expected = reference.File(kFile);
     const std::vector<std::size_t>& ends = reference.AppendEnds(kFile);
     if (file.size() < seen_) seen_ = 0;  // made anew by Open
     FUZZ_CHECK(file.size() <= expected.size() &&
@@ -110,7 +110,7 @@ struct Model {
 
 // The reader's view of `file` against the model, field by field (values
 // by their bits: dates may be NaN).
-void CheckReadBack(const Bytes& file, const Model& model) {
+void CheckReadBack(const TBytes& file, const Model& model) {
   const excels::TSheet sheet = excels::InspectSheet(std::string(file.begin(), file.end()));
   FUZZ_CHECK(sheet.state == excels::TSheetState::kComplete, "read back: %s", sheet.problem.c_str());
   FUZZ_CHECK(sheet.wholeLength == file.size(), "read %zu of %zu bytes", sheet.wholeLength,
@@ -140,7 +140,7 @@ void CheckReadBack(const Bytes& file, const Model& model) {
 }
 
 // Numbers that are mostly valid cell addresses, sometimes just outside.
-std::int32_t Address(fuzz::Input& in, std::int32_t max) {
+std::int32_t Address(fuzz::TInput& in, std::int32_t max) {
   const std::uint8_t how = in.Byte();
   switch (how % 8) {
     case 0: return in.Raw<std::int32_t>();
@@ -150,7 +150,7 @@ std::int32_t Address(fuzz::Input& in, std::int32_t max) {
   }
 }
 
-long double Number(fuzz::Input& in) {
+long double Number(fuzz::TInput& in) {
   switch (in.Byte() % 4) {
     case 0: return static_cast<long double>(in.Raw<double>());
     case 1: return in.Raw<long double>();  // any bits, also beyond a double
@@ -166,7 +166,7 @@ struct Call {
 };
 
 // A writer call read from the input, for op 0 to 9.
-Call ReadCall(fuzz::Input& in, std::uint8_t op) {
+Call ReadCall(fuzz::TInput& in, std::uint8_t op) {
   using excels::TCellKind;
   if (op == 8) return {[](TXlsFile& x) { x.Open(kFile); }, [](Model& m) { m = {}; }};
   if (op == 9) return {[](TXlsFile& x) { x.Close(); }, [](Model&) {}};
@@ -233,8 +233,8 @@ Call ReadCall(fuzz::Input& in, std::uint8_t op) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::Input in(data, size);
-  MemoryDisk disk, perfect;
+  fuzz::TInput in(data, size);
+  TMemoryDisk disk, perfect;
   TXlsFile xls(disk.Factory());           // under test
   TXlsFile reference(perfect.Factory());  // write-through, never fails
   xls.SetBulkMode(in.Byte() % 2);
@@ -296,7 +296,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool opened = xls.IsOpen();
   xls.Close();
   reference.Close();
-  const Bytes& file = disk.File(kFile);
+  const TBytes& file = disk.File(kFile);
   FUZZ_CHECK(file == perfect.File(kFile), "the files differ at the end (%zu and %zu bytes)",
              file.size(), perfect.File(kFile).size());
   if (opened || !file.empty()) CheckReadBack(file, model);

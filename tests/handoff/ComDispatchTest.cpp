@@ -83,7 +83,7 @@ class ComHandOff : public testing::Test {
   std::string HandOff(const std::string& fileName = "C:\\Data\\Demo.XLS") {
     InProcessExcel excel(application_);
     try {
-      OpenInSpreadsheet(excel, fileName);
+      handoff::OpenInSpreadsheet(excel, fileName);
       return "";
     } catch (const automation::EOleError& e) {
       return e.what();

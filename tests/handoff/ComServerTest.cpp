@@ -134,7 +134,7 @@ class RegisteredExcel : public testing::Test {
 };
 
 TEST_F(RegisteredExcel, StartsANewInstanceWhenNoneRuns) {
-  ASSERT_NO_THROW(OpenInSpreadsheet(kFile));
+  ASSERT_NO_THROW(handoff::OpenInSpreadsheet(kFile));
   EXPECT_EQ(server_.Instances(), 1);
   ExpectAllEightCalls();
   EXPECT_EQ(server_.Visible(), 1);
@@ -149,7 +149,7 @@ TEST_F(RegisteredExcel, AttachesToTheRunningInstance) {
   DWORD cookie = 0;
   ASSERT_EQ(RegisterActiveObject(running, kFakeExcelClass, ACTIVEOBJECT_STRONG, &cookie), S_OK);
 
-  EXPECT_NO_THROW(OpenInSpreadsheet(kFile));
+  EXPECT_NO_THROW(handoff::OpenInSpreadsheet(kFile));
   EXPECT_EQ(server_.Instances(), 1) << "a second instance was started";
   ExpectAllEightCalls();
   EXPECT_EQ(server_.Visible(), 1);
@@ -192,7 +192,7 @@ class RegisteredLocalExcel : public testing::Test {
 };
 
 TEST_F(RegisteredLocalExcel, StartsTheServerProgramAndCallsAcrossProcesses) {
-  ASSERT_NO_THROW(OpenInSpreadsheet(kFile));
+  ASSERT_NO_THROW(handoff::OpenInSpreadsheet(kFile));
   const std::string journal = WaitForJournal();
   ASSERT_NE(journal, "") << "the server did not end";
   std::size_t at = 0;
@@ -214,7 +214,7 @@ TEST_F(RegisteredLocalExcel, StartsTheServerProgramAndCallsAcrossProcesses) {
 TEST(ExcelNotInstalled, OurOwnApplicationSaysThatNoSpreadsheetProgramIsThere) {
   Unregister();
   try {
-    OpenInSpreadsheet(kFile);
+    handoff::OpenInSpreadsheet(kFile);
     FAIL() << "no error";
   } catch (const automation::EOleSysError& e) {
     EXPECT_EQ(static_cast<std::uint32_t>(e.ErrorCode()), 0x800401F5u);  // CO_E_APPNOTFOUND
@@ -257,7 +257,7 @@ TEST(ExcelLeftOver, ServerThatIsMissingIsReportedAsItFails) {
   ASSERT_TRUE(SetDefaultValue("Excel.Application\\CLSID", nullptr, kClsid));
   ASSERT_TRUE(SetDefaultValue(classKey + "\\InprocServer32", nullptr, "C:\\missing\\excel.dll"));
   try {
-    OpenInSpreadsheet(kFile);
+    handoff::OpenInSpreadsheet(kFile);
     ADD_FAILURE() << "no error";
   } catch (const automation::EOleSysError& e) {
     EXPECT_NE(static_cast<std::uint32_t>(e.ErrorCode()), 0x800401F5u) << e.what();

@@ -17,7 +17,7 @@ struct TBook {
 };
 
 struct TNode {
-  enum class Kind { kApplication, kWorkbooks, kWorkbook, kSheet } kind;
+  enum class TKind { kApplication, kWorkbooks, kWorkbook, kSheet } kind;
   std::string label;
   std::shared_ptr<TBook> book;  // workbook: itself; sheet: the one holding it
   std::string sheet;            // sheet: its name
@@ -46,14 +46,14 @@ class TFakeRef final : public TDispatch {
 
 namespace {
 
-using Kind = TNode::Kind;
+using TKind = TNode::TKind;
 
-const std::vector<std::string>& MembersOf(Kind kind) {
-  static const std::map<Kind, std::vector<std::string>> members{
-      {Kind::kApplication, {"Workbooks", "Visible"}},
-      {Kind::kWorkbooks, {"Add", "Open"}},
-      {Kind::kWorkbook, {"Sheets"}},
-      {Kind::kSheet, {"Move"}},
+const std::vector<std::string>& MembersOf(TKind kind) {
+  static const std::map<TKind, std::vector<std::string>> members{
+      {TKind::kApplication, {"Workbooks", "Visible"}},
+      {TKind::kWorkbooks, {"Add", "Open"}},
+      {TKind::kWorkbook, {"Sheets"}},
+      {TKind::kSheet, {"Move"}},
   };
   return members.at(kind);
 }
@@ -88,7 +88,7 @@ TFakeExcel::TFakeExcel() = default;
 TFakeExcel::~TFakeExcel() = default;
 
 void TFakeExcel::StartRunningInstance() {
-  application_ = std::make_shared<TNode>(TNode{Kind::kApplication, "application", {}, {}});
+  application_ = std::make_shared<TNode>(TNode{TKind::kApplication, "application", {}, {}});
   books_.push_back(std::make_shared<TBook>(TBook{"user's workbook", {"Budget"}}));
 }
 
@@ -109,7 +109,7 @@ TAutoRef TFakeExcel::CreateObject(const std::string& progId) {
   if (startError != 0) throw automation::EOleSysError(startError);
   ++instancesStarted;
   events.push_back("start");
-  application_ = std::make_shared<TNode>(TNode{Kind::kApplication, "application", {}, {}});
+  application_ = std::make_shared<TNode>(TNode{TKind::kApplication, "application", {}, {}});
   return NewRef(application_);
 }
 
@@ -188,44 +188,44 @@ THResult TFakeExcel::Run(const TNode& node, std::int32_t id, std::uint16_t flags
   };
   auto addBook = [&](const std::string& label, const std::string& sheet) {
     books_.push_back(std::make_shared<TBook>(TBook{label, {sheet}}));
-    return answer(TNode{Kind::kWorkbook, label, books_.back(), {}});
+    return answer(TNode{TKind::kWorkbook, label, books_.back(), {}});
   };
 
-  if (node.kind == Kind::kApplication && id == 1) {  // Workbooks
+  if (node.kind == TKind::kApplication && id == 1) {  // Workbooks
     if (!(flags & kMethodOrGet)) return kDispEMemberNotFound;
     if (THResult code = CheckArgs<>(args)) return code;
-    return answer(TNode{Kind::kWorkbooks, "workbooks", {}, {}});
+    return answer(TNode{TKind::kWorkbooks, "workbooks", {}, {}});
   }
-  if (node.kind == Kind::kApplication) {  // Visible
+  if (node.kind == TKind::kApplication) {  // Visible
     if (!(flags & automation::kDispatchPropertyPut)) return kDispEMemberNotFound;
     if (THResult code = CheckArgs<bool>(args)) return code;
     visible_ = std::get<bool>(args[0]);
     return kSOk;
   }
-  if (node.kind == Kind::kWorkbooks && id == 1) {  // Add
+  if (node.kind == TKind::kWorkbooks && id == 1) {  // Add
     if (!(flags & kMethodOrGet)) return kDispEMemberNotFound;
     if (THResult code = CheckArgs<>(args)) return code;
     return addBook("new workbook", "Sheet1");
   }
-  if (node.kind == Kind::kWorkbooks) {  // Open(file)
+  if (node.kind == TKind::kWorkbooks) {  // Open(file)
     if (!(flags & automation::kDispatchMethod)) return kDispEMemberNotFound;
     if (THResult code = CheckArgs<std::string>(args)) return code;
     return addBook("opened workbook", "Demo");
   }
-  if (node.kind == Kind::kWorkbook) {  // Sheets(index)
+  if (node.kind == TKind::kWorkbook) {  // Sheets(index)
     if (!(flags & automation::kDispatchPropertyGet)) return kDispEMemberNotFound;
     if (THResult code = CheckArgs<std::int32_t>(args)) return code;
     const std::int32_t index = std::get<std::int32_t>(args[0]);
     if (index < 1 || static_cast<std::size_t>(index) > node.book->sheets.size())
       return automation::kDispEBadIndex;
     const std::string& name = node.book->sheets[index - 1];
-    return answer(TNode{Kind::kSheet, "sheet " + name, node.book, name});
+    return answer(TNode{TKind::kSheet, "sheet " + name, node.book, name});
   }
   // Sheet: Move(before)
   if (!(flags & automation::kDispatchMethod)) return kDispEMemberNotFound;
   if (THResult code = CheckArgs<TDispatch*>(args)) return code;
   const auto* before = dynamic_cast<const TFakeRef*>(std::get<TDispatch*>(args[0]));
-  if (before == nullptr || before->node->kind != Kind::kSheet)
+  if (before == nullptr || before->node->kind != TKind::kSheet)
     return automation::kDispETypeMismatch;
   auto& from = node.book->sheets;
   from.erase(std::find(from.begin(), from.end(), node.sheet));

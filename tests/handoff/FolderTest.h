@@ -30,10 +30,10 @@ extern const bool kOpenFileStays;
 // refusal to share keeps the file.
 std::shared_ptr<void> HoldOpen(const fs::path& path);
 
-class FolderTest : public testing_support::TempDir {
+class FolderTest : public testing_support::TTempDir {
  protected:
   void SetUp() override {
-    TempDir::SetUp();
+    TTempDir::SetUp();
     fs::permissions(dir_, fs::perms::owner_all);
     folder_ = TFolder::Open(dir_.string());
     ASSERT_TRUE(folder_) << dir_;
@@ -43,7 +43,7 @@ class FolderTest : public testing_support::TempDir {
     folder_.reset();
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir_))
       fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
-    TempDir::TearDown();
+    TTempDir::TearDown();
   }
 
   // A new file of the folder's holding `text`; its name.

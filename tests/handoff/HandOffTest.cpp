@@ -43,7 +43,7 @@ std::vector<TCall> FirstCalls(std::size_t count) {
 // Runs the hand-off; returns the failure's message, empty on success.
 std::string HandOff(TFakeExcel& excel) {
   try {
-    OpenInSpreadsheet(excel, kFile);
+    handoff::OpenInSpreadsheet(excel, kFile);
     return "";
   } catch (const EOleError& e) {
     return e.what();
@@ -93,10 +93,10 @@ TEST(HandOff, UsesARunningInstanceAndLeavesTheUsersWorkbooksAlone) {
 
 // ---- attaching and starting ----
 
-class FailingAttach : public testing::Test,
-                      public testing::WithParamInterface<platform::automation::THResult> {};
+class FailingAttachTest : public testing::Test,
+                          public testing::WithParamInterface<platform::automation::THResult> {};
 
-TEST_P(FailingAttach, IsDroppedAndAnInstanceStarted) {
+TEST_P(FailingAttachTest, IsDroppedAndAnInstanceStarted) {
   TFakeExcel excel;
   excel.attachError = GetParam();
   EXPECT_EQ(HandOff(excel), "");
@@ -104,15 +104,15 @@ TEST_P(FailingAttach, IsDroppedAndAnInstanceStarted) {
   EXPECT_EQ(excel.calls, EightCalls());
 }
 
-INSTANTIATE_TEST_SUITE_P(AnyCode, FailingAttach,
+INSTANTIATE_TEST_SUITE_P(AnyCode, FailingAttachTest,
                          testing::Values(platform::automation::kMkEUnavailable,
                                          platform::automation::kCoEClassString,
                                          platform::automation::kEFail));
 
 // A system whose attach fails with an error that is no automation error.
-class StrangeAttach final : public platform::automation::TAutomationSystem {
+class StrangeAttachTest final : public platform::automation::TAutomationSystem {
  public:
-  explicit StrangeAttach(TFakeExcel& excel) : excel_(excel) {}
+  explicit StrangeAttachTest(TFakeExcel& excel) : excel_(excel) {}
   platform::automation::TAutoRef GetActiveObject(const std::string&) override {
     throw std::runtime_error("lost connection");
   }
@@ -126,8 +126,8 @@ class StrangeAttach final : public platform::automation::TAutomationSystem {
 
 TEST(Attach, AnyErrorIsDropped) {
   TFakeExcel excel;
-  StrangeAttach system(excel);
-  EXPECT_NO_THROW(OpenInSpreadsheet(system, kFile));
+  StrangeAttachTest system(excel);
+  EXPECT_NO_THROW(handoff::OpenInSpreadsheet(system, kFile));
   EXPECT_EQ(excel.calls, EightCalls());
 }
 
@@ -141,7 +141,7 @@ TEST(Start, FailureEndsTheHandOffWithTheSystemsMessage) {
 
 // ---- a step failing ----
 
-struct StepFailure {
+struct TStepFailure {
   int step;  // 1..8
   TFailure how;
 };
@@ -157,7 +157,7 @@ std::string Name(TFailure how) {
   return "";
 }
 
-std::string ExpectedMessage(const StepFailure& failure) {
+std::string ExpectedMessage(const TStepFailure& failure) {
   switch (failure.how) {
     case TFailure::kUnknownName:
       return "Method '" + EightCalls()[failure.step - 1].member +
@@ -170,10 +170,10 @@ std::string ExpectedMessage(const StepFailure& failure) {
   return "";
 }
 
-class FailingStep : public testing::TestWithParam<std::tuple<int, TFailure>> {};
+class FailingStepTest : public testing::TestWithParam<std::tuple<int, TFailure>> {};
 
-TEST_P(FailingStep, EndsTheHandOffThereAndReleasesEverything) {
-  const StepFailure failure{std::get<0>(GetParam()), std::get<1>(GetParam())};
+TEST_P(FailingStepTest, EndsTheHandOffThereAndReleasesEverything) {
+  const TStepFailure failure{std::get<0>(GetParam()), std::get<1>(GetParam())};
   TFakeExcel excel;
   excel.Fail(failure.step, failure.how);
 
@@ -186,7 +186,7 @@ TEST_P(FailingStep, EndsTheHandOffThereAndReleasesEverything) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    EveryStep, FailingStep,
+    EveryStep, FailingStepTest,
     testing::Combine(testing::Range(1, 9),
                      testing::Values(TFailure::kUnknownName, TFailure::kExceptionWithDescription,
                                      TFailure::kExceptionWithoutDescription, TFailure::kErrorCode)),
@@ -196,14 +196,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A result that is no object fails where it is next used: as the object of
 // a call, or (the destination sheet) as the object argument of "Move".
-struct NotAnObjectCase {
+struct TNotAnObjectCase {
   int step;       // whose result is a number
   int callsMade;  // before the failure
 };
 
-class NotAnObjectResult : public testing::TestWithParam<NotAnObjectCase> {};
+class NotAnObjectResultTest : public testing::TestWithParam<TNotAnObjectCase> {};
 
-TEST_P(NotAnObjectResult, FailsWhereItIsUsed) {
+TEST_P(NotAnObjectResultTest, FailsWhereItIsUsed) {
   TFakeExcel excel;
   excel.Fail(GetParam().step, TFailure::kNotAnObject);
   EXPECT_EQ(HandOff(excel), "Variant does not reference an automation object");
@@ -212,16 +212,16 @@ TEST_P(NotAnObjectResult, FailsWhereItIsUsed) {
   EXPECT_FALSE(excel.Visible());
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryObjectResult, NotAnObjectResult,
-                         testing::Values(NotAnObjectCase{1, 1},   // workbooks -> Add
-                                         NotAnObjectCase{2, 4},   // new workbook -> Sheets
-                                         NotAnObjectCase{3, 3},   // workbooks -> Open
-                                         NotAnObjectCase{4, 5},   // opened -> Sheets
-                                         NotAnObjectCase{5, 6},   // destination -> Move's argument
-                                         NotAnObjectCase{6, 6}),  // sheet to move -> Move
+INSTANTIATE_TEST_SUITE_P(EveryObjectResult, NotAnObjectResultTest,
+                         testing::Values(TNotAnObjectCase{1, 1},   // workbooks -> Add
+                                         TNotAnObjectCase{2, 4},   // new workbook -> Sheets
+                                         TNotAnObjectCase{3, 3},   // workbooks -> Open
+                                         TNotAnObjectCase{4, 5},   // opened -> Sheets
+                                         TNotAnObjectCase{5, 6},   // destination -> Move's argument
+                                         TNotAnObjectCase{6, 6}),  // sheet to move -> Move
                          [](const auto& info) { return "Step" + std::to_string(info.param.step); });
 
-TEST(FailingStep, KeepsWhatTheServerAlreadyDid) {
+TEST(FailingStepTest, KeepsWhatTheServerAlreadyDid) {
   TFakeExcel excel;
   excel.Fail(4, TFailure::kExceptionWithDescription);
   HandOff(excel);

@@ -66,7 +66,7 @@ fs::path PutRendition(const fs::path& folder, const std::string& name, std::chro
   return path;
 }
 
-class LibreOfficeHandOff : public testing::Test {
+class LibreOfficeHandOffTest : public testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/handoff-XXXXXX";
@@ -82,8 +82,8 @@ class LibreOfficeHandOff : public testing::Test {
     // A desktop with no default application: the machine's is not asked.
     for (const char* name :
          {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS"})
-      desktop_.emplace_back(std::make_unique<ScopedEnv>(name, (dir_ / "desktop").string()));
-    desktop_.emplace_back(std::make_unique<ScopedEnv>("TMPDIR", (dir_ / "tmp").string()));
+      desktop_.emplace_back(std::make_unique<TScopedEnv>(name, (dir_ / "desktop").string()));
+    desktop_.emplace_back(std::make_unique<TScopedEnv>("TMPDIR", (dir_ / "tmp").string()));
   }
   void TearDown() override {
     args_.reset();
@@ -140,7 +140,7 @@ class LibreOfficeHandOff : public testing::Test {
 
   std::string HandOffError(const std::string& fileName) {
     try {
-      OpenInSpreadsheet(fileName);
+      handoff::OpenInSpreadsheet(fileName);
       return "";
     } catch (const EOleError& e) {
       return e.what();
@@ -149,17 +149,17 @@ class LibreOfficeHandOff : public testing::Test {
 
   fs::path dir_;
   fs::path runtime_;
-  std::optional<ScopedEnv> path_;
-  std::optional<ScopedEnv> runtimeEnv_;
-  std::vector<std::unique_ptr<ScopedEnv>> desktop_;
-  std::optional<RecordFifo> args_;
+  std::optional<TScopedEnv> path_;
+  std::optional<TScopedEnv> runtimeEnv_;
+  std::vector<std::unique_ptr<TScopedEnv>> desktop_;
+  std::optional<TRecordFifo> args_;
 };
 
 constexpr const char* kNoProgram =
     "No spreadsheet program was found (no default application for spreadsheets, "
     "and LibreOffice is not installed)";
 
-TEST_F(LibreOfficeHandOff, StartsSofficeOnAPrivateRenditionAsANewDocument) {
+TEST_F(LibreOfficeHandOffTest, StartsSofficeOnAPrivateRenditionAsANewDocument) {
   InstallRecordingStandIn();
   const fs::path file = dir_ / "Demo.XLS";
   const std::string written = WriteWorksheet(file);
@@ -178,14 +178,14 @@ TEST_F(LibreOfficeHandOff, StartsSofficeOnAPrivateRenditionAsANewDocument) {
   EXPECT_EQ(fs::last_write_time(file), modified);
 }
 
-TEST_F(LibreOfficeHandOff, PathsGoAsOneArgumentWhateverTheyHoldAndNeverThroughAShell) {
+TEST_F(LibreOfficeHandOffTest, PathsGoAsOneArgumentWhateverTheyHoldAndNeverThroughAShell) {
   InstallRecordingStandIn();
   const fs::path folder = dir_ / "it's a \"folder\"; rm -rf x & $(echo no) `id`";
   fs::create_directory(folder);
   fs::permissions(folder, fs::perms::owner_all);
   const fs::path file = folder / "my file;*.XLS";
   WriteWorksheet(file);
-  ScopedEnv runtime("XDG_RUNTIME_DIR", folder.string());
+  TScopedEnv runtime("XDG_RUNTIME_DIR", folder.string());
 
   ASSERT_EQ(HandOffError(file.string()), "");
   const std::vector<std::string> args = RecordedArgs();
@@ -195,7 +195,7 @@ TEST_F(LibreOfficeHandOff, PathsGoAsOneArgumentWhateverTheyHoldAndNeverThroughAS
   EXPECT_TRUE(fs::exists(folder)) << "a shell ran the path";
 }
 
-TEST_F(LibreOfficeHandOff, RelativePathIsReadFromTheCurrentFolder) {
+TEST_F(LibreOfficeHandOffTest, RelativePathIsReadFromTheCurrentFolder) {
   InstallRecordingStandIn();
   WriteWorksheet(dir_ / "-n.xls");
   const fs::path saved = fs::current_path();
@@ -209,7 +209,7 @@ TEST_F(LibreOfficeHandOff, RelativePathIsReadFromTheCurrentFolder) {
   EXPECT_EQ(args[2].front(), '/');
 }
 
-TEST_F(LibreOfficeHandOff, SofficeRunsDetachedAndLeavesNoChildBehind) {
+TEST_F(LibreOfficeHandOffTest, SofficeRunsDetachedAndLeavesNoChildBehind) {
   InstallRecordingStandIn();
   const fs::path file = dir_ / "Demo.XLS";
   WriteWorksheet(file);
@@ -223,7 +223,7 @@ TEST_F(LibreOfficeHandOff, SofficeRunsDetachedAndLeavesNoChildBehind) {
   EXPECT_EQ(errno, ECHILD) << "a child of ours is left to reap";
 }
 
-TEST_F(LibreOfficeHandOff, NoSofficeOnPathMeansNoSpreadsheetProgram) {
+TEST_F(LibreOfficeHandOffTest, NoSofficeOnPathMeansNoSpreadsheetProgram) {
   const fs::path file = dir_ / "Demo.XLS";
   WriteWorksheet(file);
   const std::string none =
@@ -237,12 +237,12 @@ TEST_F(LibreOfficeHandOff, NoSofficeOnPathMeansNoSpreadsheetProgram) {
 
 // Only absolute PATH entries are searched: a soffice in the current folder
 // (".", "bin") is never run.
-TEST_F(LibreOfficeHandOff, RelativePathEntriesAreNotSearched) {
+TEST_F(LibreOfficeHandOffTest, RelativePathEntriesAreNotSearched) {
   InstallRecordingStandIn();
   fs::copy_file(dir_ / "bin" / "soffice", dir_ / "soffice");
   const fs::path file = dir_ / "Demo.XLS";
   WriteWorksheet(file);
-  ScopedEnv path("PATH", ".:bin:");
+  TScopedEnv path("PATH", ".:bin:");
   const fs::path saved = fs::current_path();
   fs::current_path(dir_);
   const std::string error = HandOffError(file.string());
@@ -251,7 +251,7 @@ TEST_F(LibreOfficeHandOff, RelativePathEntriesAreNotSearched) {
 }
 
 // A soffice that cannot start (found, then not run) is no program either.
-TEST_F(LibreOfficeHandOff, SofficeThatCannotStartIsReported) {
+TEST_F(LibreOfficeHandOffTest, SofficeThatCannotStartIsReported) {
   InstallStandIn("#!/nonexistent/interpreter\n");
   const fs::path file = dir_ / "Demo.XLS";
   WriteWorksheet(file);
@@ -263,7 +263,7 @@ TEST_F(LibreOfficeHandOff, SofficeThatCannotStartIsReported) {
 // written or shown. The soffice found cannot start: had the hand-off tried
 // to start it, it would have failed with "No spreadsheet program ..."
 // instead, so no start goes unseen, whenever it would have come.
-TEST_F(LibreOfficeHandOff, FileThatCannotBeReadEndsItBeforeAnythingIsShown) {
+TEST_F(LibreOfficeHandOffTest, FileThatCannotBeReadEndsItBeforeAnythingIsShown) {
   InstallStandIn("#!/nonexistent/interpreter\n");
   const fs::path complete = dir_ / "Demo.XLS";
   const std::string bytes = WriteWorksheet(complete);
@@ -297,7 +297,7 @@ TEST_F(LibreOfficeHandOff, FileThatCannotBeReadEndsItBeforeAnythingIsShown) {
 // Earlier renditions go once LibreOffice has had time to load them, and
 // only while they are what the hand-off left: a file that a program saved
 // at a rendition's name (or changed, or linked) stays.
-TEST_F(LibreOfficeHandOff, RenditionsOfEarlierHandOffsGoOnceLoadedAndOnlyAsLeft) {
+TEST_F(LibreOfficeHandOffTest, RenditionsOfEarlierHandOffsGoOnceLoadedAndOnlyAsLeft) {
   InstallRecordingStandIn();
   const fs::path file = dir_ / "Demo.XLS";
   WriteWorksheet(file);
@@ -354,13 +354,13 @@ TEST_F(LibreOfficeHandOff, RenditionsOfEarlierHandOffsGoOnceLoadedAndOnlyAsLeft)
 
 // Without a usable XDG_RUNTIME_DIR the renditions go to a fresh private
 // folder of the process's, in TMPDIR.
-TEST_F(LibreOfficeHandOff, WithoutARuntimeFolderRenditionsGoToAFreshPrivateFolder) {
+TEST_F(LibreOfficeHandOffTest, WithoutARuntimeFolderRenditionsGoToAFreshPrivateFolder) {
   InstallRecordingStandIn();
   const fs::path file = dir_ / "Demo.XLS";
   WriteWorksheet(file);
   fs::create_directory(dir_ / "elsewhere");
   fs::create_directory_symlink(dir_ / "elsewhere", runtime_ / "xlsdemo");
-  ScopedEnv tmpdir("TMPDIR", (dir_ / "tmp").string());
+  TScopedEnv tmpdir("TMPDIR", (dir_ / "tmp").string());
 
   // Runtime folders another user could change: someone else's, one open
   // to the group, a link (to a private folder).
@@ -380,7 +380,7 @@ TEST_F(LibreOfficeHandOff, WithoutARuntimeFolderRenditionsGoToAFreshPrivateFolde
   std::optional<fs::path> folderUsed;
   for (const auto& runtime : runtimes) {
     SCOPED_TRACE(runtime.value_or("unset"));
-    ScopedEnv env("XDG_RUNTIME_DIR", runtime);
+    TScopedEnv env("XDG_RUNTIME_DIR", runtime);
     ASSERT_EQ(HandOffError(file.string()), "");
     const std::vector<std::string> args = RecordedArgs();
     ASSERT_EQ(args.size(), 3u);
@@ -398,11 +398,11 @@ TEST_F(LibreOfficeHandOff, WithoutARuntimeFolderRenditionsGoToAFreshPrivateFolde
 
 // The fallback folder is made in TMPDIR only when no other user can
 // change what it holds; else in /tmp.
-TEST_F(LibreOfficeHandOff, FallbackFolderIsMadeInTmpdirOnlyWhenNoOneElseCanChangeIt) {
+TEST_F(LibreOfficeHandOffTest, FallbackFolderIsMadeInTmpdirOnlyWhenNoOneElseCanChangeIt) {
   InstallRecordingStandIn();
   const fs::path file = dir_ / "Demo.XLS";
   WriteWorksheet(file);
-  ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+  TScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
   using fs::perms;
   const struct {
     const char* name;
@@ -421,7 +421,7 @@ TEST_F(LibreOfficeHandOff, FallbackFolderIsMadeInTmpdirOnlyWhenNoOneElseCanChang
     fs::create_directory(tmpdir);
     fs::permissions(tmpdir, c.mode);
     if (::chown(tmpdir.c_str(), c.owner, c.owner) != 0) continue;  // another user's: as root
-    ScopedEnv env("TMPDIR", tmpdir.string());
+    TScopedEnv env("TMPDIR", tmpdir.string());
     ASSERT_EQ(HandOffError(file.string()), "");
     const std::vector<std::string> args = RecordedArgs();
     ASSERT_EQ(args.size(), 3u);
@@ -434,7 +434,7 @@ TEST_F(LibreOfficeHandOff, FallbackFolderIsMadeInTmpdirOnlyWhenNoOneElseCanChang
 // Earlier processes' fallback folders are cleared as the private folder
 // is, whether this one has a runtime folder or not; a folder goes once it
 // is empty and was left alone as long.
-TEST_F(LibreOfficeHandOff, EarlierFallbackFoldersLoseTheirOldRenditions) {
+TEST_F(LibreOfficeHandOffTest, EarlierFallbackFoldersLoseTheirOldRenditions) {
   InstallRecordingStandIn();
   const fs::path file = dir_ / "Demo.XLS";
   WriteWorksheet(file);
@@ -465,7 +465,7 @@ TEST_F(LibreOfficeHandOff, EarlierFallbackFoldersLoseTheirOldRenditions) {
 
   const std::optional<std::string> runtimes[] = {runtime_.string(), std::nullopt};
   for (const auto& runtime : runtimes) {
-    ScopedEnv env("XDG_RUNTIME_DIR", runtime);
+    TScopedEnv env("XDG_RUNTIME_DIR", runtime);
     ASSERT_EQ(HandOffError(file.string()), "");
     ASSERT_EQ(RecordedArgs().size(), 3u);
     for (const auto& c : cases) {

@@ -14,15 +14,15 @@
 
 // The FIFO `path`, open for reading from the start: a stand-in writing
 // into it never blocks, and Read waits until one has written and closed.
-class RecordFifo {
+class TRecordFifo {
  public:
-  explicit RecordFifo(std::filesystem::path path) : path_(std::move(path)) {
+  explicit TRecordFifo(std::filesystem::path path) : path_(std::move(path)) {
     EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0) << path_;
     Open();
   }
-  ~RecordFifo() { ::close(fd_); }
-  RecordFifo(const RecordFifo&) = delete;
-  RecordFifo& operator=(const RecordFifo&) = delete;
+  ~TRecordFifo() { ::close(fd_); }
+  TRecordFifo(const TRecordFifo&) = delete;
+  TRecordFifo& operator=(const TRecordFifo&) = delete;
 
   // What the next writer wrote, once it closed the FIFO; empty, with a
   // failure, when none came within a minute (a start that never happens).

@@ -255,7 +255,7 @@ bool MountTmpfs(const fs::path& at, std::size_t bytes) {
   return ::mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
 }
 
-class RenditionFullDisk : public ::testing::Test {
+class RenditionFullDiskTest : public ::testing::Test {
  protected:
   void SetUp() override {
     source_ = WriteSource(folder_.path, 2000);
@@ -275,7 +275,7 @@ class RenditionFullDisk : public ::testing::Test {
 
 // A full disk at every amount of free space from none to enough for the
 // workbook twice over (its temporary file and itself), a page at a time.
-TEST_F(RenditionFullDisk, EveryAmountOfFreeSpaceWritesEveryCellOrFails) {
+TEST_F(RenditionFullDiskTest, EveryAmountOfFreeSpaceWritesEveryCellOrFails) {
   constexpr std::size_t kPage = 4096;
   const std::size_t size = (2 * archiveSize_ / kPage + 4) * kPage;
   const fs::path disk = folder_.path / "disk";
@@ -307,7 +307,7 @@ TEST_F(RenditionFullDisk, EveryAmountOfFreeSpaceWritesEveryCellOrFails) {
 
 // The same through a limit on the size of each file written (RLIMIT_FSIZE,
 // which fails a write past it as a full disk does), which needs no mount.
-TEST_F(RenditionFullDisk, EveryFileSizeLimitWritesEveryCellOrFails) {
+TEST_F(RenditionFullDiskTest, EveryFileSizeLimitWritesEveryCellOrFails) {
   const fs::path disk = folder_.path / "limited";
   fs::create_directory(disk);
   const int verdict = InChild([&] {

@@ -7,15 +7,15 @@
 
 // Sets `name` to `value` (unset: nullopt) until it goes out of scope, then
 // restores what was there.
-class ScopedEnv {
+class TScopedEnv {
  public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+  TScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
     if (const char* old = std::getenv(name)) saved_ = old;
     Set(value);
   }
-  ~ScopedEnv() { Set(saved_); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  ~TScopedEnv() { Set(saved_); }
+  TScopedEnv(const TScopedEnv&) = delete;
+  TScopedEnv& operator=(const TScopedEnv&) = delete;
 
  private:
   void Set(const std::optional<std::string>& value) {

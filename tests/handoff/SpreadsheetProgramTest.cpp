@@ -14,11 +14,11 @@ using namespace standin;
 using testing::HasSubstr;
 using testing::MatchesRegex;
 
-class HandOffDesktop : public StandInDesktop {
+class HandOffDesktopTest : public TStandInDesktop {
  protected:
   std::string HandOffError() {
     try {
-      OpenInSpreadsheet(Worksheet());
+      handoff::OpenInSpreadsheet(Worksheet());
       return "";
     } catch (const platform::automation::EOleError& e) {
       return e.what();
@@ -32,14 +32,14 @@ constexpr const char* kNoProgram =
 
 // How each kind of program is started on the rendition, through the whole
 // hand-off.
-TEST_F(HandOffDesktop, EachProgramIsStartedOnTheRenditionAsItsCommandLineSays) {
+TEST_F(HandOffDesktopTest, EachProgramIsStartedOnTheRenditionAsItsCommandLineSays) {
   const std::string rendition =
       (dir_ / "runtime" / "xlsdemo").string() + "/sheet-......-[0-9]+\\.xlsx";
   const std::string url = "file://" + rendition;
   const struct {
     const char* name;
     std::string exec;  // the default's Exec, or none
-    Args pattern;      // the recorded arguments, as regular expressions
+    TArgs pattern;     // the recorded arguments, as regular expressions
   } cases[] = {
       {"libreoffice", "libreoffice --calc %U", {"--calc", "-n", url}},
       {"soffice", "soffice %U", {"-n", url}},
@@ -64,14 +64,14 @@ TEST_F(HandOffDesktop, EachProgramIsStartedOnTheRenditionAsItsCommandLineSays) {
     SetDefault(dir_ / "config" / "mimeapps.list", "default.desktop");
 
     ASSERT_EQ(HandOffError(), "");
-    const Args args = Recorded(c.name);
+    const TArgs args = Recorded(c.name);
     ASSERT_EQ(args.size(), c.pattern.size()) << testing::PrintToString(args);
     for (std::size_t i = 0; i < args.size(); ++i) EXPECT_THAT(args[i], MatchesRegex(c.pattern[i]));
     fs::remove(dir_ / "bin" / c.name);
   }
 }
 
-TEST_F(HandOffDesktop, NothingInstalledIsReportedWithWhatWasLookedFor) {
+TEST_F(HandOffDesktopTest, NothingInstalledIsReportedWithWhatWasLookedFor) {
   AddEntry(SystemApps(), "gone.desktop", "not-installed %U");  // its program is missing
   SetDefault(dir_ / "config" / "mimeapps.list", "gone.desktop");
   EXPECT_EQ(HandOffError(), kNoProgram);
@@ -83,7 +83,7 @@ TEST_F(HandOffDesktop, NothingInstalledIsReportedWithWhatWasLookedFor) {
 // not executable by the time it is started) gives way to LibreOffice;
 // without LibreOffice the hand-off fails as when nothing is installed, and
 // leaves no rendition behind. `env`'s settings reach the program.
-TEST_F(HandOffDesktop, ADefaultThatCannotStartGivesWayToLibreOffice) {
+TEST_F(HandOffDesktopTest, ADefaultThatCannotStartGivesWayToLibreOffice) {
   const std::string rendition =
       (dir_ / "runtime" / "xlsdemo").string() + "/sheet-......-[0-9]+\\.xlsx";
   const struct {
@@ -91,7 +91,7 @@ TEST_F(HandOffDesktop, ADefaultThatCannotStartGivesWayToLibreOffice) {
     std::string script;  // the default's program
     bool libreOffice;    // installed
     std::string error;
-    Args started;  // what the program that ran recorded
+    TArgs started;  // what the program that ran recorded
   } cases[] = {
       {"a missing interpreter, no LibreOffice",
        "#!/nonexistent/interpreter\n",
@@ -122,7 +122,7 @@ TEST_F(HandOffDesktop, ADefaultThatCannotStartGivesWayToLibreOffice) {
 
     EXPECT_EQ(HandOffError(), c.error);
     if (!c.started.empty()) {
-      const Args args = Recorded("soffice");
+      const TArgs args = Recorded("soffice");
       ASSERT_EQ(args.size(), c.started.size()) << testing::PrintToString(args);
       for (std::size_t i = 0; i < args.size(); ++i)
         EXPECT_THAT(args[i], MatchesRegex(c.started[i]));
@@ -134,14 +134,14 @@ TEST_F(HandOffDesktop, ADefaultThatCannotStartGivesWayToLibreOffice) {
 
 // The real Gnumeric as the user's default: its entry is Debian's, the
 // program a stand-in that has Gnumeric's converter read what it was given.
-TEST_F(HandOffDesktop, GnumericAsTheDefaultShowsTheCellsFormatsAndWidths) {
+TEST_F(HandOffDesktopTest, GnumericAsTheDefaultShowsTheCellsFormatsAndWidths) {
   const fs::path entry = "/usr/share/applications/gnumeric.desktop";
   if (!fs::exists(entry) || !fs::exists("/usr/bin/ssconvert"))
     GTEST_SKIP() << "Gnumeric is not installed";
-  ScopedEnv dataDirs("XDG_DATA_DIRS", "/usr/share");
+  TScopedEnv dataDirs("XDG_DATA_DIRS", "/usr/share");
   SetDefault(dir_ / "config" / "mimeapps.list", "gnumeric.desktop");
   const std::string record = (dir_ / "record").string();
-  RecordFifo args(dir_ / "record" / "args");
+  TRecordFifo args(dir_ / "record" / "args");
   WriteFile(dir_ / "bin" / "gnumeric",
             "#!/bin/sh\n"
             "PATH=/usr/bin:/bin\n"
@@ -168,9 +168,9 @@ TEST_F(HandOffDesktop, GnumericAsTheDefaultShowsTheCellsFormatsAndWidths) {
   for (const auto& [column, width] : {std::pair(1, 20), std::pair(2, 12), std::pair(3, 9)})
     xls.SetColWidth(column, static_cast<std::uint8_t>(width));
   xls.Close();
-  OpenInSpreadsheet(file.string());
+  handoff::OpenInSpreadsheet(file.string());
 
-  const Args recorded = SplitAtNul(args.Read());
+  const TArgs recorded = SplitAtNul(args.Read());
   ASSERT_EQ(recorded.size(), 1u);
   EXPECT_THAT(recorded[0], MatchesRegex("file://" + (dir_ / "runtime/xlsdemo").string() +
                                         "/sheet-......-[0-9]+\\.xlsx"));

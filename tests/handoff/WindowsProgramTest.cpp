@@ -100,7 +100,7 @@ TEST_F(WindowsPrograms, ShowAHandedOffSheetAsARenditionWhenExcelIsNotInstalled) 
   xls.Close();
   RegisterDefault(L"\"" + Folder() + L"viewer.exe\" \"%1\"");
 
-  ASSERT_NO_THROW(OpenInSpreadsheet(file));
+  ASSERT_NO_THROW(handoff::OpenInSpreadsheet(file));
   const std::vector<std::wstring> args = Recorded();
   DeleteFileW((Folder() + L"Demo.xls").c_str());
   ASSERT_EQ(args.size(), 1u);

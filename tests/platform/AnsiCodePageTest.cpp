@@ -24,11 +24,11 @@ std::string ErrorOf(std::string_view utf8) {
 }
 
 TEST(AnsiCodePageTest, BytesToUtf8) {
-  struct Case {
+  struct TCase {
     unsigned char byte;
     const char* utf8;
   };
-  const std::vector<Case> cases = {
+  const std::vector<TCase> cases = {
       {0x41, "A"},
       {0x7F, "\x7F"},
       {0x80, "\u20AC"},
@@ -55,7 +55,7 @@ TEST(AnsiCodePageTest, BytesToUtf8) {
       {0x90, "\xC2\x90"},
       {0x9D, "\xC2\x9D"},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.byte));
     EXPECT_EQ(AnsiToUtf8(std::string(1, static_cast<char>(c.byte))), c.utf8);
   }
@@ -79,11 +79,11 @@ TEST(AnsiCodePageTest, TextToAnsi) {
 TEST(AnsiCodePageTest, UnrepresentableCharacters) {
   EXPECT_EQ(ErrorOf("ab\u0100c"), "Character '\u0100' (U+0100) cannot be stored in a cell");
   EXPECT_EQ(ErrorOf("\U0001F600"), "Character '\U0001F600' (U+1F600) cannot be stored in a cell");
-  struct Case {
+  struct TCase {
     const char* utf8;
     const char* code;
   };
-  const std::vector<Case> cases = {
+  const std::vector<TCase> cases = {
       {"\xC2\x80", "U+0080"},  // C1 controls that bytes do not stand for
       {"\xC2\x9F", "U+009F"},
       {"\u0193", "U+0193"},
@@ -91,7 +91,7 @@ TEST(AnsiCodePageTest, UnrepresentableCharacters) {
       {"\uFFFD", "U+FFFD"},
       {"ok \u00E9 \u0416 \u20AC", "U+0416"},  // the first one is named
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.code);
     EXPECT_THAT(ErrorOf(c.utf8), HasSubstr(c.code));
   }
@@ -100,11 +100,11 @@ TEST(AnsiCodePageTest, UnrepresentableCharacters) {
 // The byte named is the one that starts the ill-formed sequence.
 TEST(AnsiCodePageTest, InvalidUtf8) {
   EXPECT_EQ(ErrorOf("abc\xFF"), "Invalid UTF-8 byte 0xFF in text");
-  struct Case {
+  struct TCase {
     const char* bytes;
     const char* named;
   };
-  const std::vector<Case> cases = {
+  const std::vector<TCase> cases = {
       {"\x80", "0x80"},  // continuation without a lead
       {"\u00E9\xBF", "0xBF"},
       {"a\xC3", "0xC3"},  // cut short at the end
@@ -117,7 +117,7 @@ TEST(AnsiCodePageTest, InvalidUtf8) {
       {"\xF4\x90\x80\x80", "0xF4"},  // beyond U+10FFFF
       {"\xF8\x88\x80\x80\x80", "0xF8"},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.named);
     EXPECT_THAT(ErrorOf(c.bytes), HasSubstr(c.named));
   }

@@ -38,11 +38,11 @@ TFormatSettings Settings(char decimal, char dateSeparator, std::string shortDate
 // ---------------------------------------------------------------- integer
 
 TEST(StrToIntTest, AcceptedTexts) {
-  struct Case {
+  struct TCase {
     const char* text;
     int32_t value;
   };
-  const std::vector<Case> cases = {
+  const std::vector<TCase> cases = {
       {"0", 0},
       {"7", 7},
       {"+7", 7},
@@ -67,7 +67,7 @@ TEST(StrToIntTest, AcceptedTexts) {
       {"0x0000000000FFFFFFFF", -1},
       {"$0", 0},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(StrToInt(c.text), c.value);
   }
@@ -221,15 +221,15 @@ TEST(StrToFloatTest, MessageQuotesTheWholeText) {
 // ------------------------------------------------------------------- date
 
 TEST(EncodeDateTest, DayCounts) {
-  struct Case {
+  struct TCase {
     int year, month, day;
     double days;
   };
-  const std::vector<Case> cases = {
+  const std::vector<TCase> cases = {
       {1899, 12, 30, 0},    {1899, 12, 31, 1},    {1900, 1, 1, 2},    {1900, 3, 1, 61},
       {2000, 2, 29, 36585}, {2024, 1, 15, 45306}, {1, 1, 1, -693593}, {9999, 12, 31, 2958465},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.year << '-' << c.month << '-' << c.day);
     EXPECT_EQ(EncodeDate(c.year, c.month, c.day), c.days);
   }
@@ -238,17 +238,17 @@ TEST(EncodeDateTest, DayCounts) {
 }
 
 TEST(DateOrderTest, FirstDayMonthOrYearLetterDecides) {
-  struct Case {
+  struct TCase {
     const char* format;
     TDateOrder order;
   };
-  const std::vector<Case> cases = {
+  const std::vector<TCase> cases = {
       {"M/d/yyyy", TDateOrder::kMDY},   {"dd.MM.yyyy", TDateOrder::kDMY},
       {"yyyy-MM-dd", TDateOrder::kYMD}, {"D/M/Y", TDateOrder::kDMY},
       {"mm/dd/yy", TDateOrder::kMDY},   {"Y.m.d", TDateOrder::kYMD},
       {"", TDateOrder::kMDY},           {"gg ee", TDateOrder::kMDY},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.format);
     EXPECT_EQ(Settings('.', '/', c.format).DateOrder(), c.order);
   }

@@ -18,17 +18,17 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::Bytes;
+using testing_support::TBytes;
 
-using FileCreation = testing_support::TempDir;
+using FileCreationTest = testing_support::TTempDir;
 
-TEST_F(FileCreation, TruncatesAnExistingFile) {
+TEST_F(FileCreationTest, TruncatesAnExistingFile) {
   WriteText(Path("a.xls"), "old contents");
   auto stream = platform::TFileStream::Create(Path("a.xls"));
   EXPECT_EQ(fs::file_size(Path("a.xls")), 0u);
 }
 
-TEST_F(FileCreation, FailuresNameTheFile) {
+TEST_F(FileCreationTest, FailuresNameTheFile) {
   fs::create_directory(Path("folder"));
   for (const std::string& path : {Path("missing/a.xls"), Path("folder"), std::string("")}) {
     try {
@@ -40,7 +40,7 @@ TEST_F(FileCreation, FailuresNameTheFile) {
   }
 }
 
-TEST_F(FileCreation, WritesAppendInOrder) {
+TEST_F(FileCreationTest, WritesAppendInOrder) {
   auto stream = platform::TFileStream::Create(Path("a.bin"));
   const std::uint8_t one[] = {1, 2, 3};
   const std::uint8_t two[] = {4, 5};
@@ -48,15 +48,15 @@ TEST_F(FileCreation, WritesAppendInOrder) {
   stream->Write(two);
   stream->Write({});
   stream.reset();
-  EXPECT_EQ(Read(Path("a.bin")), (Bytes{1, 2, 3, 4, 5}));
+  EXPECT_EQ(Read(Path("a.bin")), (TBytes{1, 2, 3, 4, 5}));
 }
 
 // Closing fails as on NFS, where a write the server refused is reported
 // only by close(): the system's handle is released, then `error` reported.
-class FileClose : public testing_support::TempDir {
+class FileClose : public testing_support::TTempDir {
  protected:
   void SetUp() override {
-    TempDir::SetUp();
+    TTempDir::SetUp();
     previous_ = platform::TFileStream::SetCloseFault([this](int result) {
       ++closes_;
       return fails_ ? EIO : result;
@@ -64,7 +64,7 @@ class FileClose : public testing_support::TempDir {
   }
   void TearDown() override {
     platform::TFileStream::SetCloseFault(std::move(previous_));
-    TempDir::TearDown();
+    TTempDir::TearDown();
   }
 
   // The failure says which file, like a failed write.

@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::Header;
-using testing_support::TempDir;
+using testing_support::TTempDir;
 
 // Runs `body` in a child process and returns its exit status.
 template <typename Body>
@@ -42,19 +42,19 @@ int InChild(Body body) {
   return status;
 }
 
-using FileCreation = TempDir;
+using FileCreationTest = TTempDir;
 
 // A FIFO or a socket would block the writes for ever once nothing reads
 // it, a block device would be overwritten: each is refused as it is opened
 // (the FIFO has no reader, so an open that waited for one would not
 // return) and left as it was.
-TEST_F(FileCreation, WhatIsNoRegularFileIsRefusedAndLeftAlone) {
-  struct Case {
+TEST_F(FileCreationTest, WhatIsNoRegularFileIsRefusedAndLeftAlone) {
+  struct TCase {
     const char* name;
     mode_t type;
     std::function<bool(const std::string&)> make;  // false: cannot be made here
   };
-  const Case cases[] = {
+  const TCase cases[] = {
       {"fifo", S_IFIFO, [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }},
       {"socket", S_IFSOCK,
        [](const std::string& path) {
@@ -72,7 +72,7 @@ TEST_F(FileCreation, WhatIsNoRegularFileIsRefusedAndLeftAlone) {
          return ::mknod(path.c_str(), S_IFBLK | 0600, ::makedev(7, 0)) == 0;
        }},
   };
-  for (const Case& c : cases) {
+  for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = Path(c.name);
     if (!c.make(path)) {
@@ -98,14 +98,14 @@ TEST_F(FileCreation, WhatIsNoRegularFileIsRefusedAndLeftAlone) {
 
 // Character devices stay accepted: /dev/null discards a sheet, and
 // /dev/full shows a full disk (below).
-TEST_F(FileCreation, CharacterDevicesAreWrittenAsFiles) {
+TEST_F(FileCreationTest, CharacterDevicesAreWrittenAsFiles) {
   excels::TXlsFile xls;
   xls.Open("/dev/null");
   xls.WriteInteger(1, 1, 1);
   EXPECT_NO_THROW(xls.Close());
 }
 
-TEST_F(FileCreation, ASecondWriterIsRefusedAndTheFirstFileStaysIntact) {
+TEST_F(FileCreationTest, ASecondWriterIsRefusedAndTheFirstFileStaysIntact) {
   excels::TXlsFile first;
   first.Open(Path("a.xls"));
   first.WriteInteger(1, 1, 1);
@@ -127,7 +127,7 @@ TEST_F(FileCreation, ASecondWriterIsRefusedAndTheFirstFileStaysIntact) {
   EXPECT_NO_THROW(second.Open(Path("a.xls")));  // free again once closed
 }
 
-TEST_F(FileCreation, DescriptorIsNotInheritedByPrograms) {
+TEST_F(FileCreationTest, DescriptorIsNotInheritedByPrograms) {
   auto stream = platform::TFileStream::Create(Path("a.xls"));
   int found = 0;
   for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
@@ -140,9 +140,9 @@ TEST_F(FileCreation, DescriptorIsNotInheritedByPrograms) {
   EXPECT_EQ(found, 1);
 }
 
-using FileWriteFailure = TempDir;
+using FileWriteFailureTest = TTempDir;
 
-TEST_F(FileWriteFailure, FullDeviceIsReportedWithTheSystemReason) {
+TEST_F(FileWriteFailureTest, FullDeviceIsReportedWithTheSystemReason) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   excels::TXlsFile xls;
   try {
@@ -156,7 +156,7 @@ TEST_F(FileWriteFailure, FullDeviceIsReportedWithTheSystemReason) {
 
 // With the file size limited, the write that crosses the limit is partly
 // stored by the system; the file must be cut back to its last whole record.
-TEST_F(FileWriteFailure, ShortWriteIsCutBackToTheLastWholeRecord) {
+TEST_F(FileWriteFailureTest, ShortWriteIsCutBackToTheLastWholeRecord) {
   const std::string path = Path("limited.xls");
   const int status = InChild([&] {
     (void)::signal(SIGXFSZ, SIG_IGN);  // a failure shows: SIGXFSZ kills the child
@@ -183,7 +183,7 @@ namespace {
 
 // A failure keeps the system's code behind its message, for programs that
 // act on the cause rather than the words.
-TEST_F(FileCreation, FailuresKeepTheSystemsCode) {
+TEST_F(FileCreationTest, FailuresKeepTheSystemsCode) {
   const std::string missingFolder = Path("no-such-folder/Demo.XLS");
   const struct {
     const char* name;

@@ -15,10 +15,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::Bytes;
 using testing_support::Eof;
+using testing_support::TBytes;
 
-using WindowsFileStream = testing_support::TempDir;
+using WindowsFileStream = testing_support::TTempDir;
 
 // A pipe would block the writes for ever once nothing reads it; a device
 // is no file to keep. The pipe's server gets no byte.
@@ -56,9 +56,9 @@ TEST_F(WindowsFileStream, HeldFileIsSharedWithNobodyAndStaysIntact) {
 
   EXPECT_EQ(fs::file_size(Path("a.xls")), 95u + 13u);
   first.Close();
-  const Bytes file = Read(Path("a.xls"));
+  const TBytes file = Read(Path("a.xls"));
   EXPECT_EQ(file.size(), 95u + 13u + 4u);
-  EXPECT_EQ(Bytes(file.end() - 4, file.end()), Eof());
+  EXPECT_EQ(TBytes(file.end() - 4, file.end()), Eof());
   EXPECT_NO_THROW(second.Open(Path("a.xls")));  // free again once closed
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-using WindowsLockedFile = testing_support::TempDir;
+using WindowsLockedFile = testing_support::TTempDir;
 
 // What another program's open handle allows: the mending shares the file
 // with readers only, and says which kind of program kept it out.
@@ -49,7 +49,7 @@ TEST_F(WindowsLockedFile, ReadersStayWritersAreRefusedAndNamed) {
     }
     CloseHandle(held);
   }
-  EXPECT_EQ(Read(Path("a.xls")), (testing_support::Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(Read(Path("a.xls")), (testing_support::TBytes{'o', 'l', 'd'}));
 }
 
 TEST_F(WindowsLockedFile, TheWritersOpenFileIsRefusedAsWritten) {

@@ -14,7 +14,7 @@
 
 namespace testing_support {
 
-class TempDir : public ::testing::Test {
+class TTempDir : public ::testing::Test {
  protected:
   void SetUp() override {
     // A random name, made only if nobody has it: other runs may share the
@@ -27,9 +27,9 @@ class TempDir : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  static Bytes Read(const std::string& path) {
+  static TBytes Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    return TBytes(std::istreambuf_iterator<char>(in), {});
   }
   static void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;

@@ -285,7 +285,7 @@ void AcceleratorRouterTest::letterInEditIsText() {
   fixture.edInp->end(false);
   fixture.Press(Qt::Key_A, Qt::NoModifier);
   QCOMPARE(fixture.edInp->text(), QString("edInpa"));
-  QSignalSpy beeped(fixture.spinRow, &platform::TSpinEdit::beeped);
+  QSignalSpy beeped(fixture.spinRow, &platform::TSpinEdit::Beeped);
   fixture.spinRow->setFocus();
   fixture.Press(Qt::Key_C, Qt::NoModifier);
   QCOMPARE(beeped.count(), 1);  // refused by the spin edit, not routed

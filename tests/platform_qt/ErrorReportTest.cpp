@@ -11,13 +11,13 @@
 #include "platform/Errors.h"
 #include "platform/qt/ErrorReport.h"
 
-using platform::ErrorReportHook;
+using platform::TErrorReportHook;
 
 namespace {
 
 struct TReport {
-  QString Caption;
-  QString Text;
+  QString caption;
+  QString text;
 };
 
 // Records reports instead of showing them, for the lifetime of the object.
@@ -31,7 +31,7 @@ class TReportRecorder {
   QList<TReport> reports;
 
  private:
-  ErrorReportHook previous_;
+  TErrorReportHook previous_;
 };
 
 }  // namespace
@@ -126,24 +126,24 @@ void ErrorReportTest::guardReportsStdExceptionWithTitleAndFullStop() {
   });
   QVERIFY(!after);
   QCOMPARE(recorder.reports.size(), 1);
-  QCOMPARE(recorder.reports[0].Caption,
+  QCOMPARE(recorder.reports[0].caption,
            platform::ApplicationTitle(QCoreApplication::applicationFilePath()));
-  QCOMPARE(recorder.reports[0].Caption, QString("Errorreporttest"));
-  QCOMPARE(recorder.reports[0].Text, QString("'abc' is not a valid integer value."));
+  QCOMPARE(recorder.reports[0].caption, QString("Errorreporttest"));
+  QCOMPARE(recorder.reports[0].text, QString("'abc' is not a valid integer value."));
 }
 
 void ErrorReportTest::guardReportsUtf8Message() {
   TReportRecorder recorder;
   platform::Guard([] { throw std::runtime_error("Cannot create file /tmp/ä/Demo.XLS"); });
   QCOMPARE(recorder.reports.size(), 1);
-  QCOMPARE(recorder.reports[0].Text, QString("Cannot create file /tmp/ä/Demo.XLS."));
+  QCOMPARE(recorder.reports[0].text, QString("Cannot create file /tmp/ä/Demo.XLS."));
 }
 
 void ErrorReportTest::guardReportsUnknownException() {
   TReportRecorder recorder;
   platform::Guard([] { throw 42; });
   QCOMPARE(recorder.reports.size(), 1);
-  QVERIFY(!recorder.reports[0].Text.isEmpty());
+  QVERIFY(!recorder.reports[0].text.isEmpty());
 }
 
 void ErrorReportTest::guardReportsNothingWithoutException() {
@@ -156,7 +156,7 @@ void ErrorReportTest::guardReportsNothingWithoutException() {
 
 void ErrorReportTest::hookIsReplacedAndRestored() {
   QList<QString> outer;
-  const ErrorReportHook original = platform::SetErrorReportHook(
+  const TErrorReportHook original = platform::SetErrorReportHook(
       [&](const QString&, const QString& text) { outer.append(text); });
   {
     TReportRecorder inner;

@@ -78,7 +78,7 @@ class SaveDialogTest : public QObject {
 void SaveDialogTest::runnerReplacesTheDialog() {
   TSaveDialog dialog;
   dialog.FileName = "/old/Demo.XLS";
-  const TSaveDialog::Runner previous = TSaveDialog::SetRunner([](TSaveDialog& shown) {
+  const TSaveDialog::TRunner previous = TSaveDialog::SetRunner([](TSaveDialog& shown) {
     shown.FileName = "/new/Other.XLS";
     shown.FilterIndex = 2;
     return true;

@@ -182,7 +182,7 @@ void SpinEditTest::keys() {
   TFixture fixture;
   fixture.row->setDecimalSeparator(separator);
   fixture.Enter(initial);
-  QSignalSpy beeped(fixture.row, &TSpinEdit::beeped);
+  QSignalSpy beeped(fixture.row, &TSpinEdit::Beeped);
 
   QTest::keyClick(fixture.row->Edit(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
   QCOMPARE(fixture.row->Text(), after);
@@ -192,7 +192,7 @@ void SpinEditTest::keys() {
 void SpinEditTest::pasteIsAllowed() {
   TFixture fixture;
   fixture.Enter("5");
-  QSignalSpy beeped(fixture.row, &TSpinEdit::beeped);
+  QSignalSpy beeped(fixture.row, &TSpinEdit::Beeped);
   QApplication::clipboard()->setText("abc");
   QTest::keyClick(fixture.row->Edit(), Qt::Key_V, Qt::ControlModifier);
   QCOMPARE(fixture.row->Text(), QString("5abc"));

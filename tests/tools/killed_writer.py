@@ -60,7 +60,7 @@ def kill_at_write(mode, path, stop):
     return said
 
 
-class KilledWriter(unittest.TestCase):
+class KilledWriterTest(unittest.TestCase):
     def test_completed_files_read_back(self):
         shutil.rmtree(OUTDIR, ignore_errors=True)
         os.makedirs(OUTDIR)

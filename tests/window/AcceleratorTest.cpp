@@ -82,7 +82,7 @@ class AcceleratorTest : public window_test::TWindowTest {
     QFETCH(int, alignment);
     QFETCH(bool, alignEnabled);
     QFETCH(bool, fileOpen);
-    TTopForm& form = *harness_->Form;
+    TTopForm& form = *harness_->form;
     if (start == TStart::kFileOpen || start == TStart::kIntegerChosenFileOpen) harness_->ClickAdd();
     if (start == TStart::kIntegerChosen || start == TStart::kIntegerChosenFileOpen)
       harness_->ChooseType(1);
@@ -100,14 +100,14 @@ class AcceleratorTest : public window_test::TWindowTest {
     QCOMPARE(form.rgAlign->isEnabled(), alignEnabled);
     QCOMPARE(harness_->FileOpen(), fileOpen);
     QCOMPARE(widthClicks.count(), 0);
-    QCOMPARE(harness_->Errors.Texts, QStringList());
+    QCOMPARE(harness_->errors.texts, QStringList());
   }
 
   void letterInAnEditIsTyped() {
     FocusOn("edWidth");
-    harness_->Form->edWidth->setCursorPosition(0);
+    harness_->form->edWidth->setCursorPosition(0);
     harness_->Key(Qt::Key_A);
-    QCOMPARE(harness_->Form->edWidth->text(), QString("a9;9;9;5;"));
+    QCOMPARE(harness_->form->edWidth->text(), QString("a9;9;9;5;"));
   }
 
   void altAAddsTheSameCellAgain() {
@@ -122,7 +122,7 @@ class AcceleratorTest : public window_test::TWindowTest {
 
  private:
   void FocusOn(const QString& name) {
-    TTopForm& form = *harness_->Form;
+    TTopForm& form = *harness_->form;
     if (name.startsWith("rgType/"))
       form.rgType->Item(name.mid(7).toInt())->setFocus(Qt::OtherFocusReason);
     else

@@ -37,7 +37,7 @@ class AccessibilityTest : public window_test::TWindowTest {
   // Names as the captions read, "&" left out; the edits and spin edits
   // named by their labels.
   void everyControlIsNamedAsItReads() {
-    TTopForm& form = *harness_->Form;
+    TTopForm& form = *harness_->form;
     const std::vector<std::pair<QWidget*, QString>> names = {
         {form.Label1, "File name (Click here to change)"},
         {form.Label2, harness_->DefaultFile()},
@@ -72,7 +72,7 @@ class AccessibilityTest : public window_test::TWindowTest {
   }
 
   void focusingLabelsAreTiedToTheirControls() {
-    TTopForm& form = *harness_->Form;
+    TTopForm& form = *harness_->form;
     const std::vector<std::pair<TLabsel*, QWidget*>> labels = {{form.lbInput, form.edInp},
                                                                {form.Labsel2, form.SpinRow},
                                                                {form.Labsel3, form.SpinCol},
@@ -86,16 +86,16 @@ class AccessibilityTest : public window_test::TWindowTest {
 
   // The file name's labels open the save dialog, as their click does.
   void pressOnTheFileNameOpensTheDialog() {
-    TTopForm& form = *harness_->Form;
+    TTopForm& form = *harness_->form;
     Press(form.Label1);
-    QCOMPARE(harness_->Dialog.Shown.size(), std::size_t{1});
+    QCOMPARE(harness_->dialog.shown.size(), std::size_t{1});
     Press(form.Label2);
-    QCOMPARE(harness_->Dialog.Shown.size(), std::size_t{2});
-    QCOMPARE(harness_->Dialog.Shown[0].FileName, harness_->DefaultFile());
+    QCOMPARE(harness_->dialog.shown.size(), std::size_t{2});
+    QCOMPARE(harness_->dialog.shown[0].FileName, harness_->DefaultFile());
   }
 
   void pressOnAFocusingLabelMovesTheFocus() {
-    TTopForm& form = *harness_->Form;
+    TTopForm& form = *harness_->form;
     const std::vector<std::pair<TLabsel*, QString>> labels = {{form.Labsel2, "SpinRow"},
                                                               {form.lbInput, "edInp"},
                                                               {form.lbWidth, "edWidth"},

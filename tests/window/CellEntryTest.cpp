@@ -17,9 +17,9 @@ class CellEntryTest : public window_test::TWindowTest {
  private slots:
   void firstAddCreatesTheFileWithTheHeaderAndTheCell() {
     harness_->ClickAdd();
-    QVERIFY(harness_->Errors.Texts.isEmpty());
+    QVERIFY(harness_->errors.texts.isEmpty());
     QCOMPARE(harness_->FileBytes(), xls::Header() + xls::StartCell());
-    const TTopForm& form = *harness_->Form;
+    const TTopForm& form = *harness_->form;
     QVERIFY(form.btWidth->isEnabled());
     QVERIFY(form.btClose->isEnabled());
     QVERIFY(form.btOpen->isEnabled());
@@ -32,15 +32,15 @@ class CellEntryTest : public window_test::TWindowTest {
     QCOMPARE(bytes.size(), 116);
     QCOMPARE(bytes, xls::Header() + xls::StartCell() + xls::Eof());
     QVERIFY(!harness_->FileOpen());
-    QVERIFY(!harness_->Form->btWidth->isEnabled());
-    QVERIFY(!harness_->Form->btOpen->isEnabled());
+    QVERIFY(!harness_->form->btWidth->isEnabled());
+    QVERIFY(!harness_->form->btOpen->isEnabled());
   }
 
   void addAfterCloseRecreatesTheFile() {
     harness_->ClickAdd();
     harness_->ClickAdd();
     harness_->ClickClose();
-    harness_->Form->edInp->setText("new");
+    harness_->form->edInp->setText("new");
     harness_->ClickAdd();
     QCOMPARE(harness_->FileBytes(), xls::Header() + xls::Label(1, 1, xls::kLeft, "new"));
   }
@@ -80,11 +80,11 @@ class CellEntryTest : public window_test::TWindowTest {
     QFETCH(QByteArray, record);
     harness_->ChooseAlignment(alignment);
     harness_->ChooseType(type);
-    harness_->Form->edInp->setText(text);
+    harness_->form->edInp->setText(text);
     harness_->ClickAdd();
-    QCOMPARE(harness_->Errors.Texts, QStringList());
+    QCOMPARE(harness_->errors.texts, QStringList());
     QCOMPARE(harness_->FileBytes(), xls::Header() + record);
-    QCOMPARE(harness_->Form->edInp->text(), text);
+    QCOMPARE(harness_->form->edInp->text(), text);
   }
 
   // A refused cell adds nothing; the file opened by the same click stays
@@ -116,9 +116,9 @@ class CellEntryTest : public window_test::TWindowTest {
     QFETCH(QString, text);
     QFETCH(QString, report);
     harness_->ChooseType(type);
-    harness_->Form->edInp->setText(text);
+    harness_->form->edInp->setText(text);
     harness_->ClickAdd();
-    QCOMPARE(harness_->Errors.Texts, QStringList{report});
+    QCOMPARE(harness_->errors.texts, QStringList{report});
     QCOMPARE(harness_->FileBytes(), xls::Header());
     QVERIFY(harness_->FileOpen());
   }
@@ -163,9 +163,9 @@ class CellEntryTest : public window_test::TWindowTest {
     QFETCH(int, number);
     QFETCH(QString, textAfter);
     QFETCH(QString, report);
-    platform::TSpinEdit* spin = column ? harness_->Form->SpinCol : harness_->Form->SpinRow;
+    platform::TSpinEdit* spin = column ? harness_->form->SpinCol : harness_->form->SpinRow;
     harness_->ChooseType(1);
-    harness_->Form->edInp->setText("7");
+    harness_->form->edInp->setText("7");
     if (typed.contains(QRegularExpression("[a-z]")))
       spin->setText(typed);  // letters arrive only by pasting
     else
@@ -176,11 +176,11 @@ class CellEntryTest : public window_test::TWindowTest {
       harness_->ClickAdd();
     QCOMPARE(spin->Text(), textAfter);
     if (!report.isEmpty()) {
-      QCOMPARE(harness_->Errors.Texts, QStringList{report});
+      QCOMPARE(harness_->errors.texts, QStringList{report});
       QCOMPARE(harness_->FileBytes(), xls::Header());
       return;
     }
-    QCOMPARE(harness_->Errors.Texts, QStringList());
+    QCOMPARE(harness_->errors.texts, QStringList());
     const QByteArray cell = column ? xls::Integer(1, number, 7) : xls::Integer(number, 1, 7);
     QCOMPARE(harness_->FileBytes(), xls::Header() + cell);
   }
@@ -196,13 +196,13 @@ class CellEntryTest : public window_test::TWindowTest {
   }
   void failedCreationIsRetriedByTheNextAdd() {
     QFETCH(QString, folderName);
-    TTopForm& form = *harness_->Form;
-    const QString folder = harness_->Folder.filePath(folderName);
+    TTopForm& form = *harness_->form;
+    const QString folder = harness_->folder.filePath(folderName);
     const QString path = folder + "/Demo.XLS";
-    harness_->Dialog.AnswerOk(path);
+    harness_->dialog.AnswerOk(path);
     harness_->ClickLabel(form.Label2);
     harness_->ClickAdd();
-    QCOMPARE(harness_->Errors.Texts,
+    QCOMPARE(harness_->errors.texts,
              QStringList{"Cannot create file " + QDir::toNativeSeparators(path) + "."});
     QVERIFY(!harness_->FileOpen());
     QVERIFY(!form.btWidth->isEnabled());
@@ -210,7 +210,7 @@ class CellEntryTest : public window_test::TWindowTest {
 
     QVERIFY(QDir().mkdir(folder));
     harness_->ClickAdd();
-    QCOMPARE(harness_->Errors.Texts.size(), 1);
+    QCOMPARE(harness_->errors.texts.size(), 1);
     QVERIFY(harness_->FileOpen());
     QCOMPARE(harness_->FileBytes(path), xls::Header() + xls::StartCell());
   }
@@ -218,8 +218,8 @@ class CellEntryTest : public window_test::TWindowTest {
   // The writer completes its file when the window goes, as on closing it.
   void closingTheWindowWithAFileOpenCompletesTheFile() {
     harness_->ClickAdd();
-    harness_->Form->close();
-    harness_->Form.reset();
+    harness_->form->close();
+    harness_->form.reset();
     QCOMPARE(harness_->FileBytes(), xls::Header() + xls::StartCell() + xls::Eof());
   }
 };

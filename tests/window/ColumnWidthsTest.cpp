@@ -79,10 +79,10 @@ class ColumnWidthsTest : public window_test::TWindowTest {
     QFETCH(QString, list);
     QFETCH(TWidths, written);
     QFETCH(QString, report);
-    harness_->Form->edWidth->setText(list);
+    harness_->form->edWidth->setText(list);
     harness_->ClickWidth();
-    QCOMPARE(harness_->Errors.Texts, report.isEmpty() ? QStringList() : QStringList{report});
-    QCOMPARE(harness_->Form->edWidth->text(), list);
+    QCOMPARE(harness_->errors.texts, report.isEmpty() ? QStringList() : QStringList{report});
+    QCOMPARE(harness_->form->edWidth->text(), list);
     QVERIFY(harness_->FileOpen());
     harness_->ClickClose();
     QCOMPARE(harness_->FileBytes(),
@@ -91,7 +91,7 @@ class ColumnWidthsTest : public window_test::TWindowTest {
 
   // Each press appends a set after whatever came before it.
   void pressingAgainAppendsAnotherSet() {
-    harness_->Form->edWidth->setText("9;5;");
+    harness_->form->edWidth->setText("9;5;");
     harness_->ClickWidth();
     harness_->ClickAdd();
     harness_->ClickWidth();

@@ -28,13 +28,13 @@ class FileChoiceTest : public window_test::TWindowTest {
   // Both labels open the dialog, on the current name with the window's
   // settings; neither the accelerator N nor another button does.
   void fileNameLabelsOpenTheDialog() {
-    TTopForm& form = *harness_->Form;
+    TTopForm& form = *harness_->form;
     harness_->ClickLabel(form.Label1);
     harness_->ClickLabel(form.Label2);
     QTest::mouseClick(form.Label2, Qt::RightButton);
     harness_->AltKey(Qt::Key_N);
-    QCOMPARE(harness_->Dialog.Shown.size(), std::size_t{2});
-    for (const auto& shown : harness_->Dialog.Shown) {
+    QCOMPARE(harness_->dialog.shown.size(), std::size_t{2});
+    for (const auto& shown : harness_->dialog.shown) {
       QCOMPARE(shown.FileName, harness_->DefaultFile());
       QCOMPARE(shown.DefaultExt, QString("XLS"));
       QCOMPARE(shown.Filter, QString("Excel files (*.XLS)|*.XLS|All files  (*.*)|*.*"));
@@ -52,13 +52,13 @@ class FileChoiceTest : public window_test::TWindowTest {
   void choiceTakesEffect() {
     QFETCH(bool, fileOpen);
     QFETCH(bool, ok);
-    TTopForm& form = *harness_->Form;
-    const QString chosen = harness_->Folder.filePath("Chosen.XLS");
+    TTopForm& form = *harness_->form;
+    const QString chosen = harness_->folder.filePath("Chosen.XLS");
     if (fileOpen) harness_->ClickAdd();
     if (ok)
-      harness_->Dialog.AnswerOk(chosen);
+      harness_->dialog.AnswerOk(chosen);
     else
-      harness_->Dialog.AnswerCancel();
+      harness_->dialog.AnswerCancel();
 
     harness_->ClickLabel(form.Label1);
 
@@ -79,7 +79,7 @@ class FileChoiceTest : public window_test::TWindowTest {
     QVERIFY(!QFile::exists(chosen));
 
     // The next cell goes to the file shown.
-    harness_->Form->edInp->setText("next");
+    harness_->form->edInp->setText("next");
     harness_->ClickAdd();
     const QByteArray next = xls::Label(1, 1, xls::kLeft, "next");
     if (ok)
@@ -88,17 +88,17 @@ class FileChoiceTest : public window_test::TWindowTest {
       QCOMPARE(harness_->FileBytes(), xls::Header() + xls::StartCell() + next);
     else
       QCOMPARE(harness_->FileBytes(), xls::Header() + next);
-    QCOMPARE(harness_->Errors.Texts, QStringList());
+    QCOMPARE(harness_->errors.texts, QStringList());
   }
 
   // Choosing the open file again completes it, and the next add starts
   // it anew.
   void choosingTheOpenFileStartsItAnew() {
     harness_->ClickAdd();
-    harness_->Dialog.AnswerOk(harness_->DefaultFile());
-    harness_->ClickLabel(harness_->Form->Label2);
+    harness_->dialog.AnswerOk(harness_->DefaultFile());
+    harness_->ClickLabel(harness_->form->Label2);
     QCOMPARE(harness_->FileBytes(), xls::Header() + xls::StartCell() + xls::Eof());
-    harness_->Form->edInp->setText("anew");
+    harness_->form->edInp->setText("anew");
     harness_->ClickAdd();
     QCOMPARE(harness_->FileBytes(), xls::Header() + xls::Label(1, 1, xls::kLeft, "anew"));
   }
@@ -107,19 +107,19 @@ class FileChoiceTest : public window_test::TWindowTest {
   // file: still open, still shown, and the dialog keeps its name.
   void failedCloseKeepsTheOpenFile() {
     harness_->ClickAdd();  // header and the "edInp" cell: 112 bytes
-    const QString chosen = harness_->Folder.filePath("other.xls");
-    harness_->Dialog.AnswerOk(chosen);
+    const QString chosen = harness_->folder.filePath("other.xls");
+    harness_->dialog.AnswerOk(chosen);
     {
       const auto limit = window_test::LimitFileSize(112);  // the end record no longer fits
       if (!limit) QSKIP("a full disk is simulated by a POSIX file size limit");
-      harness_->ClickLabel(harness_->Form->Label2);
+      harness_->ClickLabel(harness_->form->Label2);
     }
-    QCOMPARE(harness_->Errors.Texts.size(), 1);
-    QVERIFY(harness_->Errors.Texts[0].startsWith("Cannot write file "));
+    QCOMPARE(harness_->errors.texts.size(), 1);
+    QVERIFY(harness_->errors.texts[0].startsWith("Cannot write file "));
     QVERIFY(harness_->FileOpen());
-    QCOMPARE(harness_->Form->Label2->text(), harness_->DefaultFile());
-    QCOMPARE(harness_->Form->SaveDialog.FileName, harness_->DefaultFile());
-    QTest::mouseClick(harness_->Form->btClose, Qt::LeftButton);
+    QCOMPARE(harness_->form->Label2->text(), harness_->DefaultFile());
+    QCOMPARE(harness_->form->SaveDialog.FileName, harness_->DefaultFile());
+    QTest::mouseClick(harness_->form->btClose, Qt::LeftButton);
     QCOMPARE(harness_->FileBytes(), xls::Header() + xls::StartCell() + xls::Eof());
   }
 };

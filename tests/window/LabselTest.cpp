@@ -19,45 +19,45 @@ enum class TTarget { kEnabled, kDisabled, kHidden, kInDisabledBox, kInHiddenBox,
 // that has the focus at first.
 struct TLabelHost {
   TLabelHost() {
-    auto* layout = new QVBoxLayout(&Window);
-    Label = new TLabsel(&Window);
-    Label->setText("&Name");
-    Box = new QWidget(&Window);
-    Edit = new QLineEdit("text", Box);
-    new QVBoxLayout(Box);
-    Box->layout()->addWidget(Edit);
-    Button = new QPushButton("Other", &Window);
-    layout->addWidget(Label);
-    layout->addWidget(Box);
-    layout->addWidget(Button);
-    Label->setBuddy(Edit);
-    new platform::TAcceleratorRouter(&Window);
+    auto* layout = new QVBoxLayout(&window);
+    label = new TLabsel(&window);
+    label->setText("&Name");
+    box = new QWidget(&window);
+    edit = new QLineEdit("text", box);
+    new QVBoxLayout(box);
+    box->layout()->addWidget(edit);
+    button = new QPushButton("Other", &window);
+    layout->addWidget(label);
+    layout->addWidget(box);
+    layout->addWidget(button);
+    label->setBuddy(edit);
+    new platform::TAcceleratorRouter(&window);
   }
 
   bool Show() {
-    Window.show();
-    Window.activateWindow();
-    if (!QTest::qWaitForWindowActive(&Window)) return false;
-    Button->setFocus();
-    return Button->hasFocus();
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window)) return false;
+    button->setFocus();
+    return button->hasFocus();
   }
 
   void Prepare(TTarget target) {
     switch (target) {
       case TTarget::kEnabled: break;
-      case TTarget::kDisabled: Edit->setEnabled(false); break;
-      case TTarget::kHidden: Edit->hide(); break;
-      case TTarget::kInDisabledBox: Box->setEnabled(false); break;
-      case TTarget::kInHiddenBox: Box->hide(); break;
-      case TTarget::kNone: Label->setBuddy(nullptr); break;
+      case TTarget::kDisabled: edit->setEnabled(false); break;
+      case TTarget::kHidden: edit->hide(); break;
+      case TTarget::kInDisabledBox: box->setEnabled(false); break;
+      case TTarget::kInHiddenBox: box->hide(); break;
+      case TTarget::kNone: label->setBuddy(nullptr); break;
     }
   }
 
-  QWidget Window;
-  TLabsel* Label;
-  QWidget* Box;
-  QLineEdit* Edit;
-  QPushButton* Button;
+  QWidget window;
+  TLabsel* label;
+  QWidget* box;
+  QLineEdit* edit;
+  QPushButton* button;
 };
 
 }  // namespace
@@ -88,9 +88,9 @@ class LabselTest : public QObject {
     QFETCH(TTarget, target);
     QFETCH(bool, focusMoves);
     host_->Prepare(target);
-    QTest::mouseClick(host_->Label, Qt::LeftButton);
-    QCOMPARE(host_->Edit->hasFocus(), focusMoves);
-    QCOMPARE(host_->Button->hasFocus(), !focusMoves);
+    QTest::mouseClick(host_->label, Qt::LeftButton);
+    QCOMPARE(host_->edit->hasFocus(), focusMoves);
+    QCOMPARE(host_->button->hasFocus(), !focusMoves);
   }
 
   // Only the left button pressed and released over the label clicks.
@@ -103,32 +103,32 @@ class LabselTest : public QObject {
   void otherMouseActionsDoNotClick() {
     QFETCH(Qt::MouseButton, button);
     QFETCH(bool, releasedOutside);
-    TLabsel* label = host_->Label;
+    TLabsel* label = host_->label;
     const QPoint inside(2, 2);
     const QPoint release = releasedOutside ? QPoint(2, label->height() + 30) : inside;
     QTest::mousePress(label, button, {}, inside);
     QTest::mouseRelease(label, button, {}, release);
-    QVERIFY(host_->Button->hasFocus());
+    QVERIFY(host_->button->hasFocus());
   }
 
   void formHandlerReplacesTheFocusMove() {
     std::vector<QObject*> senders;
-    host_->Label->SetOnClick([&](QObject* sender) { senders.push_back(sender); });
-    QTest::mouseClick(host_->Label, Qt::LeftButton);
-    QCOMPARE(senders, std::vector<QObject*>{host_->Label});
-    QVERIFY(host_->Button->hasFocus());
+    host_->label->SetOnClick([&](QObject* sender) { senders.push_back(sender); });
+    QTest::mouseClick(host_->label, Qt::LeftButton);
+    QCOMPARE(senders, std::vector<QObject*>{host_->label});
+    QVERIFY(host_->button->hasFocus());
   }
 
   void acceleratorStillMovesFocusWithAFormHandler() {
-    host_->Label->SetOnClick([](QObject*) {});
-    QTest::keyClick(host_->Button, Qt::Key_N, Qt::AltModifier);
-    QVERIFY(host_->Edit->hasFocus());
+    host_->label->SetOnClick([](QObject*) {});
+    QTest::keyClick(host_->button, Qt::Key_N, Qt::AltModifier);
+    QVERIFY(host_->edit->hasFocus());
   }
 
   void emptyHandlerMakesClicksDoNothing() {
-    host_->Label->SetOnClick(nullptr);
-    QTest::mouseClick(host_->Label, Qt::LeftButton);
-    QVERIFY(host_->Button->hasFocus());
+    host_->label->SetOnClick(nullptr);
+    QTest::mouseClick(host_->label, Qt::LeftButton);
+    QVERIFY(host_->button->hasFocus());
   }
 
  private:

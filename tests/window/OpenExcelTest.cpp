@@ -53,7 +53,7 @@ class OpenExcelTest : public window_test::TWindowTest {
     harness_->ClickAdd();
     harness_->Key(Qt::Key_O, Qt::AltModifier);
 
-    QVERIFY(harness_->Errors.Texts.isEmpty());
+    QVERIFY(harness_->errors.texts.isEmpty());
     QVERIFY(!harness_->FileOpen());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Path("record/args")), 10000);
     const QList<QByteArray> args = ReadFile(Path("record/args")).split('\0');
@@ -69,7 +69,7 @@ class OpenExcelTest : public window_test::TWindowTest {
   void altOWithNoSpreadsheetProgramSaysSo() {
     harness_->ClickAdd();
     harness_->Key(Qt::Key_O, Qt::AltModifier);
-    QCOMPARE(harness_->Errors.Texts,
+    QCOMPARE(harness_->errors.texts,
              QStringList("No spreadsheet program was found (no default application for "
                          "spreadsheets, and LibreOffice is not installed)"));
     QVERIFY(!harness_->FileOpen());

@@ -26,7 +26,7 @@ class StartStateTest : public window_test::TWindowTest {
 
  private slots:
   void windowIsAFixedDialogAtTheTopLeft() {
-    TTopForm& form = *harness_->Form;
+    TTopForm& form = *harness_->form;
     QCOMPARE(form.windowTitle(), QString("XLS file demo"));
     QCOMPARE(form.size(), QSize(393, 340));
     QCOMPARE(form.minimumSize(), form.maximumSize());
@@ -40,7 +40,7 @@ class StartStateTest : public window_test::TWindowTest {
   }
 
   void everyControlTakesTheWindowsFont() {
-    TTopForm& form = *harness_->Form;
+    TTopForm& form = *harness_->form;
     QCOMPARE(form.font().families().value(0), QString("Tahoma"));
     QCOMPARE(form.font().pixelSize(), 11);
     for (QWidget* control : form.findChildren<QWidget*>())
@@ -73,9 +73,9 @@ class StartStateTest : public window_test::TWindowTest {
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
     QFETCH(bool, autoSize);
-    auto* control = harness_->Form->findChild<QWidget*>(name);
+    auto* control = harness_->form->findChild<QWidget*>(name);
     QVERIFY(control);
-    QCOMPARE(control->parentWidget(), harness_->Form.get());
+    QCOMPARE(control->parentWidget(), harness_->form.get());
     if (autoSize) {
       QCOMPARE(control->pos(), geometry.topLeft());
       QCOMPARE(control->size(), control->sizeHint());
@@ -87,7 +87,7 @@ class StartStateTest : public window_test::TWindowTest {
   // Creation order decides which control an accelerator letter reaches.
   void controlsAreCreatedInTheLayoutsOrder() {
     QStringList names;
-    for (QObject* child : harness_->Form->children())
+    for (QObject* child : harness_->form->children())
       if (child->isWidgetType()) names << child->objectName();
     QCOMPARE(names, QStringList({"Label1", "Label2", "lbInput", "Labsel2", "Labsel3", "lbWidth",
                                  "btAdd", "btClose", "edInp", "rgType", "rgAlign", "SpinRow",
@@ -96,7 +96,7 @@ class StartStateTest : public window_test::TWindowTest {
 
   void tabVisitsTheControlsInTabOrder() {
     // The disabled buttons take no focus; enable them to see their places.
-    TTopForm& form = *harness_->Form;
+    TTopForm& form = *harness_->form;
     for (QWidget* button : {form.btClose, form.btOpen, form.btWidth}) button->setEnabled(true);
     QStringList visited{harness_->FocusName()};
     for (int i = 0; i < 10; ++i) {
@@ -124,19 +124,19 @@ class StartStateTest : public window_test::TWindowTest {
   void clickingALabelFocusesItsField() {
     QFETCH(QString, label);
     QFETCH(QString, field);
-    auto* labsel = harness_->Form->findChild<TLabsel*>(label);
+    auto* labsel = harness_->form->findChild<TLabsel*>(label);
     QCOMPARE(labsel->FocusControl()->objectName(), field);
     harness_->ClickLabel(labsel);
     QCOMPARE(harness_->FocusName(), field);
   }
 
   void fileNameLabelsHaveNoFocusControl() {
-    QCOMPARE(harness_->Form->Label1->FocusControl(), nullptr);
-    QCOMPARE(harness_->Form->Label2->FocusControl(), nullptr);
+    QCOMPARE(harness_->form->Label1->FocusControl(), nullptr);
+    QCOMPARE(harness_->form->Label2->FocusControl(), nullptr);
   }
 
   void startsWithNoFileOpenAndTheDefaultValues() {
-    TTopForm& form = *harness_->Form;
+    TTopForm& form = *harness_->form;
     QCOMPARE(harness_->FocusName(), QString("btAdd"));
     QVERIFY(!form.btWidth->isEnabled());
     QVERIFY(!form.btClose->isEnabled());
@@ -160,7 +160,7 @@ class StartStateTest : public window_test::TWindowTest {
   }
 
   void outputFileIsDemoXlsInTheProgramsFolder() {
-    TTopForm& form = *harness_->Form;
+    TTopForm& form = *harness_->form;
     QCOMPARE(form.Label2->text(), harness_->DefaultFile());
     QCOMPARE(form.SaveDialog.FileName, harness_->DefaultFile());
     QCOMPARE(form.SaveDialog.DefaultExt, QString("XLS"));
@@ -169,7 +169,7 @@ class StartStateTest : public window_test::TWindowTest {
 
   void programFolderIsTheRunningProgramsOwn() {
     QCOMPARE(
-        QByteArray::fromStdString(TFormEnvironment::FromSystem().ProgramFolder),
+        QByteArray::fromStdString(TFormEnvironment::FromSystem().programFolder),
         QFile::encodeName(QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/")));
   }
 
@@ -203,7 +203,7 @@ class StartStateTest : public window_test::TWindowTest {
     const auto restore = qScopeGuard([&] { QFile::setPermissions(program, writable); });
 
     TFormEnvironment environment = window_test::TestEnvironment(program);
-    environment.UserFolder = user + "/";
+    environment.userFolder = user + "/";
     window_test::TErrorRecorder errors;
     TTopForm form(environment);
     const QString expected =
@@ -215,7 +215,7 @@ class StartStateTest : public window_test::TWindowTest {
 
     form.btAdd->click();
     form.btClose->click();  // Windows shares no file open for writing
-    QCOMPARE(errors.Texts, QStringList());
+    QCOMPARE(errors.texts, QStringList());
     QCOMPARE(harness_->FileBytes(expected),
              window_test::xls::Header() + window_test::xls::StartCell() + window_test::xls::Eof());
   }
@@ -234,17 +234,17 @@ class StartStateTest : public window_test::TWindowTest {
     const auto remove = qScopeGuard([&] { std::filesystem::remove_all(program); });
     QVERIFY(QDir(root.path()).mkdir("home"));
     TFormEnvironment environment = window_test::TestEnvironment(root.filePath("bin"));
-    environment.ProgramFolder = program;
-    environment.UserFolder = root.filePath("home") + "/";
+    environment.programFolder = program;
+    environment.userFolder = root.filePath("home") + "/";
     TTopForm form(environment);
     QCOMPARE(form.Label2->text(), QFile::decodeName((program + "Demo.XLS").c_str()));
 
     form.btAdd->click();
-    harness_->Dialog.AnswerOk(form.Label2->text());
+    harness_->dialog.AnswerOk(form.Label2->text());
     form.FnClick(form.Label2);  // completes the file, and keeps its name
     form.btAdd->click();
     form.btClose->click();
-    QCOMPARE(harness_->Errors.Texts, QStringList());
+    QCOMPARE(harness_->errors.texts, QStringList());
     std::ifstream file(program + "Demo.XLS", std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(file), {}};
     QCOMPARE(QByteArray::fromStdString(bytes),
@@ -272,9 +272,9 @@ class StartStateTest : public window_test::TWindowTest {
     qputenv("HOME", QFile::encodeName(home.path()));
     qunsetenv("XDG_CONFIG_HOME");  // no user-dirs.dirs: the usual names
 
-    QCOMPARE(TFormEnvironment::FromSystem().UserFolder, home.path() + "/");
+    QCOMPARE(TFormEnvironment::FromSystem().userFolder, home.path() + "/");
     QVERIFY(QDir(home.path()).mkdir("Documents"));
-    QCOMPARE(TFormEnvironment::FromSystem().UserFolder, home.path() + "/Documents/");
+    QCOMPARE(TFormEnvironment::FromSystem().userFolder, home.path() + "/Documents/");
 #endif
   }
 
@@ -294,9 +294,9 @@ class StartStateTest : public window_test::TWindowTest {
     QFETCH(int, alignItem);
     harness_->ChooseType(type == 0 ? 1 : 0);
     harness_->ChooseType(type);
-    QCOMPARE(harness_->Form->rgType->ItemIndex(), type);
-    QCOMPARE(harness_->Form->rgAlign->isEnabled(), alignEnabled);
-    QCOMPARE(harness_->Form->rgAlign->ItemIndex(), alignItem);
+    QCOMPARE(harness_->form->rgType->ItemIndex(), type);
+    QCOMPARE(harness_->form->rgAlign->isEnabled(), alignEnabled);
+    QCOMPARE(harness_->form->rgAlign->ItemIndex(), alignItem);
   }
 };
 

@@ -59,11 +59,11 @@ class WindowCloseTest : public window_test::TWindowTest {
   void init() {
     disk_ = {};
     harness_ = std::make_unique<window_test::TWindowHarness>();
-    TFormEnvironment environment = window_test::TestEnvironment(harness_->Folder.path());
-    environment.MakeOutputFile = [this](const std::string& name) {
+    TFormEnvironment environment = window_test::TestEnvironment(harness_->folder.path());
+    environment.makeOutputFile = [this](const std::string& name) {
       return std::make_unique<TTestDiskSink>(name, disk_);
     };
-    harness_->Form = std::make_unique<TTopForm>(environment);
+    harness_->form = std::make_unique<TTopForm>(environment);
     QVERIFY(harness_->Show());
   }
 
@@ -90,7 +90,7 @@ class WindowCloseTest : public window_test::TWindowTest {
     QFETCH(bool, roomBeforeSecondClose);
     QFETCH(QStringList, reasons);
     QFETCH(QByteArray, bytes);
-    TTopForm& form = *harness_->Form;
+    TTopForm& form = *harness_->form;
     harness_->ClickAdd();
     disk_ = fault;
 
@@ -99,7 +99,7 @@ class WindowCloseTest : public window_test::TWindowTest {
     if (failed) {  // the first failure keeps the window, and the file if it can
       QVERIFY(form.isVisible());
       QCOMPARE(harness_->FileOpen(), fault.full);
-      QCOMPARE(harness_->Errors.Texts.size(), 1);
+      QCOMPARE(harness_->errors.texts.size(), 1);
       if (roomBeforeSecondClose) disk_ = {};
       QVERIFY(form.close());
     }
@@ -107,16 +107,16 @@ class WindowCloseTest : public window_test::TWindowTest {
     QStringList expected;
     for (const QString& reason : reasons)
       expected << "Cannot write file " + harness_->DefaultFile() + ": " + reason + ".";
-    QCOMPARE(harness_->Errors.Texts, expected);
+    QCOMPARE(harness_->errors.texts, expected);
     QCOMPARE(harness_->FileBytes(), bytes);
-    harness_->Form.reset();  // nothing more on the way out
+    harness_->form.reset();  // nothing more on the way out
     QCOMPARE(harness_->FileBytes(), bytes);
   }
 
   // A refused close is refused once per failed file close: after the file
   // is closed and a new one fails, closing is refused again.
   void aLaterFailureIsRefusedAgain() {
-    TTopForm& form = *harness_->Form;
+    TTopForm& form = *harness_->form;
     harness_->ClickAdd();
     disk_.full = true;
     QVERIFY(!form.close());
@@ -126,7 +126,7 @@ class WindowCloseTest : public window_test::TWindowTest {
     disk_.full = true;
     QVERIFY(!form.close());
     QVERIFY(form.isVisible());
-    QCOMPARE(harness_->Errors.Texts.size(), 2);
+    QCOMPARE(harness_->errors.texts.size(), 2);
   }
 
  private:

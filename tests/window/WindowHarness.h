@@ -41,16 +41,16 @@ class TErrorRecorder {
  public:
   TErrorRecorder() {
     previous_ = platform::SetErrorReportHook(
-        [this](const QString&, const QString& text) { Texts << text; });
+        [this](const QString&, const QString& text) { texts << text; });
   }
   ~TErrorRecorder() { platform::SetErrorReportHook(previous_); }
   TErrorRecorder(const TErrorRecorder&) = delete;
   TErrorRecorder& operator=(const TErrorRecorder&) = delete;
 
-  QStringList Texts;
+  QStringList texts;
 
  private:
-  platform::ErrorReportHook previous_;
+  platform::TErrorReportHook previous_;
 };
 
 // Answers the save dialog from a script: OK with a path, or Cancel. With
@@ -65,7 +65,7 @@ class TScriptedDialog {
 
   TScriptedDialog() {
     previous_ = platform::TSaveDialog::SetRunner([this](platform::TSaveDialog& dialog) {
-      Shown.push_back({dialog.FileName, dialog.DefaultExt, dialog.Filter});
+      shown.push_back({dialog.FileName, dialog.DefaultExt, dialog.Filter});
       if (answers_.empty()) return false;
       const std::optional<QString> answer = answers_.front();
       answers_.pop_front();
@@ -81,11 +81,11 @@ class TScriptedDialog {
   void AnswerOk(const QString& path) { answers_.push_back(path); }
   void AnswerCancel() { answers_.push_back(std::nullopt); }
 
-  std::vector<TShown> Shown;
+  std::vector<TShown> shown;
 
  private:
   std::deque<std::optional<QString>> answers_;
-  platform::TSaveDialog::Runner previous_;
+  platform::TSaveDialog::TRunner previous_;
 };
 
 // The output file as a file that others may read while it is open: on
@@ -124,7 +124,7 @@ inline TFormEnvironment TestEnvironment(const QString& programFolder) {
       programFolder + "/no-user-folder/",
       {}};
 #ifdef Q_OS_WIN
-  environment.MakeOutputFile = [](const std::string& name) {
+  environment.makeOutputFile = [](const std::string& name) {
     return std::make_unique<TSharedFileSink>(name);
   };
 #endif
@@ -134,17 +134,17 @@ inline TFormEnvironment TestEnvironment(const QString& programFolder) {
 // A shown, active window whose program folder is a fresh temporary one.
 class TWindowHarness {
  public:
-  TWindowHarness() : Form(std::make_unique<TTopForm>(TestEnvironment(Folder.path()))) {}
+  TWindowHarness() : form(std::make_unique<TTopForm>(TestEnvironment(folder.path()))) {}
 
   // Shows the window and waits until it is active; false on time-out.
   [[nodiscard]] bool Show() {
-    Form->show();
-    Form->activateWindow();
-    return QTest::qWaitForWindowActive(Form.get());
+    form->show();
+    form->activateWindow();
+    return QTest::qWaitForWindowActive(form.get());
   }
 
   // As the window shows it: with the system's separators.
-  QString DefaultFile() const { return QDir::toNativeSeparators(Folder.filePath("Demo.XLS")); }
+  QString DefaultFile() const { return QDir::toNativeSeparators(folder.filePath("Demo.XLS")); }
 
   QByteArray FileBytes(const QString& path) const {
     QFile file(path);
@@ -153,23 +153,23 @@ class TWindowHarness {
   }
   QByteArray FileBytes() const { return FileBytes(DefaultFile()); }
 
-  bool FileOpen() const { return Form->btClose->isEnabled(); }
+  bool FileOpen() const { return form->btClose->isEnabled(); }
 
-  void ClickAdd() { QTest::mouseClick(Form->btAdd, Qt::LeftButton); }
-  void ClickClose() { QTest::mouseClick(Form->btClose, Qt::LeftButton); }
-  void ClickWidth() { QTest::mouseClick(Form->btWidth, Qt::LeftButton); }
+  void ClickAdd() { QTest::mouseClick(form->btAdd, Qt::LeftButton); }
+  void ClickClose() { QTest::mouseClick(form->btClose, Qt::LeftButton); }
+  void ClickWidth() { QTest::mouseClick(form->btWidth, Qt::LeftButton); }
   void ClickLabel(QWidget* label) { QTest::mouseClick(label, Qt::LeftButton); }
 
   // A key as the user types it, to whatever has the focus.
   void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget* target = QApplication::focusWidget();
-    QTest::keyClick(target ? target : Form.get(), key, modifiers);
+    QTest::keyClick(target ? target : form.get(), key, modifiers);
   }
   void AltKey(Qt::Key key) { Key(key, Qt::AltModifier); }
 
   // Selects a data type with the mouse, as the user does.
-  void ChooseType(int item) { QTest::mouseClick(Form->rgType->Item(item), Qt::LeftButton); }
-  void ChooseAlignment(int item) { QTest::mouseClick(Form->rgAlign->Item(item), Qt::LeftButton); }
+  void ChooseType(int item) { QTest::mouseClick(form->rgType->Item(item), Qt::LeftButton); }
+  void ChooseAlignment(int item) { QTest::mouseClick(form->rgAlign->Item(item), Qt::LeftButton); }
 
   // Replaces a spin edit's text as typing does, leaving the focus in it.
   void TypeInto(platform::TSpinEdit* spin, const QString& text) {
@@ -185,7 +185,7 @@ class TWindowHarness {
   // name, or "group/item" for a radio item.
   QString FocusName() const {
     QWidget* widget = QApplication::focusWidget();
-    while (widget && widget->parentWidget() != Form.get()) {
+    while (widget && widget->parentWidget() != form.get()) {
       if (auto* group = qobject_cast<platform::TRadioGroup*>(widget->parentWidget())) {
         for (int i = 0; i < group->Count(); ++i)
           if (group->Item(i) == widget) return group->objectName() + "/" + QString::number(i);
@@ -195,10 +195,10 @@ class TWindowHarness {
     return widget ? widget->objectName() : QString();
   }
 
-  QTemporaryDir Folder;
-  TErrorRecorder Errors;
-  TScriptedDialog Dialog;
-  std::unique_ptr<TTopForm> Form;
+  QTemporaryDir folder;
+  TErrorRecorder errors;
+  TScriptedDialog dialog;
+  std::unique_ptr<TTopForm> form;
 };
 
 // Worksheet records, encoded by the record layout's own encoders.

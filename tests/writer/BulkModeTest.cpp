@@ -15,20 +15,20 @@
 namespace {
 
 using excels::TXlsFile;
-using testing_support::Bytes;
 using testing_support::Concat;
 using testing_support::Eof;
 using testing_support::Header;
 using testing_support::Hex;
-using testing_support::MemoryDisk;
+using testing_support::TBytes;
+using testing_support::TMemoryDisk;
 using testing_support::WholeRecords;
 
 void WriteMixedCells(TXlsFile& xls, int count) {
   for (int i = 0; i < count; ++i) testing_support::WriteMixedCell(xls, i);
 }
 
-Bytes WriteThrough(int cells) {
-  MemoryDisk disk;
+TBytes WriteThrough(int cells) {
+  TMemoryDisk disk;
   TXlsFile xls(disk.Factory());
   xls.Open("a.xls");
   WriteMixedCells(xls, cells);
@@ -36,7 +36,7 @@ Bytes WriteThrough(int cells) {
   return disk.File("a.xls");
 }
 
-const Bytes kNumberCell = Hex("03 00 0F 00 00 00 00 00 00 04 03 00 00 00 00 00 00 F0 3F");
+const TBytes kNumberCell = Hex("03 00 0F 00 00 00 00 00 00 04 03 00 00 00 00 00 00 F0 3F");
 // NUMBER records (19 bytes) that fit in the buffer: 3449, 65531 bytes.
 constexpr std::size_t kNumbersPerChunk = excels::kBulkBufferSize / excels::record::kNumberSize;
 
@@ -44,8 +44,8 @@ void WriteNumbers(TXlsFile& xls, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) xls.WriteNumber(1, 1, 1.0L);
 }
 
-Bytes Numbers(std::size_t count) {
-  Bytes out;
+TBytes Numbers(std::size_t count) {
+  TBytes out;
   for (std::size_t i = 0; i < count; ++i)
     out.insert(out.end(), kNumberCell.begin(), kNumberCell.end());
   return out;
@@ -54,7 +54,7 @@ Bytes Numbers(std::size_t count) {
 class SameBytes : public ::testing::TestWithParam<int> {};
 
 TEST_P(SameBytes, AsWriteThrough) {
-  MemoryDisk disk;
+  TMemoryDisk disk;
   TXlsFile xls(disk.Factory());
   xls.SetBulkMode(true);
   xls.Open("a.xls");
@@ -68,7 +68,7 @@ TEST_P(SameBytes, AsWriteThrough) {
 INSTANTIATE_TEST_SUITE_P(CellCounts, SameBytes, ::testing::Values(0, 7, 20000));
 
 TEST(BulkMode, WritesWhenTheNextRecordWouldNotFit) {
-  MemoryDisk disk;
+  TMemoryDisk disk;
   TXlsFile xls(disk.Factory());
   xls.SetBulkMode(true);
   xls.Open("a.xls");
@@ -86,7 +86,7 @@ TEST(BulkMode, WritesWhenTheNextRecordWouldNotFit) {
 }
 
 TEST(BulkMode, FlushWritesWhatIsBuffered) {
-  MemoryDisk disk;
+  TMemoryDisk disk;
   TXlsFile xls(disk.Factory());
   xls.SetBulkMode(true);
   xls.Open("a.xls");
@@ -99,7 +99,7 @@ TEST(BulkMode, FlushWritesWhatIsBuffered) {
 }
 
 TEST(BulkMode, SwitchingOffWritesTheBufferThenEachRecord) {
-  MemoryDisk disk;
+  TMemoryDisk disk;
   TXlsFile xls(disk.Factory());
   xls.Open("a.xls");
   xls.SetBulkMode(true);
@@ -112,7 +112,7 @@ TEST(BulkMode, SwitchingOffWritesTheBufferThenEachRecord) {
 }
 
 TEST(WriteThroughMode, OneWritePerRecordAndFlushDoesNothing) {
-  MemoryDisk disk;
+  TMemoryDisk disk;
   TXlsFile xls(disk.Factory());
   xls.Open("a.xls");
   WriteNumbers(xls, 2);
@@ -123,7 +123,7 @@ TEST(WriteThroughMode, OneWritePerRecordAndFlushDoesNothing) {
 }
 
 TEST(BulkMode, DestroyingTheWriterWritesTheBufferAndEof) {
-  MemoryDisk disk;
+  TMemoryDisk disk;
   {
     TXlsFile xls(disk.Factory());
     xls.SetBulkMode(true);
@@ -134,7 +134,7 @@ TEST(BulkMode, DestroyingTheWriterWritesTheBufferAndEof) {
 }
 
 TEST(BulkMode, OpenAgainCompletesTheFirstFile) {
-  MemoryDisk disk;
+  TMemoryDisk disk;
   TXlsFile xls(disk.Factory());
   xls.SetBulkMode(true);
   xls.Open("a.xls");
@@ -156,7 +156,7 @@ void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 class FailedWrite : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(FailedWrite, IsReportedKeepsTheRecordsAndCanBeRetried) {
-  MemoryDisk disk;
+  TMemoryDisk disk;
   TXlsFile xls(disk.Factory());
   xls.SetBulkMode(true);
   xls.Open("f.xls");
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BulkMode, FailedCloseCanBeRepeatedWithOneEof) {
-  MemoryDisk disk;
+  TMemoryDisk disk;
   TXlsFile xls(disk.Factory());
   xls.SetBulkMode(true);
   xls.Open("a.xls");

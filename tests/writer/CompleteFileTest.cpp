@@ -92,11 +92,11 @@ class CompleteFileTest : public ::testing::Test {
 
   // What killed writers leave: (name, file, the file completed, the plan's
   // problem).
-  struct Case {
+  struct TCase {
     const char* name;
     std::string before, completed, problem;
   };
-  std::vector<Case> Cases() const {
+  std::vector<TCase> Cases() const {
     const std::size_t lastRecord =
         whole_.size() - excels::record::kRecordHeaderSize - excels::record::kNumberBodySize;
     const std::string upToLast = whole_.substr(0, lastRecord);
@@ -136,7 +136,7 @@ class CompleteFileTest : public ::testing::Test {
 
 TEST_F(CompleteFileTest, CompletesTheSameFile) {
   const std::string link = (folder_ / "link.xls").string();
-  for (const Case& c : Cases()) {
+  for (const TCase& c : Cases()) {
     SCOPED_TRACE(c.name);
     Write(c.before);
     fs::create_hard_link(path_, link);
@@ -160,7 +160,7 @@ TEST_F(CompleteFileTest, CompletesTheSameFile) {
 TEST_F(CompleteFileTest, AMachineStoppingAfterAnyStepLeavesTheOldFileOrAComplete) {
   const TStep steps[] = {TStep::kChecked, TStep::kEofWritten, TStep::kFlushed, TStep::kCut,
                          TStep::kCutFlushed};
-  for (const Case& c : Cases()) {
+  for (const TCase& c : Cases()) {
     const excels::TSheet completed = excels::InspectSheet(c.completed);
     ASSERT_EQ(completed.state, excels::TSheetState::kComplete);
     for (const TStep stop : steps) {
@@ -213,12 +213,12 @@ TEST_F(CompleteFileTest, RefusesWhatItMayNotComplete) {
   std::ofstream(readOnly, std::ios::binary) << whole_;
   fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
-  struct Refusal {
+  struct TRefusal {
     std::string path;
     bool openError;       // EFOpenError, else EWriteError
     std::string message;  // its start
   };
-  std::vector<Refusal> refusals = {
+  std::vector<TRefusal> refusals = {
       {missing, true, "Cannot open file " + missing + ": "},
       {folder, true, "Cannot open file " + folder + ": Not a regular file"},
   };
@@ -232,7 +232,7 @@ TEST_F(CompleteFileTest, RefusesWhatItMayNotComplete) {
   }
   if (mayNotWrite) refusals.push_back({readOnly, false, "Cannot write file " + readOnly + ": "});
 
-  for (const Refusal& r : refusals) {
+  for (const TRefusal& r : refusals) {
     SCOPED_TRACE(r.path);
     const bool isFile = fs::is_regular_file(r.path);
     const std::string before = isFile ? Read(r.path) : "";

@@ -13,8 +13,8 @@
 namespace testing_support {
 
 // "09 08 06 00" -> bytes
-inline Bytes Hex(const std::string& text) {
-  Bytes out;
+inline TBytes Hex(const std::string& text) {
+  TBytes out;
   for (std::size_t i = 0; i < text.size();) {
     if (text[i] == ' ') {
       ++i;
@@ -27,7 +27,7 @@ inline Bytes Hex(const std::string& text) {
 }
 
 // The 95 header bytes every file starts with.
-inline Bytes Header() {
+inline TBytes Header() {
   return Hex(
       "09 08 06 00 00 00 10 00 00 00"
       "00 00 08 00 00 00 FF 7F 00 00 7E 00"
@@ -39,11 +39,11 @@ inline Bytes Header() {
       "1E 00 0B 00 0A 79 79 79 79 2F 6D 6D 2F 64 64");
 }
 
-inline Bytes Eof() { return Hex("0A 00 00 00"); }
+inline TBytes Eof() { return Hex("0A 00 00 00"); }
 
-inline Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+inline TBytes Concat(std::initializer_list<TBytes> parts) {
+  TBytes out;
+  for (const TBytes& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
 

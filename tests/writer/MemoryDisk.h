@@ -14,24 +14,24 @@
 
 namespace testing_support {
 
-using Bytes = std::vector<std::uint8_t>;
+using TBytes = std::vector<std::uint8_t>;
 
 // TXlsFile writes into it through Factory(): each Open(name) creates or
 // truncates the file `name`. While `full` is set every append fails with
 // EWriteError "Cannot write file <name>: No space left on device" and
 // stores nothing.
-class MemoryDisk {
+class TMemoryDisk {
  public:
   bool full = false;
 
   excels::TSinkFactory Factory() {
     return [this](const std::string& name) {
       files_[name] = {};
-      return std::make_unique<Sink>(*this, name);
+      return std::make_unique<TSink>(*this, name);
     };
   }
 
-  const Bytes& File(const std::string& name) { return files_[name].bytes; }
+  const TBytes& File(const std::string& name) { return files_[name].bytes; }
   // Where each append to `name` ended, in order: the writer hands over
   // whole records, so these are where whole records end.
   const std::vector<std::size_t>& AppendEnds(const std::string& name) {
@@ -50,29 +50,29 @@ class MemoryDisk {
   void Erase(const std::string& name) { files_.erase(name); }
 
  private:
-  struct Stored {
-    Bytes bytes;
+  struct TStored {
+    TBytes bytes;
     std::vector<std::size_t> appendEnds;
   };
 
-  class Sink : public excels::TRecordSink {
+  class TSink : public excels::TRecordSink {
    public:
-    Sink(MemoryDisk& disk, std::string name) : disk_(disk), name_(std::move(name)) {}
+    TSink(TMemoryDisk& disk, std::string name) : disk_(disk), name_(std::move(name)) {}
     void Append(std::span<const std::uint8_t> bytes) override {
       if (disk_.full) {
         throw platform::EWriteError("Cannot write file " + name_ + ": No space left on device");
       }
-      Stored& file = disk_.files_[name_];
+      TStored& file = disk_.files_[name_];
       file.bytes.insert(file.bytes.end(), bytes.begin(), bytes.end());
       file.appendEnds.push_back(file.bytes.size());
     }
 
    private:
-    MemoryDisk& disk_;
+    TMemoryDisk& disk_;
     std::string name_;
   };
 
-  std::map<std::string, Stored> files_;
+  std::map<std::string, TStored> files_;
 };
 
 }  // namespace testing_support

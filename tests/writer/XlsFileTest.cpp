@@ -13,15 +13,15 @@
 namespace {
 
 using excels::TXlsFile;
-using testing_support::Bytes;
 using testing_support::Concat;
 using testing_support::Eof;
 using testing_support::Header;
 using testing_support::Hex;
-using testing_support::MemoryDisk;
+using testing_support::TBytes;
+using testing_support::TMemoryDisk;
 
 TEST(WholeFile, OpenAndCloseGive99Bytes) {
-  MemoryDisk disk;
+  TMemoryDisk disk;
   TXlsFile xls(disk.Factory());
   xls.Open("a.xls");
   xls.Close();
@@ -30,7 +30,7 @@ TEST(WholeFile, OpenAndCloseGive99Bytes) {
 }
 
 TEST(WholeFile, KeepsCallOrderAndDuplicates) {
-  MemoryDisk disk;
+  TMemoryDisk disk;
   TXlsFile xls(disk.Factory());
   xls.Open("a.xls");
   xls.WriteString(1, 1, excels::taLeftJustify, "edInp");
@@ -47,7 +47,7 @@ TEST(WholeFile, KeepsCallOrderAndDuplicates) {
 }
 
 TEST(LifeCycle, SecondCloseAppendsNothing) {
-  MemoryDisk disk;
+  TMemoryDisk disk;
   TXlsFile xls(disk.Factory());
   xls.Open("a.xls");
   xls.Close();
@@ -68,7 +68,7 @@ TEST(LifeCycle, CloseWithoutFileDoesNothing) {
 }
 
 TEST(LifeCycle, OpenAgainCompletesTheFirstFileAndStartsTheSecond) {
-  MemoryDisk disk;
+  TMemoryDisk disk;
   TXlsFile xls(disk.Factory());
   xls.Open("a.xls");
   xls.WriteInteger(1, 1, 1);
@@ -82,7 +82,7 @@ TEST(LifeCycle, OpenAgainCompletesTheFirstFileAndStartsTheSecond) {
 }
 
 TEST(LifeCycle, OpenReplacesAnExistingFile) {
-  MemoryDisk disk;
+  TMemoryDisk disk;
   TXlsFile xls(disk.Factory());
   xls.Open("a.xls");
   xls.WriteInteger(1, 1, 1);
@@ -92,7 +92,7 @@ TEST(LifeCycle, OpenReplacesAnExistingFile) {
 }
 
 TEST(LifeCycle, DestroyingAnOpenWriterCompletesTheFile) {
-  MemoryDisk disk;
+  TMemoryDisk disk;
   {
     TXlsFile xls(disk.Factory());
     xls.Open("a.xls");
@@ -102,7 +102,7 @@ TEST(LifeCycle, DestroyingAnOpenWriterCompletesTheFile) {
 }
 
 TEST(LifeCycle, DestroyingAClosedWriterAppendsNothing) {
-  MemoryDisk disk;
+  TMemoryDisk disk;
   {
     TXlsFile xls(disk.Factory());
     xls.Open("a.xls");
@@ -112,7 +112,7 @@ TEST(LifeCycle, DestroyingAClosedWriterAppendsNothing) {
 }
 
 TEST(LifeCycle, WritingWithoutAFileIsRefused) {
-  TXlsFile xls(MemoryDisk().Factory());
+  TXlsFile xls(TMemoryDisk().Factory());
   EXPECT_THROW(
       {
         try {
@@ -140,7 +140,7 @@ TEST(LifeCycle, FailedOpenLeavesNoFileOpen) {
 }
 
 TEST(WriteFailure, ReachesTheCallerAndTheCallCanBeRepeated) {
-  MemoryDisk disk;
+  TMemoryDisk disk;
   TXlsFile xls(disk.Factory());
   xls.Open("f");
   disk.full = true;
@@ -155,7 +155,7 @@ TEST(WriteFailure, ReachesTheCallerAndTheCallCanBeRepeated) {
 }
 
 TEST(WriteFailure, FailedHeaderLeavesNoFileOpen) {
-  MemoryDisk disk;
+  TMemoryDisk disk;
   disk.full = true;
   TXlsFile xls(disk.Factory());
   EXPECT_THROW(xls.Open("f"), platform::EWriteError);

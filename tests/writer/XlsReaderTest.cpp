@@ -23,18 +23,18 @@ namespace {
 using excels::TCellKind;
 using excels::TSheet;
 using excels::TSheetState;
-using testing_support::Bytes;
 using testing_support::Concat;
 using testing_support::Eof;
 using testing_support::Header;
 using testing_support::Hex;
+using testing_support::TBytes;
 
-std::string Str(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string Str(const TBytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // One cell of each kind, both widths, a duplicate cell: what the window's
 // users write.
-Bytes SampleFile() {
-  testing_support::MemoryDisk disk;
+TBytes SampleFile() {
+  testing_support::TMemoryDisk disk;
   excels::TXlsFile xls(disk.Factory());
   xls.Open("a.xls");
   xls.WriteString(1, 1, excels::taCenter,
@@ -52,7 +52,7 @@ Bytes SampleFile() {
 }
 
 TEST(Reader, ReadsBackWhatTheWriterWrote) {
-  const Bytes file = SampleFile();
+  const TBytes file = SampleFile();
   const TSheet sheet = excels::ReadSheet(Str(file), "a.xls");
   EXPECT_EQ(sheet.state, TSheetState::kComplete);
   EXPECT_EQ(sheet.records, 8u + 8u + 1u);
@@ -61,14 +61,14 @@ TEST(Reader, ReadsBackWhatTheWriterWrote) {
   EXPECT_EQ(sheet.formats, (std::vector<std::string_view>{"General", "0", "0.00", "# ### ##0",
                                                           "# ### ##0.00", "yyyy/mm/dd"}));
 
-  struct Expected {
+  struct TExpected {
     std::int32_t row, column;
     TCellKind kind;
     std::uint8_t format, alignment;
     double value;
     std::string_view text;
   };
-  const Expected expected[] = {
+  const TExpected expected[] = {
       {1, 1, TCellKind::kText, 0, excels::kAlignCentre, 0,
        "Gr\xFC\xDF"
        "e \x80"},
@@ -132,14 +132,14 @@ TEST(Reader, CopiesOfASheetKeepTheirTexts) {
 }
 
 // A small generator of other programs' records: id, body length, body.
-Bytes Record(std::uint16_t id, const Bytes& body) {
-  const Bytes header = {static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8),
-                        static_cast<std::uint8_t>(body.size()),
-                        static_cast<std::uint8_t>(body.size() >> 8)};
+TBytes Record(std::uint16_t id, const TBytes& body) {
+  const TBytes header = {static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id >> 8),
+                         static_cast<std::uint8_t>(body.size()),
+                         static_cast<std::uint8_t>(body.size() >> 8)};
   return Concat({header, body});
 }
 // Cell header: row - 1, column - 1 (words), XF, format, alignment bytes.
-Bytes CellHeader(int row, int column, std::uint8_t xf, std::uint8_t format, std::uint8_t align) {
+TBytes CellHeader(int row, int column, std::uint8_t xf, std::uint8_t format, std::uint8_t align) {
   return {static_cast<std::uint8_t>(row - 1),
           static_cast<std::uint8_t>((row - 1) >> 8),
           static_cast<std::uint8_t>(column - 1),
@@ -148,28 +148,28 @@ Bytes CellHeader(int row, int column, std::uint8_t xf, std::uint8_t format, std:
           format,
           align};
 }
-Bytes CellRecord(std::uint16_t id, const Bytes& value, std::uint8_t xf = 0, std::uint8_t format = 0,
-                 std::uint8_t align = 0) {
+TBytes CellRecord(std::uint16_t id, const TBytes& value, std::uint8_t xf = 0,
+                  std::uint8_t format = 0, std::uint8_t align = 0) {
   return Record(id, Concat({CellHeader(2, 3, xf, format, align), value}));
 }
-Bytes DoubleBytes(double value) {
+TBytes DoubleBytes(double value) {
   std::uint8_t out[8];
   excels::record::EncodeDouble(out, value);
-  return Bytes(out, out + 8);
+  return TBytes(out, out + 8);
 }
 // FORMULA with cached `result` (8 bytes), no recalculation, tokens for =1+2.
-Bytes Formula(const Bytes& result) {
+TBytes Formula(const TBytes& result) {
   return CellRecord(excels::record::kFormula, Concat({result, Hex("00 05 1E 01 00 1E 02")}));
 }
-Bytes Special(std::uint8_t form, std::uint8_t value) {
+TBytes Special(std::uint8_t form, std::uint8_t value) {
   return {form, 0, value, 0, 0, 0, 0xFF, 0xFF};
 }
-const Bytes kBiff2Bof = Hex("09 00 04 00 00 00 10 00");
+const TBytes kBiff2Bof = Hex("09 00 04 00 00 00 10 00");
 
 // Each cell record of other programs, read as the one cell of a file.
-struct OtherCellCase {
+struct TOtherCellCase {
   const char* name;
-  Bytes records;
+  TBytes records;
   TCellKind kind;
   bool formula;
   double value;  // NaN: any NaN
@@ -177,10 +177,10 @@ struct OtherCellCase {
   std::uint8_t xf = 0, format = 0, alignment = 0;
 };
 
-class OtherCell : public testing::TestWithParam<OtherCellCase> {};
+class OtherCellTest : public testing::TestWithParam<TOtherCellCase> {};
 
-TEST_P(OtherCell, ReadsAsItsKindWithItsAttributes) {
-  const OtherCellCase& c = GetParam();
+TEST_P(OtherCellTest, ReadsAsItsKindWithItsAttributes) {
+  const TOtherCellCase& c = GetParam();
   const TSheet sheet = excels::ReadSheet(Str(Concat({kBiff2Bof, c.records, Eof()})), "a.xls");
   ASSERT_EQ(sheet.cells.size(), 1u);
   const excels::TCell cell = sheet.cells[0];
@@ -210,36 +210,37 @@ using excels::record::kString;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P(
-    Reader, OtherCell,
+    Reader, OtherCellTest,
     testing::Values(
         // The attribute bytes' other bits (locked, hidden, font, borders) are dropped.
-        OtherCellCase{"Blank", CellRecord(kBlank, {}, 0xC5, 0x42, 0xF3), TCellKind::kBlank, false,
-                      0, "", 5, 2, 3},
-        OtherCellCase{"True", CellRecord(kBoolErr, Hex("01 00")), TCellKind::kBoolean, false, 1,
-                      ""},
-        OtherCellCase{"False", CellRecord(kBoolErr, Hex("00 00"), 0, 1, 1), TCellKind::kBoolean,
-                      false, 0, "", 0, 1, 1},
-        OtherCellCase{"DivisionByZero", CellRecord(kBoolErr, Hex("07 01")), TCellKind::kError,
-                      false, 7, ""},
-        OtherCellCase{"FormulaNumber", Formula(DoubleBytes(3)), TCellKind::kNumber, true, 3, ""},
-        OtherCellCase{"FormulaNegativeZero", Formula(DoubleBytes(-0.0)), TCellKind::kNumber, true,
-                      0, ""},
-        OtherCellCase{"FormulaTrue", Formula(Special(1, 1)), TCellKind::kBoolean, true, 1, ""},
-        OtherCellCase{"FormulaError", Formula(Special(2, 0x2A)), TCellKind::kError, true, 0x2A, ""},
-        OtherCellCase{"FormulaEmptyText", Formula(Special(3, 0)), TCellKind::kText, true, 0, ""},
-        OtherCellCase{"FormulaText",
-                      Concat({Formula(Special(0, 0)), Record(kString, Hex("02 61 62"))}),
-                      TCellKind::kText, true, 0, "ab"},
+        TOtherCellCase{"Blank", CellRecord(kBlank, {}, 0xC5, 0x42, 0xF3), TCellKind::kBlank, false,
+                       0, "", 5, 2, 3},
+        TOtherCellCase{"True", CellRecord(kBoolErr, Hex("01 00")), TCellKind::kBoolean, false, 1,
+                       ""},
+        TOtherCellCase{"False", CellRecord(kBoolErr, Hex("00 00"), 0, 1, 1), TCellKind::kBoolean,
+                       false, 0, "", 0, 1, 1},
+        TOtherCellCase{"DivisionByZero", CellRecord(kBoolErr, Hex("07 01")), TCellKind::kError,
+                       false, 7, ""},
+        TOtherCellCase{"FormulaNumber", Formula(DoubleBytes(3)), TCellKind::kNumber, true, 3, ""},
+        TOtherCellCase{"FormulaNegativeZero", Formula(DoubleBytes(-0.0)), TCellKind::kNumber, true,
+                       0, ""},
+        TOtherCellCase{"FormulaTrue", Formula(Special(1, 1)), TCellKind::kBoolean, true, 1, ""},
+        TOtherCellCase{"FormulaError", Formula(Special(2, 0x2A)), TCellKind::kError, true, 0x2A,
+                       ""},
+        TOtherCellCase{"FormulaEmptyText", Formula(Special(3, 0)), TCellKind::kText, true, 0, ""},
+        TOtherCellCase{"FormulaText",
+                       Concat({Formula(Special(0, 0)), Record(kString, Hex("02 61 62"))}),
+                       TCellKind::kText, true, 0, "ab"},
         // A special form no program defines is the NaN it spells.
-        OtherCellCase{"FormulaUnknownForm", Formula(Special(9, 0)), TCellKind::kNumber, true, kNaN,
-                      ""}),
-    [](const testing::TestParamInfo<OtherCellCase>& info) { return info.param.name; });
+        TOtherCellCase{"FormulaUnknownForm", Formula(Special(9, 0)), TCellKind::kNumber, true, kNaN,
+                       ""}),
+    [](const testing::TestParamInfo<TOtherCellCase>& info) { return info.param.name; });
 
 // Records it does not use are skipped by their length and counted by id,
 // so that a "complete" file never hides what it holds; after the EOF
 // record nothing is read.
 TEST(Reader, CountsTheRecordsItSkipsAndStopsAtEof) {
-  const Bytes file = Concat({
+  const TBytes file = Concat({
       kBiff2Bof,
       Hex("31 00 05 00 C8 00 00 00 00"),                                // FONT (shortened)
       Hex("31 00 00 00"),                                               // FONT, empty
@@ -296,19 +297,19 @@ TEST(Reader, WalkHandsOnCellsWidthsAndFormatsInFileOrder) {
   EXPECT_EQ(summary.state, TSheetState::kComplete);
 }
 
-struct DamageCase {
+struct TDamageCase {
   const char* name;
-  Bytes file;
+  TBytes file;
   TSheetState state;
   std::size_t offset;
   std::string problem;
   std::size_t cells;  // read before the problem
 };
 
-class Damage : public testing::TestWithParam<DamageCase> {};
+class DamageTest : public testing::TestWithParam<TDamageCase> {};
 
-TEST_P(Damage, StopsAtTheFirstProblemAndNamesIt) {
-  const DamageCase& c = GetParam();
+TEST_P(DamageTest, StopsAtTheFirstProblemAndNamesIt) {
+  const TDamageCase& c = GetParam();
   const TSheet sheet = excels::InspectSheet(Str(c.file));
   EXPECT_EQ(sheet.state, c.state);
   EXPECT_EQ(sheet.problem, c.problem);
@@ -324,97 +325,97 @@ TEST_P(Damage, StopsAtTheFirstProblemAndNamesIt) {
   }
 }
 
-const Bytes kCell = Hex("02 00 09 00 00 00 00 00 00 00 03 07 00");  // INTEGER 7 at A1
+const TBytes kCell = Hex("02 00 09 00 00 00 00 00 00 00 03 07 00");  // INTEGER 7 at A1
 
 INSTANTIATE_TEST_SUITE_P(
-    Reader, Damage,
+    Reader, DamageTest,
     testing::Values(
-        DamageCase{"Empty", {}, TSheetState::kDamaged, 0, "the file is empty", 0},
-        DamageCase{"HalfARecordHeader", Hex("09 08"), TSheetState::kDamaged, 0,
-                   "the record at byte 0 runs past the end of the file (2 bytes left)", 0},
-        DamageCase{"NoBof", Concat({kCell, Eof()}), TSheetState::kDamaged, 0,
-                   "the file does not start with a BOF record (the record at byte 0 has id 0x0002)",
-                   0},
-        DamageCase{"BofOfAChart", Hex("09 08 06 00 00 00 20 00 00 00 0A 00 00 00"),
-                   TSheetState::kDamaged, 0,
-                   "the BOF record at byte 0 is not a worksheet's (type 0x0020)", 0},
-        DamageCase{
+        TDamageCase{"Empty", {}, TSheetState::kDamaged, 0, "the file is empty", 0},
+        TDamageCase{"HalfARecordHeader", Hex("09 08"), TSheetState::kDamaged, 0,
+                    "the record at byte 0 runs past the end of the file (2 bytes left)", 0},
+        TDamageCase{
+            "NoBof", Concat({kCell, Eof()}), TSheetState::kDamaged, 0,
+            "the file does not start with a BOF record (the record at byte 0 has id 0x0002)", 0},
+        TDamageCase{"BofOfAChart", Hex("09 08 06 00 00 00 20 00 00 00 0A 00 00 00"),
+                    TSheetState::kDamaged, 0,
+                    "the BOF record at byte 0 is not a worksheet's (type 0x0020)", 0},
+        TDamageCase{
             "ShortFirstRecord", Hex("04 00 02 00 00 00 0A 00 00 00"), TSheetState::kDamaged, 0,
             "the file does not start with a BOF record (the record at byte 0 has id 0x0004)", 0},
-        DamageCase{"BofTooShort", Hex("09 00 02 00 00 00 0A 00 00 00"), TSheetState::kDamaged, 0,
-                   "the BOF record at byte 0 is too short: its body has 2 bytes, it needs 4", 0},
-        DamageCase{"NoEof", Concat({Header(), kCell}), TSheetState::kUnterminated, 108,
-                   "the file ends at byte 108 without an EOF record", 1},
-        DamageCase{"TornCell", Concat({Header(), kCell, Hex("03 00 0F 00 00 00")}),
-                   TSheetState::kDamaged, 108,
-                   "the record at byte 108 runs past the end of the file (6 bytes left)", 1},
-        DamageCase{"TornEof", Concat({Header(), kCell, Hex("0A 00 00")}), TSheetState::kDamaged,
-                   108, "the record at byte 108 runs past the end of the file (3 bytes left)", 1},
-        DamageCase{"OneByteLeft", Concat({Header(), Hex("0A")}), TSheetState::kDamaged, 95,
-                   "the record at byte 95 runs past the end of the file (1 byte left)", 0},
-        DamageCase{"LabelLongerThanItsBody",
-                   Concat({Header(), Hex("04 00 09 00 00 00 00 00 00 00 01 05 61"), Eof()}),
-                   TSheetState::kDamaged, 95,
-                   "the LABEL record at byte 95 is too short: its body has 9 bytes, it needs 13",
-                   0},
-        DamageCase{"IntegerWithoutValue",
-                   Concat({Header(), kCell, Hex("02 00 07 00 00 00 00 00 00 00 03"), Eof()}),
-                   TSheetState::kDamaged, 108,
-                   "the INTEGER record at byte 108 is too short: its body has 7 bytes, it needs 9",
-                   1},
-        DamageCase{
+        TDamageCase{"BofTooShort", Hex("09 00 02 00 00 00 0A 00 00 00"), TSheetState::kDamaged, 0,
+                    "the BOF record at byte 0 is too short: its body has 2 bytes, it needs 4", 0},
+        TDamageCase{"NoEof", Concat({Header(), kCell}), TSheetState::kUnterminated, 108,
+                    "the file ends at byte 108 without an EOF record", 1},
+        TDamageCase{"TornCell", Concat({Header(), kCell, Hex("03 00 0F 00 00 00")}),
+                    TSheetState::kDamaged, 108,
+                    "the record at byte 108 runs past the end of the file (6 bytes left)", 1},
+        TDamageCase{"TornEof", Concat({Header(), kCell, Hex("0A 00 00")}), TSheetState::kDamaged,
+                    108, "the record at byte 108 runs past the end of the file (3 bytes left)", 1},
+        TDamageCase{"OneByteLeft", Concat({Header(), Hex("0A")}), TSheetState::kDamaged, 95,
+                    "the record at byte 95 runs past the end of the file (1 byte left)", 0},
+        TDamageCase{"LabelLongerThanItsBody",
+                    Concat({Header(), Hex("04 00 09 00 00 00 00 00 00 00 01 05 61"), Eof()}),
+                    TSheetState::kDamaged, 95,
+                    "the LABEL record at byte 95 is too short: its body has 9 bytes, it needs 13",
+                    0},
+        TDamageCase{"IntegerWithoutValue",
+                    Concat({Header(), kCell, Hex("02 00 07 00 00 00 00 00 00 00 03"), Eof()}),
+                    TSheetState::kDamaged, 108,
+                    "the INTEGER record at byte 108 is too short: its body has 7 bytes, it needs 9",
+                    1},
+        TDamageCase{
             "ShortNumber", Concat({Header(), Hex("03 00 08 00 00 00 00 00 00 04 03 00"), Eof()}),
             TSheetState::kDamaged, 95,
             "the NUMBER record at byte 95 is too short: its body has 8 bytes, it needs 15", 0},
-        DamageCase{"ShortColWidth", Concat({Header(), Hex("24 00 02 00 00 00"), Eof()}),
-                   TSheetState::kDamaged, 95,
-                   "the COLWIDTH record at byte 95 is too short: its body has 2 bytes, it needs 4",
-                   0},
-        DamageCase{"LabelCutBeforeItsLength",
-                   Concat({Header(), Hex("04 00 05 00 00 00 00 00 00"), Eof()}),
-                   TSheetState::kDamaged, 95,
-                   "the LABEL record at byte 95 is too short: its body has 5 bytes, it needs 8", 0},
-        DamageCase{
+        TDamageCase{"ShortColWidth", Concat({Header(), Hex("24 00 02 00 00 00"), Eof()}),
+                    TSheetState::kDamaged, 95,
+                    "the COLWIDTH record at byte 95 is too short: its body has 2 bytes, it needs 4",
+                    0},
+        TDamageCase{
+            "LabelCutBeforeItsLength", Concat({Header(), Hex("04 00 05 00 00 00 00 00 00"), Eof()}),
+            TSheetState::kDamaged, 95,
+            "the LABEL record at byte 95 is too short: its body has 5 bytes, it needs 8", 0},
+        TDamageCase{
             "EmptyFormat", Concat({Header(), Hex("1E 00 00 00"), Eof()}), TSheetState::kDamaged, 95,
             "the FORMAT record at byte 95 is too short: its body has 0 bytes, it needs 1", 0},
-        DamageCase{"FormulaTextWithoutString",
-                   Concat({Header(), Formula(Special(0, 0)), kCell, Eof()}), TSheetState::kDamaged,
-                   121,
-                   "the FORMULA record at byte 95 has a text result but no STRING record after it "
-                   "(the record at byte 121 has id 0x0002)",
-                   0},
-        DamageCase{"FormulaTextThenEof", Concat({Header(), Formula(Special(0, 0)), Eof()}),
-                   TSheetState::kDamaged, 121,
-                   "the FORMULA record at byte 95 has a text result but no STRING record after it "
-                   "(the record at byte 121 has id 0x000A)",
-                   0},
-        DamageCase{"FormulaWithoutTokens",
-                   Concat({Header(), CellRecord(excels::record::kFormula, Bytes(9, 0)), Eof()}),
-                   TSheetState::kDamaged, 95,
-                   "the FORMULA record at byte 95 is too short: its body has 16 bytes, it needs 17",
-                   0},
-        DamageCase{"BoolErrWithoutFlag", Concat({Header(), CellRecord(kBoolErr, Hex("01")), Eof()}),
-                   TSheetState::kDamaged, 95,
-                   "the BOOLERR record at byte 95 is too short: its body has 8 bytes, it needs 9",
-                   0},
-        DamageCase{"FormatLongerThanItsBody", Concat({Header(), Hex("1E 00 02 00 05 30"), Eof()}),
-                   TSheetState::kDamaged, 95,
-                   "the FORMAT record at byte 95 is too short: its body has 2 bytes, it needs 6",
-                   0}),
-    [](const testing::TestParamInfo<DamageCase>& info) { return info.param.name; });
+        TDamageCase{"FormulaTextWithoutString",
+                    Concat({Header(), Formula(Special(0, 0)), kCell, Eof()}), TSheetState::kDamaged,
+                    121,
+                    "the FORMULA record at byte 95 has a text result but no STRING record after it "
+                    "(the record at byte 121 has id 0x0002)",
+                    0},
+        TDamageCase{"FormulaTextThenEof", Concat({Header(), Formula(Special(0, 0)), Eof()}),
+                    TSheetState::kDamaged, 121,
+                    "the FORMULA record at byte 95 has a text result but no STRING record after it "
+                    "(the record at byte 121 has id 0x000A)",
+                    0},
+        TDamageCase{
+            "FormulaWithoutTokens",
+            Concat({Header(), CellRecord(excels::record::kFormula, TBytes(9, 0)), Eof()}),
+            TSheetState::kDamaged, 95,
+            "the FORMULA record at byte 95 is too short: its body has 16 bytes, it needs 17", 0},
+        TDamageCase{
+            "BoolErrWithoutFlag", Concat({Header(), CellRecord(kBoolErr, Hex("01")), Eof()}),
+            TSheetState::kDamaged, 95,
+            "the BOOLERR record at byte 95 is too short: its body has 8 bytes, it needs 9", 0},
+        TDamageCase{"FormatLongerThanItsBody", Concat({Header(), Hex("1E 00 02 00 05 30"), Eof()}),
+                    TSheetState::kDamaged, 95,
+                    "the FORMAT record at byte 95 is too short: its body has 2 bytes, it needs 6",
+                    0}),
+    [](const testing::TestParamInfo<TDamageCase>& info) { return info.param.name; });
 
 // Files of other formats and other versions of the record layout: named
 // from their first bytes, whatever lengths those would claim.
-struct ForeignCase {
+struct TForeignCase {
   const char* name;
-  Bytes file;
+  TBytes file;
   std::string is;  // what the problem says the file is
 };
 
-class Foreign : public testing::TestWithParam<ForeignCase> {};
+class ForeignTest : public testing::TestWithParam<TForeignCase> {};
 
-TEST_P(Foreign, NamesWhatTheFileIs) {
-  const ForeignCase& c = GetParam();
+TEST_P(ForeignTest, NamesWhatTheFileIs) {
+  const TForeignCase& c = GetParam();
   const std::string problem = "the file is " + c.is + ", which this reader does not read";
   const TSheet sheet = excels::InspectSheet(Str(c.file));
   EXPECT_EQ(sheet.state, TSheetState::kForeign);
@@ -430,18 +431,18 @@ TEST_P(Foreign, NamesWhatTheFileIs) {
   }
 }
 
-Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
+TBytes Text(std::string_view text) { return TBytes(text.begin(), text.end()); }
 
 // A BOF record of id 0x0809 with `version`, as the later layouts begin.
-Bytes BofOfVersion(const char* version) {
+TBytes BofOfVersion(const char* version) {
   return Concat({Hex("09 08 10 00"), Hex(version), Hex("05 00 00 00 00 00 00 00 00 00 00 00")});
 }
 
 // A compound document of 512-byte sectors whose directory (sector 0) holds
 // the root entry and the stream `stream`.
-Bytes CompoundDocument(std::string_view stream) {
-  Bytes file(std::size_t{3} * 512, 0);
-  const Bytes magic = Hex("D0 CF 11 E0 A1 B1 1A E1");
+TBytes CompoundDocument(std::string_view stream) {
+  TBytes file(std::size_t{3} * 512, 0);
+  const TBytes magic = Hex("D0 CF 11 E0 A1 B1 1A E1");
   std::copy(magic.begin(), magic.end(), file.begin());
   file[30] = 9;  // sectors of 2^9 bytes
   file[48] = 0;  // directory in sector 0, after the header
@@ -456,17 +457,17 @@ Bytes CompoundDocument(std::string_view stream) {
 }
 
 // A zip archive whose first entry is the uncompressed `mimetype`.
-Bytes ZipWithMimetype(std::string_view type) {
+TBytes ZipWithMimetype(std::string_view type) {
   // signature, version 10, flags, stored, time, date, CRC, sizes (22 bytes)
-  return Concat({Text("PK"), Hex("03 04 0A 00"), Bytes(20, 0), Hex("08 00 00 00"), Text("mimetype"),
-                 Text(type)});
+  return Concat({Text("PK"), Hex("03 04 0A 00"), TBytes(20, 0), Hex("08 00 00 00"),
+                 Text("mimetype"), Text(type)});
 }
 
 // A dBASE III table of one character field and no rows.
-Bytes DBaseTable() {
-  Bytes file = Hex("03 7C 05 11 00 00 00 00 41 00 0B 00");
+TBytes DBaseTable() {
+  TBytes file = Hex("03 7C 05 11 00 00 00 00 41 00 0B 00");
   file.resize(32, 0);
-  Bytes field = Text("NAME");
+  TBytes field = Text("NAME");
   field.resize(11, 0);
   field.push_back('C');
   field.resize(32, 0);
@@ -475,51 +476,51 @@ Bytes DBaseTable() {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Reader, Foreign,
+    Reader, ForeignTest,
     testing::Values(
-        ForeignCase{"Excel97Workbook", Concat({Hex("D0 CF 11 E0 A1 B1 1A E1"), Bytes(504, 0)}),
-                    "a compound document, the format of Excel 97-2003 workbooks"},
-        ForeignCase{"CutCompoundDocument", Hex("D0 CF 11 E0"),
-                    "a compound document, the format of Excel 97-2003 workbooks"},
-        ForeignCase{"Xlsx", Concat({Text("PK"), Hex("03 04 14 00 06 00"), Bytes(30, 0)}),
-                    "a zip archive, the format of Excel 2007 and later workbooks"},
-        ForeignCase{"EmptyZip", Concat({Text("PK"), Hex("05 06"), Bytes(18, 0)}),
-                    "a zip archive, the format of Excel 2007 and later workbooks"},
-        ForeignCase{"Csv",
-                    Text("Name;Amount\r\n\"Gr\xFC\xDF"
-                         "e\";12,5\r\n"),
-                    "text (CSV or the like)"},
-        ForeignCase{"OneLetter", Text("a"), "text (CSV or the like)"},
-        ForeignCase{"Biff3", Hex("09 02 06 00 00 00 10 00 00 00 0A 00 00 00"),
-                    "in the BIFF3 record layout of Excel 3.0"},
-        ForeignCase{"Biff4", Hex("09 04 06 00 00 00 10 00 00 00 0A 00 00 00"),
-                    "in the BIFF4 record layout of Excel 4.0"},
-        ForeignCase{"Biff5", BofOfVersion("00 05"), "in the BIFF5 record layout of Excel 5.0/95"},
-        ForeignCase{"Biff8", BofOfVersion("00 06"), "in the BIFF8 record layout of Excel 97-2003"},
-        ForeignCase{"OtherBofVersion", BofOfVersion("00 02"),
-                    "in a record layout of BOF version 0x0200"},
-        ForeignCase{"Excel5Workbook", CompoundDocument("Book"),
-                    "a compound document, the format of Excel 5.0/95 workbooks"},
-        ForeignCase{"Excel97WorkbookByItsStream", CompoundDocument("Workbook"),
-                    "a compound document, the format of Excel 97-2003 workbooks"},
-        ForeignCase{"WordDocument", CompoundDocument("WordDocument"),
-                    "a compound document without a workbook (a file of another Office program)"},
-        ForeignCase{"Ods", ZipWithMimetype("application/vnd.oasis.opendocument.spreadsheet"),
-                    "a zip archive, the OpenDocument format of LibreOffice spreadsheets (.ods)"},
-        ForeignCase{"Odt", ZipWithMimetype("application/vnd.oasis.opendocument.text"),
-                    "a zip archive, an OpenDocument file but no spreadsheet"},
-        ForeignCase{"Utf16LittleEndian", Hex("FF FE 61 00 3B 00 62 00"),
-                    "UTF-16 text (CSV or the like)"},
-        ForeignCase{"Utf16BigEndian", Hex("FE FF 00 61 00 3B 00 62"),
-                    "UTF-16 text (CSV or the like)"},
-        ForeignCase{"Lotus123Wk1", Hex("00 00 02 00 06 04 06 00 08 00 00 00 00 00"),
-                    "a Lotus 1-2-3 worksheet (.wk1)"},
-        ForeignCase{"Lotus123Wk3", Concat({Hex("00 00 1A 00 00 10 04 00"), Bytes(24, 0)}),
-                    "a Lotus 1-2-3 worksheet (.wk3)"},
-        ForeignCase{"DBase", DBaseTable(), "a dBASE table (.dbf)"}),
-    [](const testing::TestParamInfo<ForeignCase>& info) { return info.param.name; });
+        TForeignCase{"Excel97Workbook", Concat({Hex("D0 CF 11 E0 A1 B1 1A E1"), TBytes(504, 0)}),
+                     "a compound document, the format of Excel 97-2003 workbooks"},
+        TForeignCase{"CutCompoundDocument", Hex("D0 CF 11 E0"),
+                     "a compound document, the format of Excel 97-2003 workbooks"},
+        TForeignCase{"Xlsx", Concat({Text("PK"), Hex("03 04 14 00 06 00"), TBytes(30, 0)}),
+                     "a zip archive, the format of Excel 2007 and later workbooks"},
+        TForeignCase{"EmptyZip", Concat({Text("PK"), Hex("05 06"), TBytes(18, 0)}),
+                     "a zip archive, the format of Excel 2007 and later workbooks"},
+        TForeignCase{"Csv",
+                     Text("Name;Amount\r\n\"Gr\xFC\xDF"
+                          "e\";12,5\r\n"),
+                     "text (CSV or the like)"},
+        TForeignCase{"OneLetter", Text("a"), "text (CSV or the like)"},
+        TForeignCase{"Biff3", Hex("09 02 06 00 00 00 10 00 00 00 0A 00 00 00"),
+                     "in the BIFF3 record layout of Excel 3.0"},
+        TForeignCase{"Biff4", Hex("09 04 06 00 00 00 10 00 00 00 0A 00 00 00"),
+                     "in the BIFF4 record layout of Excel 4.0"},
+        TForeignCase{"Biff5", BofOfVersion("00 05"), "in the BIFF5 record layout of Excel 5.0/95"},
+        TForeignCase{"Biff8", BofOfVersion("00 06"), "in the BIFF8 record layout of Excel 97-2003"},
+        TForeignCase{"OtherBofVersion", BofOfVersion("00 02"),
+                     "in a record layout of BOF version 0x0200"},
+        TForeignCase{"Excel5Workbook", CompoundDocument("Book"),
+                     "a compound document, the format of Excel 5.0/95 workbooks"},
+        TForeignCase{"Excel97WorkbookByItsStream", CompoundDocument("Workbook"),
+                     "a compound document, the format of Excel 97-2003 workbooks"},
+        TForeignCase{"WordDocument", CompoundDocument("WordDocument"),
+                     "a compound document without a workbook (a file of another Office program)"},
+        TForeignCase{"Ods", ZipWithMimetype("application/vnd.oasis.opendocument.spreadsheet"),
+                     "a zip archive, the OpenDocument format of LibreOffice spreadsheets (.ods)"},
+        TForeignCase{"Odt", ZipWithMimetype("application/vnd.oasis.opendocument.text"),
+                     "a zip archive, an OpenDocument file but no spreadsheet"},
+        TForeignCase{"Utf16LittleEndian", Hex("FF FE 61 00 3B 00 62 00"),
+                     "UTF-16 text (CSV or the like)"},
+        TForeignCase{"Utf16BigEndian", Hex("FE FF 00 61 00 3B 00 62"),
+                     "UTF-16 text (CSV or the like)"},
+        TForeignCase{"Lotus123Wk1", Hex("00 00 02 00 06 04 06 00 08 00 00 00 00 00"),
+                     "a Lotus 1-2-3 worksheet (.wk1)"},
+        TForeignCase{"Lotus123Wk3", Concat({Hex("00 00 1A 00 00 10 04 00"), TBytes(24, 0)}),
+                     "a Lotus 1-2-3 worksheet (.wk3)"},
+        TForeignCase{"DBase", DBaseTable(), "a dBASE table (.dbf)"}),
+    [](const testing::TestParamInfo<TForeignCase>& info) { return info.param.name; });
 
-class ReaderFile : public testing::Test {
+class ReaderFileTest : public testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() / ("xls-reader-" + std::to_string(::getpid()));
@@ -531,7 +532,7 @@ class ReaderFile : public testing::Test {
   std::filesystem::path dir_;
 };
 
-TEST_F(ReaderFile, ReadsAFileFromDisk) {
+TEST_F(ReaderFileTest, ReadsAFileFromDisk) {
   const std::string path = Path("a.xls");
   excels::TXlsFile xls;
   xls.Open(path);
@@ -543,7 +544,7 @@ TEST_F(ReaderFile, ReadsAFileFromDisk) {
 }
 
 // A file of many pages read from disk reads as the same bytes in memory.
-TEST_F(ReaderFile, ReadsALargeFileAsInMemory) {
+TEST_F(ReaderFileTest, ReadsALargeFileAsInMemory) {
   const std::string path = Path("big.xls");
   excels::TXlsFile xls;
   xls.SetBulkMode(true);
@@ -570,7 +571,7 @@ TEST_F(ReaderFile, ReadsALargeFileAsInMemory) {
 
 // A file above the limit (a disk image given by mistake) is refused from
 // its size and first bytes; only those are read. Sparse: it takes no room.
-TEST_F(ReaderFile, RefusesAFileAboveTheLimitUnread) {
+TEST_F(ReaderFileTest, RefusesAFileAboveTheLimitUnread) {
   const std::string path = Path("disk.img");
   const std::size_t size = std::size_t{5} << 30;
   const struct {
@@ -598,9 +599,9 @@ TEST_F(ReaderFile, RefusesAFileAboveTheLimitUnread) {
   }
 }
 
-TEST_F(ReaderFile, RefusesAnUnterminatedFileByName) {
+TEST_F(ReaderFileTest, RefusesAnUnterminatedFileByName) {
   const std::string path = Path("Demo.XLS");
-  const Bytes file = Concat({Header(), kCell});
+  const TBytes file = Concat({Header(), kCell});
   std::FILE* out = std::fopen(path.c_str(), "wb");
   ASSERT_NE(out, nullptr);
   ASSERT_EQ(std::fwrite(file.data(), 1, file.size(), out), file.size());

@@ -13,9 +13,9 @@
 
 namespace {
 
-using PosixReaderFile = testing_support::TempDir;
+using PosixReaderFileTest = testing_support::TTempDir;
 
-TEST_F(PosixReaderFile, RefusesWhatCannotBeRead) {
+TEST_F(PosixReaderFileTest, RefusesWhatCannotBeRead) {
   const std::string fifo = Path("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const struct {
@@ -39,7 +39,7 @@ TEST_F(PosixReaderFile, RefusesWhatCannotBeRead) {
 
 // A file still being written reads as far as it is written (on Windows the
 // writer shares its open file with no one).
-TEST_F(PosixReaderFile, ReadsAFileThatAWriterHolds) {
+TEST_F(PosixReaderFileTest, ReadsAFileThatAWriterHolds) {
   const std::string path = Path("a.xls");
   excels::TXlsFile xls;
   xls.Open(path);

@@ -9,9 +9,9 @@ namespace excels {
 
 namespace {
 
-class FileSink final : public TRecordSink {
+class TFileSink final : public TRecordSink {
  public:
-  explicit FileSink(const std::string& fileName)
+  explicit TFileSink(const std::string& fileName)
       : stream_(platform::TFileStream::Create(fileName)) {}
   void Append(std::span<const std::uint8_t> bytes) override { stream_->Write(bytes); }
   void Close() override { stream_->Close(); }
@@ -50,7 +50,7 @@ double NarrowToDouble(long double value) {
 }  // namespace
 
 TXlsFile::TXlsFile()
-    : TXlsFile([](const std::string& fileName) { return std::make_unique<FileSink>(fileName); }) {}
+    : TXlsFile([](const std::string& fileName) { return std::make_unique<TFileSink>(fileName); }) {}
 
 TXlsFile::TXlsFile(TSinkFactory createSink) : FCreateSink(std::move(createSink)) {}
 

@@ -9,6 +9,9 @@
 
 class QWidget;
 
+/// The controls' helpers.
+namespace controls {
+
 /// Turns a control's mouse clicks into a call (see ClickFilter.h).
 class TClickFilter : public QObject {
   Q_OBJECT
@@ -26,3 +29,5 @@ class TClickFilter : public QObject {
   std::function<void()> onClick_;
   bool pressed_ = false;
 };
+
+}  // namespace controls

@@ -26,6 +26,8 @@
 
 #include "platform/automation/Automation.h"
 
+namespace handoff {
+
 // REQUIRES: `fileName` is the full path of a complete, closed worksheet
 // file, in the system's ANSI code page (Windows) or as the file system
 // spells it (Linux).
@@ -34,3 +36,5 @@ void OpenInSpreadsheet(const std::string& fileName);
 // The same through the given automation system (fakes in tests).
 void OpenInSpreadsheet(platform::automation::TAutomationSystem& automation,
                        const std::string& fileName);
+
+}  // namespace handoff

@@ -78,7 +78,7 @@ TVariant Invoke(const TVariant& target, const std::string& name, std::uint16_t f
   TExcepInfo exception;
   code = object.Invoke(id, flags, std::span<const TArgument>(args.begin(), args.size()),
                        wanted == TResultWanted::kYes ? &result : nullptr, exception);
-  if (code == kDispEException) throw EOleException(exception.Description, exception.Code);
+  if (code == kDispEException) throw EOleException(exception.description, exception.code);
   if (IsFailure(code)) throw EOleSysError(code);
   return result;
 }

@@ -30,9 +30,9 @@ struct TFormatSettings {
 
 /// A calendar day, used as "today" by StrToDate.
 struct TCalendarDate {
-  int Year;   ///< the full year, e.g. 2024
-  int Month;  ///< 1..12
-  int Day;    ///< 1..31
+  int year;   ///< the full year, e.g. 2024
+  int month;  ///< 1..12
+  int day;    ///< 1..31
 };
 
 /// Leading spaces; then an optional sign directly followed by decimal digits

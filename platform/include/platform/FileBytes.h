@@ -71,11 +71,11 @@ class TFileReader {
   std::size_t ReadAt(std::size_t offset, char* out, std::size_t count);
 
  private:
-  struct Handle;
-  TFileReader(std::string path, std::unique_ptr<Handle> handle, std::size_t fileSize);
+  struct THandle;
+  TFileReader(std::string path, std::unique_ptr<THandle> handle, std::size_t fileSize);
 
   std::string path_;
-  std::unique_ptr<Handle> handle_;
+  std::unique_ptr<THandle> handle_;
   std::size_t fileSize_;
 };
 

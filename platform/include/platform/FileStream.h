@@ -61,11 +61,11 @@ class TFileStream {
   static TCloseFault SetCloseFault(TCloseFault fault);
 
  private:
-  struct Handle;
-  TFileStream(std::string path, std::unique_ptr<Handle> handle);
+  struct THandle;
+  TFileStream(std::string path, std::unique_ptr<THandle> handle);
 
   std::string path_;
-  std::unique_ptr<Handle> handle_;
+  std::unique_ptr<THandle> handle_;
 };
 
 /// Makes a file-size limit (`ulimit -f`) a failed write rather than the

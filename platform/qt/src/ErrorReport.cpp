@@ -10,8 +10,8 @@
 namespace platform {
 namespace {
 
-ErrorReportHook& CurrentHook() {
-  static ErrorReportHook hook;
+TErrorReportHook& CurrentHook() {
+  static TErrorReportHook hook;
   return hook;
 }
 
@@ -58,15 +58,15 @@ QString ErrorReportText(const QString& message) {
 void ShowErrorReport(const QString& message) {
   const QString caption = ApplicationTitle(QCoreApplication::applicationFilePath());
   const QString text = ErrorReportText(message);
-  const ErrorReportHook hook = CurrentHook();  // may replace itself
+  const TErrorReportHook hook = CurrentHook();  // may replace itself
   if (hook)
     hook(caption, text);
   else
     ShowMessageBox(caption, text);
 }
 
-ErrorReportHook SetErrorReportHook(ErrorReportHook hook) {
-  ErrorReportHook previous = std::move(CurrentHook());
+TErrorReportHook SetErrorReportHook(TErrorReportHook hook) {
+  TErrorReportHook previous = std::move(CurrentHook());
   CurrentHook() = std::move(hook);
   return previous;
 }

@@ -11,14 +11,14 @@
 namespace platform {
 namespace {
 
-TSaveDialog::Runner& CurrentRunner() {
-  static TSaveDialog::Runner runner;
+TSaveDialog::TRunner& CurrentRunner() {
+  static TSaveDialog::TRunner runner;
   return runner;
 }
 
 struct TNameFilter {
-  QString Description;
-  QStringList Patterns;
+  QString description;
+  QStringList patterns;
 };
 
 // "Description|pattern;pattern|..." pairs; a description without its pattern
@@ -38,8 +38,8 @@ QList<TNameFilter> ParseFilter(const QString& filter) {
 // description that already ends with its own patterns is used as it
 // stands; any other gets them appended.
 QString QtNameFilter(const TNameFilter& filter) {
-  const QString patterns = filter.Patterns.join(' ');
-  const QString& description = filter.Description;
+  const QString patterns = filter.patterns.join(' ');
+  const QString& description = filter.description;
   if (description.trimmed().endsWith('(' + patterns + ')')) return description;
   return description + " (" + patterns + ')';
 }
@@ -112,7 +112,7 @@ class TFileDialog : public QFileDialog {
 }  // namespace
 
 bool TSaveDialog::Execute(QWidget* parent) {
-  if (const Runner runner = CurrentRunner()) return runner(*this);
+  if (const TRunner runner = CurrentRunner()) return runner(*this);
 
   const QList<TNameFilter> filters = ParseFilter(Filter);
   QStringList qtFilters;
@@ -136,8 +136,8 @@ bool TSaveDialog::Execute(QWidget* parent) {
   return true;
 }
 
-TSaveDialog::Runner TSaveDialog::SetRunner(Runner runner) {
-  Runner previous = std::move(CurrentRunner());
+TSaveDialog::TRunner TSaveDialog::SetRunner(TRunner runner) {
+  TRunner previous = std::move(CurrentRunner());
   CurrentRunner() = std::move(runner);
   return previous;
 }

@@ -138,7 +138,7 @@ bool TSpinEdit::IsAcceptedCharacter(QChar character) const {
 
 void TSpinEdit::Refuse() {
   QApplication::beep();
-  emit beeped();
+  emit Beeped();
 }
 
 void TSpinEdit::ClampOnExit() {

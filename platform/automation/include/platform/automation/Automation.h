@@ -103,8 +103,8 @@ class TVariant;
 
 // The server's account of an exception it raised during a call.
 struct TExcepInfo {
-  std::string Description;  // may be empty
-  THResult Code = 0;        // the server's error code
+  std::string description;  // may be empty
+  THResult code = 0;        // the server's error code
 };
 
 // One reference to an automation object. Each TDispatch pointer that an
@@ -154,10 +154,10 @@ class TAutoRef {
 // object reference (owned). Values of other kinds read as nothing.
 class TVariant {
  public:
-  using Value = std::variant<std::monostate, std::string, std::int32_t, bool, TAutoRef>;
+  using TValue = std::variant<std::monostate, std::string, std::int32_t, bool, TAutoRef>;
 
   TVariant() = default;
-  TVariant(Value value) : value_(std::move(value)) {}
+  TVariant(TValue value) : value_(std::move(value)) {}
 
   // Releases an object reference held; the variant is empty afterwards.
   void Clear() { value_ = std::monostate{}; }
@@ -166,10 +166,10 @@ class TVariant {
   // The object held. Throws EOleError "Variant does not reference an
   // automation object" when the variant holds none.
   TDispatch& Object() const;
-  const Value& Get() const { return value_; }
+  const TValue& Get() const { return value_; }
 
  private:
-  Value value_;
+  TValue value_;
 };
 
 // An argument lending the object `value` holds; throws as TVariant::Object.

@@ -107,7 +107,7 @@ class TSpinEdit : public QWidget {
 
  signals:
   /// A typed character was refused (the beep has sounded).
-  void beeped();
+  void Beeped();
 
  protected:
   /// Watches the edit's keys and focus and the arrows' presses, as above.

@@ -26,10 +26,10 @@ QString ErrorReportText(const QString& message);
 void ShowErrorReport(const QString& message);
 
 /// What shows a report instead of the modal box: its caption and text.
-using ErrorReportHook = std::function<void(const QString& caption, const QString& text)>;
+using TErrorReportHook = std::function<void(const QString& caption, const QString& text)>;
 /// Replaces the modal box, e.g. by a recorder in tests. An empty hook brings
 /// the box back. Returns the previous hook.
-ErrorReportHook SetErrorReportHook(ErrorReportHook hook);
+TErrorReportHook SetErrorReportHook(TErrorReportHook hook);
 
 /// Runs `handler`; an exception leaving it is shown by ShowErrorReport and
 /// goes no further: a std::exception with its what() read as UTF-8 (on

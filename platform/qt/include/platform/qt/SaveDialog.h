@@ -34,8 +34,8 @@ class TSaveDialog {
 
   /// Tests: replaces the real dialog. The runner gets this dialog and
   /// returns what Execute returns, setting FileName/FilterIndex on OK.
-  using Runner = std::function<bool(TSaveDialog&)>;
-  static Runner SetRunner(Runner runner);  ///< returns the previous one
+  using TRunner = std::function<bool(TSaveDialog&)>;
+  static TRunner SetRunner(TRunner runner);  ///< returns the previous one
 };
 
 }  // namespace platform
