@@ -4,7 +4,7 @@
 # its platform layer, cross-built on a static Qt for Windows (built once,
 # see scripts/qt-windows.sh), run under wine64 on Xvfb in a fresh prefix of
 # their own; the end-to-end test drives xlsdemo.exe under wine on Xvfb and hands
-# its file to a fake Excel over COM. Then packs the download for Windows
+# its file to a stand-in spreadsheet program and to a fake Excel over COM. Then packs the download for Windows
 # users (scripts/windows-zip.sh), which the installer's stage takes. Exits
 # non-zero on any failure.
 set -euo pipefail
@@ -15,7 +15,7 @@ need_packages cmake wine64 python3 xvfb xauth xdotool xclip x11-xkb-utils
 BUILD=${WINDOWS_QT_BUILD_DIR:-build-windows-qt}
 PLATFORM_QT_TESTS=(ErrorReportTest LabelTest SpinEditTest RadioGroupTest
                    AcceleratorRouterTest SaveDialogTest)
-bash scripts/windows-build.sh window_tests fake_excel_local "${PLATFORM_QT_TESTS[@]}"
+bash scripts/windows-build.sh window_tests fake_excel_local record_arguments "${PLATFORM_QT_TESTS[@]}"
 
 echo "--- Qt tests and the program under wine64"
 . scripts/wine.sh

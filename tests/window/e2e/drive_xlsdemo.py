@@ -6,7 +6,7 @@ bytes of the worksheet file it writes, and what "&Open Excel" hands on.
     drive_xlsdemo.py PROGRAM [--screenshot PNG]
     drive_xlsdemo.py PROGRAM --installed OUTPUT [--screenshot PNG]
     drive_xlsdemo.py PROGRAM.exe --wine WINE64 --excel-server SERVER.exe
-                     [--screenshot PNG]
+                     --standin STANDIN.exe [--screenshot PNG]
 
 The program is copied into a fresh folder first, since it writes Demo.XLS
 next to itself. With --installed it runs where it is installed, from the
@@ -27,12 +27,16 @@ alignments and widths written.
 
 With --wine the Windows program runs under wine, in the prefix WINEPREFIX
 names, and the same input must give the same bytes. Then "&Open Excel" is
-pressed twice: with no "Excel.Application" registered, where the error
-report must say so (its text is read through the clipboard, where a
-Windows message box copies itself on Ctrl+C), and with SERVER.exe, the
-fake spreadsheet program as a local COM server, registered under that
-name: it must receive the eight calls with the file's full path, and the
-file must be complete by then.
+pressed three times. With no "Excel.Application" registered, our own
+takes the calls: first with no program for .xlsx, where the error report
+must say so (its text is read through the clipboard, where a Windows
+message box copies itself on Ctrl+C); then with STANDIN.exe registered as
+the default program for .xlsx, which must be given one read-only
+rendition in %LOCALAPPDATA%\\xlsdemo, named with its size, holding the
+file's cells. Last with SERVER.exe, the fake spreadsheet program as a
+local COM server, registered as "Excel.Application": it must receive the
+eight calls with the file's full path, no rendition may be written, and
+the file must be complete by then.
 """
 
 import argparse
@@ -275,6 +279,25 @@ class Wine:
             f.write("\r\n".join(lines))
         self.run("reg", "import", windows_path(reg))
 
+    def register_xlsx_program(self, program, folder):
+        """Registers `program` as the default program for .xlsx documents,
+        under HKEY_CLASSES_ROOT (wine reads no per-user choice)."""
+        command = '"%s" "%%1"' % windows_path(program)
+        lines = ["REGEDIT4", "",
+                 "[HKEY_CLASSES_ROOT\\.xlsx]", '@="XlsDemo.StandIn"', "",
+                 "[HKEY_CLASSES_ROOT\\XlsDemo.StandIn\\shell\\open\\command]",
+                 "@=" + '"%s"' % command.replace("\\", "\\\\").replace('"', '\\"'), ""]
+        reg = os.path.join(folder, "standin.reg")
+        with open(reg, "w") as f:
+            f.write("\r\n".join(lines))
+        self.run("reg", "import", windows_path(reg))
+
+    def local_app_data(self):
+        """The prefix's %LOCALAPPDATA% as a Linux path."""
+        users = os.path.join(self.env["WINEPREFIX"], "drive_c", "users")
+        user = next(name for name in os.listdir(users) if name != "Public")
+        return os.path.join(users, user, "AppData", "Local")
+
     def unregister_excel(self):
         subprocess.run(self.command("reg", "delete",
                                     "HKEY_CLASSES_ROOT\\Excel.Application",
@@ -410,9 +433,45 @@ def expect_in_order(journal, entries):
         at = found + len(entry)
 
 
-def hand_off_under_wine(window, wine, server, output, complete):
-    """Alt+O without and with "Excel.Application" registered; each time
-    the file is open (with `complete` minus its end record) beforehand."""
+def windows_recorded(record):
+    """The arguments the stand-in recorded (after its process id), once
+    it has written them all: UTF-16, each ended by a null character."""
+    def arguments():
+        try:
+            with open(record, "rb") as f:
+                text = f.read().decode("utf-16-le")
+        except (OSError, UnicodeDecodeError):
+            return None
+        parts = text.split("\0")
+        return parts[1:-1] if len(parts) > 2 and parts[-2].endswith(".xlsx") else None
+    return wait_for("the stand-in's arguments", arguments)
+
+
+def check_windows_rendition(wine, record, cells):
+    """The stand-in got one argument: a rendition in %LOCALAPPDATA%\\xlsdemo,
+    named sheet-XXXXXX-<size>.xlsx, read-only, of that size, holding
+    `cells`; returns the folder's entries."""
+    args = windows_recorded(record)
+    match = len(args) == 1 and re.fullmatch(
+        r"C:\\users\\[^\\]+\\AppData\\Local\\xlsdemo\\(sheet-[A-Za-z0-9]{6}-(\d+)\.xlsx)",
+        args[0], re.IGNORECASE)
+    if not match:
+        raise AssertionError("the stand-in was started with %r" % args)
+    folder = os.path.join(wine.local_app_data(), "xlsdemo")
+    path = os.path.join(folder, match.group(1))
+    info = os.stat(path)
+    if info.st_size != int(match.group(2)) or info.st_mode & 0o222:
+        raise AssertionError("the rendition is %o, %d bytes" % (info.st_mode, info.st_size))
+    document = Xlsx(path)
+    if document.cells != cells:
+        raise AssertionError("handed cells %r, expected %r" % (document.cells, cells))
+    return sorted(os.listdir(folder))
+
+
+def hand_off_under_wine(window, wine, server, standin_program, output, complete):
+    """Alt+O without "Excel.Application" registered, with no program and
+    with `standin_program` for .xlsx, then with it registered; each time the file
+    is open (with `complete` minus its end record) beforehand."""
     folder = os.path.dirname(output)
     wine.unregister_excel()
     window.keys("alt+o")
@@ -421,6 +480,15 @@ def hand_off_under_wine(window, wine, server, output, complete):
     expect_error_report("No spreadsheet program was found (no default "
                         "application for spreadsheets, and LibreOffice is "
                         "not installed).")
+    wait_for_file(output, complete)
+
+    wine.register_xlsx_program(standin_program, folder)
+    window.focus()
+    window.press_and_wait_for_file("alt+a", output)
+    window.keys("alt+o")
+    renditions = check_windows_rendition(
+        wine, os.path.join(folder, "standin.record"),
+        {(255, 3): ("World", "General", "right")})
     wait_for_file(output, complete)
 
     journal = os.path.join(folder, "excel.journal")
@@ -441,6 +509,9 @@ def hand_off_under_wine(window, wine, server, output, complete):
         "instances 1, alive 0, visible yes\n",
         "file at Open: %s\n" % complete.hex().upper()])
     wait_for_file(output, complete)
+    now = sorted(os.listdir(os.path.join(wine.local_app_data(), "xlsdemo")))
+    if now != renditions:
+        raise AssertionError("with Excel registered, renditions %r became %r" % (renditions, now))
 
 
 def hand_off_to_soffice(window, output):
@@ -542,11 +613,15 @@ def painted(screenshot):
     return int(colours) > 16
 
 
-def drive(program, output, screenshot, wine=None, excel_server=None, limit_run=False):
+def drive(program, output, screenshot, wine=None, excel_server=None, standin_program=None,
+          limit_run=False):
     folder = os.path.dirname(output)
     load_keymap([GREETING])
     if wine:
         wine.stop()
+        # The stand-in, started by the program, records into the folder.
+        wine.env.update(XLSDEMO_RECORD=windows_path(os.path.join(folder, "standin.record")),
+                        XLSDEMO_RECORDED="xlsdemo-e2e-recorded")
         app = subprocess.Popen(wine.command(program), cwd=folder, env=wine.env)
     else:
         app = subprocess.Popen([program], cwd=folder)
@@ -610,7 +685,7 @@ def drive(program, output, screenshot, wine=None, excel_server=None, limit_run=F
             window.press_and_wait_for_file("alt+a", output)
             opened = HEADER + label(255, 3, b"World", RIGHT)
             wait_for_file(output, opened)
-            hand_off_under_wine(window, wine, excel_server, output, opened + EOF)
+            hand_off_under_wine(window, wine, excel_server, standin_program, output, opened + EOF)
             window.focus()
             window.press_and_wait_for_file("alt+a", output)
             wait_for_file(output, opened)
@@ -641,6 +716,7 @@ def parse(args):
                         help="run PROGRAM where it is; its file is OUTPUT")
     parser.add_argument("--wine", help="wine64 loader: run PROGRAM under wine")
     parser.add_argument("--excel-server", help="the fake Excel local server")
+    parser.add_argument("--standin", help="the stand-in program for .xlsx (Windows)")
     parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     parser.add_argument("--output", help=argparse.SUPPRESS)
     parser.add_argument("--limit-run", action="store_true", help=argparse.SUPPRESS)
@@ -649,12 +725,13 @@ def parse(args):
 
 def main():
     options = parse(sys.argv[1:])
-    if options.wine and not (options.excel_server and "WINEPREFIX" in os.environ):
-        sys.exit("--wine needs --excel-server and WINEPREFIX")
+    if options.wine and not (options.excel_server and options.standin
+                             and "WINEPREFIX" in os.environ):
+        sys.exit("--wine needs --excel-server, --standin and WINEPREFIX")
     if options.inside:
         wine = options.wine and Wine(options.wine, os.environ["WINEPREFIX"])
         drive(options.program, options.output, options.screenshot, wine,
-              options.excel_server, options.limit_run)
+              options.excel_server, options.standin, options.limit_run)
         print("e2e: the file is as typed, the hand-off as written")
         return 0
 
@@ -689,7 +766,8 @@ def run_on_xvfb(options, program, output, limit_run=False):
             command.append("--limit-run")
         if options.wine:
             command += ["--wine", options.wine,
-                        "--excel-server", os.path.abspath(options.excel_server)]
+                        "--excel-server", os.path.abspath(options.excel_server),
+                        "--standin", os.path.abspath(options.standin)]
         return subprocess.run(command, env=env, timeout=300).returncode
 
 
