@@ -2,12 +2,14 @@
 // readable by others and no other user can swap a rendition's path.
 //
 // The folder is opened part by part, following no link, each part checked
-// to be one that only the user or root (Windows: the system) can change
-// (platform/automation/Folder.h), and then held by its descriptor or
-// handle: the rendition is made in it through that and the workbook is
-// written by a name that leads there whatever becomes of the path's names
-// (TFolder::PinnedPath). The path handed to a program is the one checked,
-// checked again once the rendition is sealed.
+// to be one that only the user or root can change (on Windows: a real
+// folder, no reparse point, the profile's permissions keeping other users
+// out; see platform/automation/Folder.h), and then held by its descriptor
+// or handle (on Windows one that shares no deletion): the rendition is
+// made in it through that and the workbook is written by a name that
+// leads there whatever becomes of the path's names (TFolder::PinnedPath).
+// The path handed to a program is the one checked, checked again once the
+// rendition is sealed.
 #pragma once
 
 #include <chrono>
@@ -55,9 +57,10 @@ TFolder RenditionFolder(const std::string& snap = {});
 // Removes from the private `folder` the renditions last written more than
 // `kept` ago that are still what WriteRendition left: a file of the user's
 // named as SealRendition names it, regular, mode 0400, one link, of the
-// size its name records. Anything else stays (a file that a program saved
-// at a rendition's name, for one). Errors are ignored: a rendition left
-// over is removed at a later hand-off.
+// size its name records, and on Windows open in no program. Anything else
+// stays (a file that a program saved at a rendition's name, for one). Each
+// is checked and removed through one handle (TFolder::RemoveIfStill).
+// Errors are ignored: a rendition left over is removed at a later hand-off.
 void RemoveOldRenditions(const TFolder& folder, std::chrono::seconds kept = kRenditionKept);
 
 // Creates a new empty rendition file "sheet-XXXXXX.xlsx" (mode 0600) in

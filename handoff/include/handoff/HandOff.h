@@ -16,10 +16,12 @@
 // failure is thrown as a platform::automation::EOleError whose message is
 // meant for the user. Nothing done by the server is undone.
 //
-// On Windows this drives Microsoft Excel through COM; on Linux our own
-// "Excel.Application" (calc/CalcApplication.h) reads the file and shows its
-// sheet, formats, alignments and column widths included, in the user's
-// default spreadsheet program, else in LibreOffice (calc/SpreadsheetProgram.h).
+// On Windows this drives Microsoft Excel through COM wherever its class is
+// registered, and reports its failures as COM gives them. On Linux, and on
+// Windows where COM knows no "Excel.Application", our own
+// (calc/CalcApplication.h) reads the file and shows its sheet, formats,
+// alignments and column widths included, in the user's default
+// spreadsheet program, else in LibreOffice (calc/SpreadsheetProgram.h).
 #pragma once
 
 #include <string>
