@@ -476,10 +476,11 @@ def hand_off_under_wine(window, wine, server, standin_program, output, complete)
     wine.unregister_excel()
     window.keys("alt+o")
     # Our own "Excel.Application" takes over; the prefix has no
-    # spreadsheet program for it to start.
+    # spreadsheet program for it to start. (The report adds no period
+    # after a closing parenthesis.)
     expect_error_report("No spreadsheet program was found (no default "
                         "application for spreadsheets, and LibreOffice is "
-                        "not installed).")
+                        "not installed)")
     wait_for_file(output, complete)
 
     wine.register_xlsx_program(standin_program, folder)
