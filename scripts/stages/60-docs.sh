@@ -9,7 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . scripts/deps.sh
-need_packages cmake g++ make doxygen
+# pkg-config, libzip-dev, libexpat1-dev: configuring the .xlsx rendition.
+need_packages cmake g++ make doxygen pkg-config libzip-dev libexpat1-dev
 
 DOCS=${DOCS_BUILD_DIR:-build-docs}
 cmake -S . -B "$DOCS" -DXLS_BUILD_WINDOW=OFF -DXLS_BUILD_TESTS=OFF \
