@@ -53,6 +53,7 @@
 #include <vector>
 
 #include "excels/RecordFormat.h"
+#include "excels/SheetLook.h"
 #include "platform/CodePage.h"
 #include "platform/Errors.h"
 
@@ -113,6 +114,11 @@ struct TCell {
   std::uint8_t xf = 0;         ///< XF index (first attribute byte, low 6 bits)
   std::uint8_t format = 0;     ///< number-format index (second attribute byte, low 6 bits)
   std::uint8_t alignment = 0;  ///< alignment code (third attribute byte, low 3 bits)
+  std::uint8_t font = 0;       ///< FONT index (second attribute byte, bits 6-7)
+  std::uint8_t borders = 0;    ///< kBorder* bits (third attribute byte, bits 3-6)
+  bool shaded = false;         ///< shaded background (third attribute byte, bit 7)
+  bool locked = true;          ///< locked (first attribute byte, bit 6 clear)
+  bool hidden = false;         ///< formula hidden (first attribute byte, bit 7)
   double value = 0;            ///< integer, number, boolean and error cells
   /// Text cells: the file's bytes (in the code page of
   /// TSheetSummary::TextCodePage), viewing the sheet's own
@@ -253,6 +259,9 @@ struct TSheet : TSheetSummary {
   /// The first kFormatIndexes FORMAT strings, kept with the cells; a
   /// format's index is its position. (The others cannot be a cell's.)
   std::vector<std::string_view> formats;
+  /// Fonts, styles, rows, columns, view, page, names, protection, notes,
+  /// calculation settings, array formulas and tables.
+  TSheetLook look;
 
   /// The cell last written at `row`, `column` (1-based), if any. Looks
   /// through the cells from the last: O(cells).
