@@ -111,6 +111,8 @@ TScratchFolder::~TScratchFolder() {
   EmptyAndRemove(path_.c_str());
 }
 
+bool ScratchWorkInterrupted() { return false; }
+
 TNewFile CreateUniqueFile(const std::string& folder, const std::string& prefix,
                           TNewFileAccess access) {
   TNewFile made{folder + "/" + prefix + "XXXXXX"};

@@ -7,6 +7,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -58,13 +59,35 @@ TNewFile CreateUniqueFile(const std::string& folder, const std::string& prefix, 
   return {"", ERROR_FILE_EXISTS};
 }
 
-// Ctrl+C and closing the console are not watched here: what they leave
-// in the folder is left.
+namespace {
+
+// Ctrl+C, Ctrl+Break and closing the console end a console program from
+// a thread of the system's while the step's files are open, and an open
+// file cannot be removed: the handler asks the step to stop, waits until
+// the folder is gone, and leaves the ending to the system's handler.
+std::atomic<bool> gInterrupted{false};
+HANDLE gScratchGone = CreateEventW(nullptr, TRUE, TRUE, nullptr);  // manual reset, set
+
+BOOL WINAPI StopScratchWork(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+  gInterrupted = true;
+  // A closed console's process is ended by the system after 5 s anyway.
+  WaitForSingleObject(gScratchGone, INFINITE);
+  return FALSE;
+}
+
+}  // namespace
+
+bool ScratchWorkInterrupted() { return gInterrupted; }
+
 TScratchFolder::TScratchFolder(const std::string& folder, const std::string& prefix) {
   for (int tries = 0; tries < 100; ++tries) {
     std::string path = JoinedPath(folder, prefix + RandomLetters());
     if (CreateDirectoryA(path.c_str(), nullptr)) {
       path_ = std::move(path);
+      gInterrupted = false;
+      ResetEvent(gScratchGone);
+      SetConsoleCtrlHandler(StopScratchWork, TRUE);
       return;
     }
     if (GetLastError() != ERROR_ALREADY_EXISTS) {
@@ -87,6 +110,8 @@ TScratchFolder::~TScratchFolder() {
     FindClose(search);
   }
   RemoveDirectoryA(path_.c_str());
+  SetEvent(gScratchGone);
+  SetConsoleCtrlHandler(StopScratchWork, FALSE);
 }
 
 int SyncFile(const std::string& path) {

@@ -90,7 +90,10 @@ int TakeAccessOf(const std::string& from, const std::string& to);
 /// temporary files. It goes with its files when its owner goes, and on
 /// Linux also when SIGINT, SIGTERM or SIGHUP ends the process, which the
 /// signal then ends as it would have (a signal the process ignores or
-/// handles is left to it). One at a time in a process.
+/// handles is left to it). On Windows, where no open file can be removed,
+/// Ctrl+C, Ctrl+Break and closing the console ask the step to stop
+/// (ScratchWorkInterrupted) and end the process once the folder is gone.
+/// One at a time in a process.
 class TScratchFolder {
  public:
   /// Makes the folder: Path() empty and Error() the system's code when
@@ -109,6 +112,11 @@ class TScratchFolder {
   std::string path_;
   int error_ = 0;
 };
+
+/// Whether the console asked the step of the TScratchFolder that exists to
+/// stop (Windows); the step's long loops end with a failure then. Always
+/// false on Linux, where the signal itself removes the folder.
+bool ScratchWorkInterrupted();
 
 /// A descriptor of the C runtime library: the descriptor, or -1 and the
 /// error code.
