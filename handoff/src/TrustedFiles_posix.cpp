@@ -8,7 +8,7 @@
 #include <deque>
 #include <vector>
 
-#include "System_posix.h"  // the platform's owner of descriptors
+#include "platform/SystemFile.h"
 #include "TrustedFiles.h"
 #include "platform/Launch.h"
 

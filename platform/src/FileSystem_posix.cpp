@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "System_posix.h"
+#include "System.h"
 
 namespace platform {
 namespace {

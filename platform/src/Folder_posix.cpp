@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "FolderNames.h"
-#include "System_posix.h"
+#include "System.h"
 #include "platform/Folder.h"
 
 namespace platform {

@@ -12,34 +12,9 @@
 #include <string>
 #include <utility>
 
+#include "platform/SystemFile.h"
+
 namespace platform {
-
-// An open file or folder: a descriptor on POSIX systems, a HANDLE on
-// Windows, -1 (INVALID_HANDLE_VALUE) when none. Closed with its owner; the
-// one owner of either in the platform's code (System_posix.h and
-// System_win.h give the system's type of it).
-class TSystemFile {
- public:
-  TSystemFile() = default;
-  explicit TSystemFile(std::intptr_t native) : native_(native) {}
-  TSystemFile(TSystemFile&& other) noexcept : native_(std::exchange(other.native_, -1)) {}
-  TSystemFile& operator=(TSystemFile&& other) noexcept {
-    std::swap(native_, other.native_);
-    return *this;
-  }
-  ~TSystemFile() { (void)Close(); }
-
-  bool IsOpen() const { return native_ != -1; }
-  std::intptr_t Native() const { return native_; }
-  // Gives the file up unclosed, to an owner of another kind.
-  std::intptr_t Release() { return std::exchange(native_, -1); }
-
-  // Closes the file, once: 0, or the system's error code.
-  int Close();
-
- private:
-  std::intptr_t native_ = -1;
-};
 
 // Why a file was not opened as asked, the system's code beside it.
 enum class TRefusal {

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "System_posix.h"
+#include "System.h"
 
 namespace platform {
 
