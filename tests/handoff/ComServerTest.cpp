@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "excels/Excels.h"
 #include "handoff/HandOff.h"
@@ -95,6 +96,28 @@ void RemoveRenditions() {
     DeleteFileW(path.c_str());
   } while (FindNextFileW(search, &found));
   FindClose(search);
+}
+
+// A worksheet file of one text cell in the temporary folder, as Excel's
+// File Block settings refuse it: its path.
+std::string BlockedFile() {
+  char folder[MAX_PATH];
+  if (GetTempPathA(MAX_PATH, folder) == 0) return "";
+  const std::string file = std::string(folder) + "Demo.XLS";
+  excels::TXlsFile xls;
+  xls.Open(file);
+  xls.WriteString(1, 1, excels::taLeftJustify, "handed over");
+  xls.Close();
+  return file;
+}
+
+// Each of `entries` in `journal`, in that order.
+void ExpectInOrder(const std::string& journal, const std::vector<std::string>& entries) {
+  std::size_t at = 0;
+  for (const std::string& entry : entries) {
+    at = journal.find(entry, at);
+    ASSERT_NE(at, std::string::npos) << entry << " missing from\n" << journal;
+  }
 }
 
 // The fake server's exports, reached in the module COM loads.
@@ -186,27 +209,17 @@ TEST_F(RegisteredExcelTest, AttachesToTheRunningInstance) {
 // the file's rendition instead (the forms of the refusal and the
 // rendition's checks: ComDispatchTest).
 TEST_F(RegisteredExcelTest, RefusingTheFileByItsFileBlockSettingsGetsTheRendition) {
-  char folder[MAX_PATH];
-  ASSERT_GT(GetTempPathA(MAX_PATH, folder), 0u);
-  const std::string file = std::string(folder) + "Demo.XLS";
-  excels::TXlsFile xls;
-  xls.Open(file);
-  xls.WriteString(1, 1, excels::taLeftJustify, "handed over");
-  xls.Close();
+  const std::string file = BlockedFile();
+  ASSERT_NE(file, "");
   server_.SetFileBlock(2);  // DISP_E_EXCEPTION with the code in EXCEPINFO
 
   EXPECT_NO_THROW(handoff::OpenInSpreadsheet(file));
   const std::string journal = server_.Journal();
-  std::size_t at = 0;
-  for (const std::string& call :
-       {"invoke workbooks.Open lcid=0000 flags=1 args=[VT_BSTR:" + file + "]",
-        std::string("refused: file type blocked"),
-        std::string("invoke workbooks.Open lcid=0000 flags=1 args=[VT_BSTR:"),
-        std::string("xlsdemo\\sheet-"), std::string("invoke sheet Demo.Move"),
-        std::string("invoke application.Visible")}) {
-    at = journal.find(call, at);
-    ASSERT_NE(at, std::string::npos) << call << " missing from\n" << journal;
-  }
+  ExpectInOrder(journal,
+                {"invoke workbooks.Open lcid=0000 flags=1 args=[VT_BSTR:" + file + "]",
+                 "refused: file type blocked",
+                 "invoke workbooks.Open lcid=0000 flags=1 args=[VT_BSTR:", "xlsdemo\\sheet-",
+                 "invoke sheet Demo.Move", "invoke application.Visible"});
   EXPECT_EQ(server_.Visible(), 1);
   EXPECT_EQ(server_.ObjectsAlive(), 0) << journal;
   EXPECT_EQ(Renditions(), 1);
@@ -250,17 +263,14 @@ TEST_F(RegisteredLocalExcelTest, StartsTheServerProgramAndCallsAcrossProcesses) 
   ASSERT_NO_THROW(handoff::OpenInSpreadsheet(kFile));
   const std::string journal = WaitForJournal();
   ASSERT_NE(journal, "") << "the server did not end";
-  std::size_t at = 0;
-  for (const char* entry :
-       {"invoke application.Workbooks", "invoke workbooks.Add", "invoke application.Workbooks",
-        "invoke workbooks.Open lcid=0000 flags=1 args=[VT_BSTR:C:\\Data\\Demo.XLS]",
-        "invoke new workbook.Sheets", "invoke opened workbook.Sheets",
-        "invoke sheet Demo.Move lcid=0000 flags=1 args=[VT_DISPATCH:sheet Sheet1]",
-        "release opened workbook", "invoke application.Visible",
-        "instances 1, alive 0, visible yes"}) {
-    at = journal.find(entry, at);
-    ASSERT_NE(at, std::string::npos) << entry << " missing from\n" << journal;
-  }
+  ExpectInOrder(
+      journal,
+      {"invoke application.Workbooks", "invoke workbooks.Add", "invoke application.Workbooks",
+       "invoke workbooks.Open lcid=0000 flags=1 args=[VT_BSTR:C:\\Data\\Demo.XLS]",
+       "invoke new workbook.Sheets", "invoke opened workbook.Sheets",
+       "invoke sheet Demo.Move lcid=0000 flags=1 args=[VT_DISPATCH:sheet Sheet1]",
+       "release opened workbook", "invoke application.Visible",
+       "instances 1, alive 0, visible yes"});
   EXPECT_EQ(Renditions(), 0);
 }
 
@@ -270,25 +280,14 @@ TEST_F(RegisteredLocalExcelTest, RefusingTheFileByItsFileBlockSettingsGetsTheRen
   ASSERT_TRUE(SetDefaultValue(
       std::string("CLSID\\") + kLocalClsid + "\\LocalServer32", nullptr,
       "\"" + Beside("fake_excel_local.exe") + "\" \"" + journal_ + "\" --file-block=code"));
-  char folder[MAX_PATH];
-  ASSERT_GT(GetTempPathA(MAX_PATH, folder), 0u);
-  const std::string file = std::string(folder) + "Demo.XLS";
-  excels::TXlsFile xls;
-  xls.Open(file);
-  xls.WriteString(1, 1, excels::taLeftJustify, "handed over");
-  xls.Close();
+  const std::string file = BlockedFile();
+  ASSERT_NE(file, "");
 
   EXPECT_NO_THROW(handoff::OpenInSpreadsheet(file));
-  const std::string journal = WaitForJournal();
-  std::size_t at = 0;
-  for (const std::string& entry :
-       {"invoke workbooks.Open lcid=0000 flags=1 args=[VT_BSTR:" + file + "]",
-        std::string("refused: file type blocked"), std::string("xlsdemo\\sheet-"),
-        std::string("release opened workbook"), std::string("invoke application.Visible"),
-        std::string("instances 1, alive 0, visible yes")}) {
-    at = journal.find(entry, at);
-    ASSERT_NE(at, std::string::npos) << entry << " missing from\n" << journal;
-  }
+  ExpectInOrder(WaitForJournal(),
+                {"invoke workbooks.Open lcid=0000 flags=1 args=[VT_BSTR:" + file + "]",
+                 "refused: file type blocked", "xlsdemo\\sheet-", "release opened workbook",
+                 "invoke application.Visible", "instances 1, alive 0, visible yes"});
   EXPECT_EQ(Renditions(), 1);
   RemoveRenditions();
   DeleteFileA(file.c_str());
