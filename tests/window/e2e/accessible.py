@@ -27,16 +27,19 @@ BUS_PATH = "/org/a11y/bus"
 REGISTRY = "org.a11y.atspi.Registry"
 REGISTRYD = "/usr/libexec/at-spi2-registryd"
 
-# Every user may connect: the installed program runs as a user of its own.
+# Every user may connect, unauthenticated: the installed program runs as a
+# user of its own Debian root, unknown to this machine, and dbus-daemon
+# refuses a user it cannot look up when it checks who connects. The bus's
+# socket is in the drive's private runtime folder.
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC
  "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
   <listen>unix:path=%s</listen>
-  <auth>EXTERNAL</auth>
+  <auth>ANONYMOUS</auth>
+  <allow_anonymous/>
   <policy context="default">
-    <allow user="*"/>
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
     <allow own="*"/>
@@ -157,9 +160,9 @@ class Controls:
                 return application
         return None
 
-    def matching(self, name, role):
+    def matching(self, application, name, role):
         found = []
-        pending = [self.application()] if self.application() else []
+        pending = [application]
         while pending:
             node = pending.pop()
             if node is None:
@@ -172,17 +175,17 @@ class Controls:
     def rectangle(self, name, role):
         """The screen rectangle (x, y, width, height) of the one control
         named `name` with the role `role` ("label", "push button"), once
-        it shows."""
+        the program is on the registry and the control shows."""
         def shown():
-            found = self.matching(name, role)
+            application = self.application()
+            found = self.matching(application, name, role) if application else []
             if len(found) > 1:
                 raise AssertionError("%d controls %r (%s)" % (len(found), name, role))
             if not found or not found[0].getState().contains(self.pyatspi.STATE_SHOWING):
                 return None
             box = found[0].queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
             return (box.x, box.y, box.width, box.height) if box.width > 0 < box.height else None
-        return wait_for("the %s %r" % (role, name), shown)
-
+        return wait_for("the %s %r of process %d through AT-SPI" % (role, name, self.pid), shown)
 
 if __name__ == "__main__":
     if sys.argv[1:2] == ["--serve"]:
