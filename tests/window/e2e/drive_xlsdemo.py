@@ -180,7 +180,8 @@ class Window:
             self.keys("alt+r", "Tab")
 
     def focus_widths(self):
-        """The focus into the column widths: a click on their label."""
+        """The focus into the column widths: a click on their label; by
+        keys, Alt+W."""
         if self.controls:
             self.click(WIDTH_LABEL)
         else:
