@@ -98,9 +98,12 @@ class Desktop:
     `folder` (which must exist); the environment of this process (hence of
     the programs it starts) names the bus while it runs."""
 
+    NAMES = ("DBUS_SESSION_BUS_ADDRESS", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON")
+
     def __init__(self, folder):
         self.folder = folder
         self.processes = []
+        self.saved = {name: os.environ.get(name) for name in self.NAMES}
 
     def __enter__(self):
         socket = os.path.join(self.folder, "bus")
@@ -113,13 +116,16 @@ class Desktop:
                               "--config-file=" + config], stdout=subprocess.PIPE)
             address = bus.stdout.readline().decode().strip()
             if not address:
-                raise AssertionError("the session bus did not start:\n" + self.logged())
+                raise AssertionError("the session bus did not start")
             os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
             os.environ["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
             self.start([sys.executable, os.path.abspath(__file__), "--serve", address])
             wait_for(BUS_SERVICE, lambda: name_has_owner(address, BUS_SERVICE))
             self.start([REGISTRYD])
             wait_for("the accessibility registry", lambda: name_has_owner(address, REGISTRY))
+        except AssertionError as error:
+            self.__exit__()
+            raise AssertionError("%s; they said:\n%s" % (error, self.logged())) from None
         except BaseException:
             self.__exit__()
             raise
@@ -129,8 +135,11 @@ class Desktop:
         for process in reversed(self.processes):
             process.kill()
             process.wait()
-        os.environ.pop("DBUS_SESSION_BUS_ADDRESS", None)
-        os.environ.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+        for name, value in self.saved.items():
+            if value is None:
+                os.environ.pop(name, None)
+            else:
+                os.environ[name] = value
         self.log.close()
 
     def start(self, command, **options):
