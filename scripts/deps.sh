@@ -38,9 +38,13 @@ BUILD_PACKAGES=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev fonts-d
 # x11-xkb-utils: it puts the typed characters on keys of the display's map;
 # python3-openpyxl: the .xlsx renditions read by a reader of others;
 # gnumeric: the hand-off test with Gnumeric as the default reads the
-# rendition with its ssconvert, 26 MB beside LibreOffice's).
+# rendition with its ssconvert, 26 MB beside LibreOffice's; python3-pyatspi,
+# at-spi2-core and dbus-daemon: the end-to-end test finds the controls it
+# clicks by their accessible names, on a session bus and AT-SPI registry
+# of its own).
 TEST_PACKAGES=(libgtest-dev libgmock-dev python3 python3-xlrd python3-openpyxl libreoffice-calc
-               gnumeric xclip xvfb xauth xdotool x11-xkb-utils locales-all)
+               gnumeric xclip xvfb xauth xdotool x11-xkb-utils locales-all
+               python3-pyatspi at-spi2-core dbus-daemon)
 
 # What the scripts build once and keep for every clone and build folder
 # (Qt and GoogleTest for Windows, the throwaway Debian root).

@@ -49,12 +49,12 @@ def grab_settled(wid, path, least_colours):
 
 def enter(window, output, kind, text, row, column):
     """Types a cell of `kind` (the data type's mnemonic) and adds it."""
-    window.keys(kind)
-    window.click(*drive.INPUT_LABEL)
+    window.choose_type(kind)
+    window.focus_input()
     window.replace_text(text)
     window.keys("alt+r")
     window.replace_text(str(row))
-    window.click(*drive.COL_LABEL)
+    window.focus_column()
     window.replace_text(str(column))
     window.press_and_wait_for_file("alt+a", output)
 
@@ -70,22 +70,31 @@ def close_and_wait(wid):
 
 def main():
     program, out = sys.argv[1:]
+    drive.load_keymap([GREETING])
+    # The controls found by their accessible names, as in the test.
+    with drive.accessible.Desktop(os.environ["XDG_RUNTIME_DIR"]):
+        drive_and_grab(program, out)
+
+
+def drive_and_grab(program, out):
+    """Enters the cells, grabs the window, hands the sheet to LibreOffice
+    Calc and grabs its window."""
     folder = os.path.dirname(program)
     output = os.path.join(folder, "Demo.XLS")
-    drive.load_keymap([GREETING])
     app = subprocess.Popen([program], cwd=folder)
     try:
-        window = drive.Window(drive.wait_for("the window", drive.find_window))
+        window = drive.Window(drive.wait_for("the window", drive.find_window),
+                              drive.accessible.Controls(app.pid))
         window.focus()
         enter(window, output, "alt+s", "Total", 1, 1)
         enter(window, output, "alt+f", "1234.5", 1, 2)
         enter(window, output, "alt+d", "1/15/2024", 2, 1)
         enter(window, output, "alt+i", "42", 2, 2)
         enter(window, output, "alt+s", GREETING, 3, 1)
-        window.click(*drive.WIDTH_LABEL)
+        window.focus_widths()
         window.replace_text("12;12;")
         before = drive.file_bytes(output)
-        window.click(*drive.WIDTH_BUTTON)
+        window.set_widths()
         drive.wait_for("the column widths", lambda: drive.file_bytes(output) != before)
         grab_settled(window.wid, os.path.join(out, "window.png"), 16)
 

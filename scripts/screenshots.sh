@@ -16,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 need_packages "${BUILD_PACKAGES[@]}" python3 libreoffice-calc xvfb xauth xdotool xclip \
-  x11-xkb-utils imagemagick
+  x11-xkb-utils imagemagick python3-pyatspi at-spi2-core dbus-daemon
 
 BUILD=${BUILD_DIR:-build}
 OUT=$(realpath -m "${1:-docs/images}")

@@ -20,9 +20,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "window", "e2e"))
 from xlstest.records import EOF, HEADER, LEFT, label  # noqa: E402
-from drive_xlsdemo import (CLOSE_BUTTON, STEP_TIMEOUT, Window, Wine,  # noqa: E402
-                           close_window, find_window, wait_for, wait_for_file,
-                           windows_path)
+from drive_xlsdemo import (STEP_TIMEOUT, Window, Wine, close_window,  # noqa: E402
+                           find_window, wait_for, wait_for_file, windows_path)
 
 PRODUCT = "XLS file demo"
 INSTALLED_FILES = ["xlsdemo.exe", "xlscheck.exe"]
@@ -93,7 +92,8 @@ def use_program(wine, exe, xlscheck_exe, prefix):
               % (refused.returncode, refused.stderr.strip()))
         if refused.returncode != 2 or "Cannot" not in refused.stderr:
             raise AssertionError("xlscheck.exe did not refuse the open file")
-        window.click(*CLOSE_BUTTON)
+        # By its accelerator: wine has no AT-SPI bridge to name the button.
+        window.close_file()
         wait_for_file(output, opened + EOF)
         close_window(window.wid)
         app.wait(timeout=STEP_TIMEOUT)

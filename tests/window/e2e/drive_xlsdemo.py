@@ -14,6 +14,13 @@ folder of OUTPUT, where its file is expected (an installed program's
 default output file is in the user's folder). --screenshot also saves the
 screen with the window just after start-up (needs ImageMagick's import).
 
+On Linux every control clicked is found by its accessible name and role
+through AT-SPI (accessible.py: a session bus and registry of the drive's
+own) and clicked in the middle of the rectangle it reports, so that a
+change of the window's layout changes no step. Under wine, which has no
+AT-SPI bridge, each such step is taken with the window's accelerators and
+focus order instead (Window's methods say which keys).
+
 Without --installed and --wine the program runs a second time, copied into
 a folder whose name is not UTF-8 and under a file-size limit that its
 first cell reaches (SIGXFSZ at its default, as a shell's `ulimit -f` leaves
@@ -53,6 +60,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+import accessible  # noqa: E402
+from wait import STEP_TIMEOUT, wait_for  # noqa: E402
 from xlstest import standin  # noqa: E402
 from xlstest.records import (  # noqa: E402
     EOF, HEADER, LEFT, RIGHT, column_width as colwidth, date, integer, label, number,
@@ -61,7 +70,6 @@ from xlstest.xlsx import Xlsx, excel_pixels  # noqa: E402
 
 TITLE = "XLS file demo"
 ERROR_TITLE = "xlsdemo"  # the error report's caption: the program's name
-STEP_TIMEOUT = 20  # seconds for any one wait; a healthy run needs far less
 # The text typed with characters beyond ASCII, on keys of their own.
 GREETING = "Grüße €"
 # The fake spreadsheet program as a local server (tests/handoff).
@@ -74,17 +82,6 @@ def xdo(*args):
     return subprocess.run(["xdotool", *map(str, args)], check=True,
                           capture_output=True, text=True,
                           timeout=STEP_TIMEOUT).stdout.strip()
-
-
-def wait_for(what, probe):
-    deadline = time.monotonic() + STEP_TIMEOUT
-    while True:
-        result = probe()
-        if result:
-            return result
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.05)
 
 
 def find_window(title=TITLE):
@@ -102,10 +99,27 @@ def find_window(title=TITLE):
 DOUBLE_CLICK_SHIFT = 9
 
 
+# The controls the drive clicks: accessible name and role.
+INPUT_LABEL = ("Input", "label")
+COL_LABEL = ("Col", "label")
+WIDTH_LABEL = ("Cols width (in char, separated by semicolon)", "label")
+ADD_BUTTON = ("Add to cell", "push button")
+CLOSE_BUTTON = ("Close XLS file", "push button")
+WIDTH_BUTTON = ("Set cols width", "push button")
+
+
 class Window:
-    def __init__(self, wid):
+    """The program's window, driven as a user does. With `controls` (the
+    program's controls through AT-SPI, on Linux) a control is clicked in
+    the middle of the rectangle it reports under its accessible name;
+    without (wine has no AT-SPI bridge), the same step is taken with the
+    window's accelerators and focus order."""
+
+    def __init__(self, wid, controls=None):
         self.wid = wid
+        self.controls = controls
         self.last_click = None  # the point of the last click
+        self.type_key = "alt+s"  # the data type chosen, by its letter
 
     def focus(self):
         # No window manager runs on the virtual display: give the window
@@ -131,14 +145,71 @@ class Window:
         return wait_for("the field's text on the clipboard",
                         lambda: clipboard_text().replace("\r\n", "\n"))
 
-    def click(self, x, y):
-        """Left click at a point of the client area (pixels)."""
+    def click(self, control):
+        """Left click in the middle of `control` (name, role)."""
+        left, top, width, height = self.controls.rectangle(*control)
+        x, y = left + width // 2, top + height // 2
         if self.last_click == (x, y):
             x += DOUBLE_CLICK_SHIFT
         # One command, so the press follows the move. (No --sync: it hangs
         # when the pointer is already there.)
-        xdo("mousemove", "--window", self.wid, x, y, "click", 1)
+        xdo("mousemove", x, y, "click", 1)
         self.last_click = (x, y)
+
+    def choose_type(self, key):
+        """Chooses the data type by its letter (alt+s, alt+i, alt+f,
+        alt+d); the focus goes to its item."""
+        self.keys(key)
+        self.type_key = key
+
+    def focus_input(self):
+        """The focus into the input field: a click on its label; by keys,
+        the chosen type's letter (the focus to its item, nothing else
+        changes) and Shift+Tab, the field before it in the focus order."""
+        if self.controls:
+            self.click(INPUT_LABEL)
+        else:
+            self.keys(self.type_key, "shift+Tab")
+
+    def focus_column(self):
+        """The focus into the column: a click on its label; by keys, Alt+R
+        (the row) and Tab, the column after it in the focus order."""
+        if self.controls:
+            self.click(COL_LABEL)
+        else:
+            self.keys("alt+r", "Tab")
+
+    def focus_widths(self):
+        """The focus into the column widths: a click on their label; by
+        keys, Alt+W."""
+        if self.controls:
+            self.click(WIDTH_LABEL)
+        else:
+            self.keys("alt+w")
+
+    def add_cell(self):
+        """Clicks "Add to cell", which takes the focus from the field
+        before; by keys, Tab (the focus leaves the field) and Alt+A."""
+        if self.controls:
+            self.click(ADD_BUTTON)
+        else:
+            self.keys("Tab", "alt+a")
+
+    def set_widths(self):
+        """Clicks "Set cols width"; by keys, Alt+W (the widths), Tab (the
+        button after them) and Space."""
+        if self.controls:
+            self.click(WIDTH_BUTTON)
+        else:
+            self.keys("alt+w", "Tab", "space")
+
+    def close_file(self):
+        """Clicks "Close XLS file"; by keys, Alt+C (which, with a file open,
+        closes it)."""
+        if self.controls:
+            self.click(CLOSE_BUTTON)
+        else:
+            self.keys("alt+c")
 
     def replace_text(self, text):
         """Types `text` over the focused field's and checks that the field
@@ -157,15 +228,6 @@ class Window:
         self.keys(keys)
         wait_for("%s to change %s" % (keys, path),
                  lambda: file_bytes(path) != before)
-
-
-# Points inside the controls, from the window's layout.
-INPUT_LABEL = (44, 118)
-COL_LABEL = (145, 203)
-ADD_BUTTON = (189, 240)
-CLOSE_BUTTON = (100, 298)
-WIDTH_BUTTON = (316, 90)
-WIDTH_LABEL = (44, 70)
 
 
 def close_window(wid):
@@ -574,26 +636,26 @@ def hand_off_to_soffice(window, output):
     with Alt+O; returns what the file holds once a cell is added again."""
     window.press_and_wait_for_file("alt+a", output)
     wait_for_file(output, HEADER + label(255, 3, b"World", RIGHT))
-    window.click(*WIDTH_LABEL)
+    window.focus_widths()
     window.replace_text("20;12;9;5;")
-    window.click(*WIDTH_BUTTON)
-    window.click(*INPUT_LABEL)
+    window.set_widths()
+    window.focus_input()
     window.replace_text(GREETING)
     window.keys("alt+r")
     window.replace_text("1")
-    window.click(*COL_LABEL)
+    window.focus_column()
     window.replace_text("2")
     window.press_and_wait_for_file("alt+a", output)
-    window.keys("alt+f")
-    window.click(*INPUT_LABEL)
+    window.choose_type("alt+f")
+    window.focus_input()
     window.replace_text("1234.5")
     window.keys("alt+r")
     window.replace_text("2")
-    window.click(*COL_LABEL)
+    window.focus_column()
     window.replace_text("1")
     window.press_and_wait_for_file("alt+a", output)
-    window.keys("alt+d")
-    window.click(*INPUT_LABEL)
+    window.choose_type("alt+d")
+    window.focus_input()
     window.replace_text("1/15/2024")
     window.keys("alt+r")
     window.replace_text("3")
@@ -681,7 +743,8 @@ def drive(program, output, screenshot, wine=None, excel_server=None, standin_pro
     else:
         app = subprocess.Popen([program], cwd=folder)
     try:
-        window = Window(wait_for("the window", find_window))
+        controls = None if wine else accessible.Controls(app.pid)
+        window = Window(wait_for("the window", find_window), controls)
         window.focus()
         if screenshot:
             wait_for("the window painted", lambda: painted(screenshot))
@@ -690,41 +753,42 @@ def drive(program, output, screenshot, wine=None, excel_server=None, standin_pro
         window.press_and_wait_for_file("a", output)
 
         # A text cell: the label "Input" puts the focus into the input.
-        window.click(*INPUT_LABEL)
+        window.focus_input()
         window.replace_text("Hello")
         window.press_and_wait_for_file("alt+a", output)
 
         # An integer in row 2, column 3.
-        window.keys("alt+i")
-        window.click(*INPUT_LABEL)
+        window.choose_type("alt+i")
+        window.focus_input()
         window.replace_text("1234")
         window.keys("alt+r")
         window.replace_text("2")
-        window.click(*COL_LABEL)
+        window.focus_column()
         window.replace_text("3")
         window.press_and_wait_for_file("alt+a", output)
 
         # A float and a date in the same cell (the C locale: "." and M/D/Y).
-        window.keys("alt+f")
-        window.click(*INPUT_LABEL)
+        window.choose_type("alt+f")
+        window.focus_input()
         window.replace_text("1.5")
         window.press_and_wait_for_file("alt+a", output)
-        window.keys("alt+d")
-        window.click(*INPUT_LABEL)
+        window.choose_type("alt+d")
+        window.focus_input()
         window.replace_text("1/15/2024")
         window.press_and_wait_for_file("alt+a", output)
 
         # Back to text, which keeps the alignment the date chose (right);
-        # row 300 is clamped to 255 when the mouse takes the focus away.
-        window.keys("alt+s")
-        window.click(*INPUT_LABEL)
+        # row 300 is clamped to 255 when the click on "Add to cell" (or
+        # Tab) takes the focus away.
+        window.choose_type("alt+s")
+        window.focus_input()
         window.replace_text("World")
         window.keys("alt+r")
         window.replace_text("300")
-        window.click(*ADD_BUTTON)
+        window.add_cell()
 
-        window.click(*WIDTH_BUTTON)
-        window.click(*CLOSE_BUTTON)
+        window.set_widths()
+        window.close_file()
         wait_for_file(output, HEADER
                       + label(1, 1, b"edInp", LEFT)
                       + label(1, 1, b"Hello", LEFT)
@@ -784,9 +848,14 @@ def main():
                              and "WINEPREFIX" in os.environ):
         sys.exit("--wine needs --excel-server, --standin and WINEPREFIX")
     if options.inside:
-        wine = options.wine and Wine(options.wine, os.environ["WINEPREFIX"])
-        drive(options.program, options.output, options.screenshot, wine,
-              options.excel_server, options.standin, options.limit_run)
+        if options.wine:
+            drive(options.program, options.output, options.screenshot,
+                  Wine(options.wine, os.environ["WINEPREFIX"]), options.excel_server,
+                  options.standin)
+        else:
+            with accessible.Desktop(os.environ["XDG_RUNTIME_DIR"]):
+                drive(options.program, options.output, options.screenshot,
+                      limit_run=options.limit_run)
         print("e2e: the file is as typed, the hand-off as written")
         return 0
 
