@@ -63,8 +63,8 @@ TFormulaText FormulaOf(const TCell& cell, std::span<const TDefinedName> names = 
 /// (TSheetLook::arrays, TSheetLook::tables).
 struct TFormulaAnchor {
   bool table = false;  ///< a table of multiple operations (tTbl), else an array formula (tExp)
-  std::int32_t row = 1;
-  std::int32_t column = 1;
+  std::int32_t row = 1;     ///< the range's first row
+  std::int32_t column = 1;  ///< the range's first column
 };
 
 /// The anchor of a formula whose tokens are a tExp or tTbl token (its
