@@ -62,7 +62,7 @@ TFormulaText FormulaOf(const TCell& cell, std::span<const TDefinedName> names = 
 /// (1-based), which is where its ARRAY or TABLEOP record's range starts
 /// (TSheetLook::arrays, TSheetLook::tables).
 struct TFormulaAnchor {
-  bool table = false;  ///< a table of multiple operations (tTbl), else an array formula (tExp)
+  bool table = false;       ///< a table of multiple operations (tTbl), else an array formula (tExp)
   std::int32_t row = 1;     ///< the range's first row
   std::int32_t column = 1;  ///< the range's first column
 };
