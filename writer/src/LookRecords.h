@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "excels/SheetLook.h"
 
@@ -19,6 +20,11 @@ struct TLookState {
   std::size_t noteLeft = 0;  // characters of the last note still to come
   // An IXFE record's index, waiting for the cell record after it.
   std::optional<std::uint16_t> ixfe;
+  // Where each row's and column's setting sits in the look's lists (its
+  // index + 1; 0 for none), so that a later record of a row or column takes
+  // the earlier one's place: the lists stay within the sheet's rows and
+  // columns, whatever the file repeats.
+  std::vector<std::uint32_t> rowSlots, columnSlots;
 };
 
 // Whether records of id `id` are read as part of the look.
