@@ -520,18 +520,6 @@ std::string XlsxNameOf(const TDefinedName& name) {
   return std::string(builtIn.xlsxPrefix ? "_xlnm." : "") + std::string(builtIn.text);
 }
 
-TCellStyle CellStyleOf(const std::uint8_t* in) {
-  TCellStyle style;
-  style.locked = (in[0] & kAttrLocked) != 0;
-  style.hidden = (in[0] & kAttrHidden) != 0;
-  style.format = in[1] & kAttrFormatMask;
-  style.font = static_cast<std::uint8_t>(in[1] >> kAttrFontShift);
-  style.alignment = in[2] & kAttrAlignMask;
-  style.borders = (in[2] >> kAttrBorderShift) & 0x0F;
-  style.shaded = (in[2] & kAttrShaded) != 0;
-  return style;
-}
-
 bool IsLookRecord(std::uint16_t id) {
   static constexpr std::uint16_t kLookIds[] = {
       kFont,
