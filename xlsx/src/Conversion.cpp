@@ -27,6 +27,9 @@ TConversion Count(const excels::TSheet& sheet, const TXlsxContent& content) {
   for (const auto& [id, count] : sheet.skippedRecords)
     if (!excels::HoldsNothingToCarry(id)) counted.skippedRecords[id] = count;
   counted.formatsWithoutControls = content.styles.formatsWithoutControls();
+  counted.fontsOutOfRange = content.styles.fontsOutOfRange();
+  counted.fonts = sheet.look.fonts.size();
+  counted.unknownColours = content.styles.unknownColours();
   for (const TCell& cell : sheet.cells)
     if (cell.column > kMaxXlsxColumn) ++counted.beyondLastColumn;
   for (std::size_t i = 0; i < content.cells.size(); ++i) {
@@ -148,6 +151,13 @@ std::vector<std::string> ConversionNotes(const TConversion& conversion) {
   if (conversion.formatsWithoutControls > 0)
     notes.push_back(Counted(conversion.formatsWithoutControls, "number format", "number formats") +
                     " holding control characters: without them");
+  if (conversion.fontsOutOfRange > 0)
+    notes.push_back(Counted(conversion.fontsOutOfRange, "look", "looks") +
+                    " of a cell, row or column naming a font beyond the file's " +
+                    Counted(conversion.fonts, "font", "fonts") + ": in the default font");
+  if (conversion.unknownColours > 0)
+    notes.push_back(Counted(conversion.unknownColours, "font colour", "font colours") +
+                    " beyond the built-in palette: in the automatic colour");
   if (conversion.unknownErrors > 0)
     notes.push_back(Counted(conversion.unknownErrors, "error", "errors") +
                     " of a code no program defines: as blank cells");

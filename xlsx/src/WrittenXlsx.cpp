@@ -167,10 +167,11 @@ class TWorkbookReader : public TPartReader {
   bool date1904Seen_ = false;
 };
 
-// xl/styles.xml: each cell style's number format and alignment.
+// xl/styles.xml: each cell style's number format, alignment, font, fill,
+// border and protection, and how many fonts, fills and borders there are.
 class TStylesReader : public TPartReader {
  public:
-  explicit TStylesReader(const std::vector<TXlsxStyle>& meant) : meant_(meant) {}
+  explicit TStylesReader(const TXlsxStyles& meant) : meant_(meant) {}
 
  protected:
   void Start(std::string_view element, const char** attributes) override {
@@ -179,30 +180,49 @@ class TStylesReader : public TPartReader {
       const auto code = Attribute(attributes, "formatCode");
       if (!id || !code) return Differs();
       formats_[*id] = std::string(*code);
+    } else if (element == "font" || element == "fill" || element == "border") {
+      ++counts_[element == "font" ? 0 : element == "fill" ? 1 : 2];
     } else if (element == "cellXfs") {
       inCellXfs_ = true;
     } else if (inCellXfs_ && element == "xf") {
-      const auto id = Number<int>(Attribute(attributes, "numFmtId").value_or("0"));
-      const auto format = id ? formats_.find(*id) : formats_.end();
-      if (format == formats_.end()) return Differs();
-      styles_.push_back({format->second, 0});
+      StartXf(attributes);
     } else if (inCellXfs_ && element == "alignment" && !styles_.empty()) {
       const std::string_view horizontal = Attribute(attributes, "horizontal").value_or("");
       std::uint8_t code = 0;
       while (code < 8 && XlsxAlignmentName(code) != horizontal) ++code;
       if (code == 8) return Differs();
       styles_.back().alignment = code;
+    } else if (inCellXfs_ && element == "protection" && !styles_.empty()) {
+      styles_.back().locked = Attribute(attributes, "locked").value_or("1") != "0";
+      styles_.back().hidden = Attribute(attributes, "hidden").value_or("0") == "1";
     }
   }
   void End(std::string_view element) override {
     if (element == "cellXfs") inCellXfs_ = false;
   }
-  bool Whole() const override { return styles_ == meant_; }
+  bool Whole() const override {
+    const std::array<std::size_t, 3> counts{meant_.fonts().size(), meant_.shaded() ? 3U : 2U,
+                                            meant_.borders().size()};
+    return styles_ == meant_.styles() && counts_ == counts;
+  }
 
  private:
-  const std::vector<TXlsxStyle>& meant_;
+  void StartXf(const char** attributes) {
+    const auto id = Number<int>(Attribute(attributes, "numFmtId").value_or("0"));
+    const auto font = Number<std::uint32_t>(Attribute(attributes, "fontId").value_or("0"));
+    const auto fill = Number<std::uint32_t>(Attribute(attributes, "fillId").value_or("0"));
+    const auto border = Number<std::uint32_t>(Attribute(attributes, "borderId").value_or("0"));
+    const auto format = id ? formats_.find(*id) : formats_.end();
+    if (format == formats_.end() || !font || !border || !fill ||
+        (*fill != 0 && *fill != kShadedFill))
+      return Differs();
+    styles_.push_back({format->second, 0, *font, *border, *fill == kShadedFill});
+  }
+
+  const TXlsxStyles& meant_;
   std::vector<TXlsxStyle> styles_;
   std::map<int, std::string> formats_{{0, "General"}};
+  std::array<std::size_t, 3> counts_{};  // fonts, fills, borders
   bool inCellXfs_ = false;
 };
 
@@ -332,7 +352,7 @@ void CheckWrittenXlsx(const std::string& path, const TXlsxContent& content) {
     if (index < 0) throw incomplete(name);
     return static_cast<zip_uint64_t>(index);
   };
-  TStylesReader styles(content.styles.styles());
+  TStylesReader styles(content.styles);
   if (!ReadPart(archive.get(), indexOf(kStylesPart), styles)) throw incomplete(kStylesPart);
   TSheetReader sheet(content);
   if (!ReadPart(archive.get(), indexOf(kSheetPart), sheet)) throw incomplete(kSheetPart);

@@ -36,26 +36,91 @@ std::string WithoutControls(std::string format) {
 
 }  // namespace
 
+TXlsxFont DefaultXlsxFont() {
+  return {"Calibri", 220, false, false, false, false, false, false, {}, 2};
+}
+
+// The file layout's palette has no PALETTE record: its eight colours are
+// built in, indexes 8 to 15 repeating them as the later layouts' defaults
+// do; 0x7FFF is the window text's colour, the automatic one.
+std::optional<std::uint32_t> PaletteColour(std::uint16_t index) {
+  static constexpr std::array<std::uint32_t, 8> kBuiltIn{0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00,
+                                                         0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF};
+  if (index < 16) return kBuiltIn[index & 7U];
+  return std::nullopt;
+}
+
+namespace {
+
+constexpr std::uint16_t kAutomaticColour = 0x7FFF;
+
+// A FONT record's font, its name decoded by `decoder`.
+TXlsxFont XlsxFontOf(const excels::TFont& font, const platform::TCodePageDecoder& decoder) {
+  return {decoder.ToUtf8(font.name),
+          font.height,
+          font.bold,
+          font.italic,
+          font.underline,
+          font.strikeout,
+          font.outline,
+          font.shadow,
+          font.colour ? PaletteColour(*font.colour) : std::nullopt,
+          {}};
+}
+
+}  // namespace
+
 TXlsxStyles::TXlsxStyles(const TSheet& sheet, const TShownCells& cells,
                          const platform::TCodePageDecoder& decoder) {
-  styles_.push_back({"General", 0});
-  made_[0] = 0;
+  for (const excels::TFont& font : sheet.look.fonts) {
+    fonts_.push_back(XlsxFontOf(font, decoder));
+    if (font.colour && *font.colour != kAutomaticColour && !PaletteColour(*font.colour))
+      ++unknownColours_;
+  }
+  if (fonts_.empty()) fonts_.push_back(DefaultXlsxFont());
+  Add(sheet, excels::TCellStyle{}, decoder);
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const TCell cell = cells[i];
-    std::optional<std::uint16_t>& made = made_[Key(cell)];
-    if (made) continue;
-    const std::optional<std::string_view> format = sheet.FormatOf(cell);
-    TXlsxStyle style{"General", static_cast<std::uint8_t>(cell.alignment & 7U)};
-    if (format && !format->empty() && !IsGeneralFormat(*format)) {
-      const std::string utf8 = decoder.ToUtf8(*format);
-      style.format = WithoutControls(utf8);
-      if (style.format.size() != utf8.size()) withoutControls_.set(cell.format & 63U);
-      if (style.format.empty()) style.format = "General";
-    }
-    const auto same = std::find(styles_.begin(), styles_.end(), style);
-    made = static_cast<std::uint16_t>(same - styles_.begin());
-    if (same == styles_.end()) styles_.push_back(std::move(style));
+    if (cell.font >= fonts_.size()) ++fontsOutOfRange_;
+    if (made_[Key(StyleOfCell(cell))] == kNone) Add(sheet, StyleOfCell(cell), decoder);
   }
+  for (const excels::TRowSetting& row : sheet.look.rows) {
+    if (!row.style) continue;
+    if (row.style->font >= fonts_.size()) ++fontsOutOfRange_;
+    if (made_[Key(*row.style)] == kNone) Add(sheet, *row.style, decoder);
+  }
+  for (const excels::TColumnDefault& column : sheet.look.columnDefaults) {
+    if (column.style.font >= fonts_.size()) ++fontsOutOfRange_;
+    if (made_[Key(column.style)] == kNone) Add(sheet, column.style, decoder);
+  }
+}
+
+// The attribute bytes hold a font index of 2 bits: Key keeps those.
+void TXlsxStyles::Add(const TSheet& sheet, const excels::TCellStyle& look,
+                      const platform::TCodePageDecoder& decoder) {
+  TXlsxStyle style{"General", static_cast<std::uint8_t>(look.alignment & 7U)};
+  TCell formatted;
+  formatted.format = static_cast<std::uint8_t>(look.format & 63U);
+  const std::optional<std::string_view> format = sheet.FormatOf(formatted);
+  if (format && !format->empty() && !IsGeneralFormat(*format)) {
+    const std::string utf8 = decoder.ToUtf8(*format);
+    style.format = WithoutControls(utf8);
+    if (style.format.size() != utf8.size()) withoutControls_.set(look.format & 63U);
+    if (style.format.empty()) style.format = "General";
+  }
+  const std::uint32_t font = look.font & 3U;
+  style.font = font < fonts_.size() ? font : 0;
+  const auto bits = static_cast<std::uint8_t>(look.borders & 15U);
+  const auto border = std::find(borders_.begin(), borders_.end(), bits);
+  style.border = static_cast<std::uint32_t>(border - borders_.begin());
+  if (border == borders_.end()) borders_.push_back(bits);
+  style.shaded = look.shaded;
+  shaded_ = shaded_ || look.shaded;
+  style.locked = look.locked;
+  style.hidden = look.hidden;
+  const auto same = std::find(styles_.begin(), styles_.end(), style);
+  made_[Key(look)] = static_cast<std::uint32_t>(same - styles_.begin());
+  if (same == styles_.end()) styles_.push_back(std::move(style));
 }
 
 TShownCells::TShownCells(const TSheet& sheet) : cells_(sheet.cells) {

@@ -26,17 +26,47 @@ struct TXlsxCell {
   TXlsxType type = TXlsxType::kBlank;
   double number = 0;        // numbers; booleans 0 or 1
   std::string text;         // texts in UTF-8, unescaped; an error's name
-  std::uint16_t style = 0;  // index into TXlsxStyles::styles
+  std::uint32_t style = 0;  // index into TXlsxStyles::styles
   std::string formula;      // a formula's text in UTF-8, unescaped, without "="; or none
 };
 
-// A cell style: a number format code ("General" for none) and the file's
-// alignment code.
+// A font as .xlsx writes it: a FONT record's, or Excel's default font.
+struct TXlsxFont {
+  std::string name;            // UTF-8; none writes no name
+  std::uint16_t height = 220;  // in twips (1/20 of a point)
+  bool bold = false, italic = false, underline = false, strikeout = false;
+  bool outline = false, shadow = false;
+  std::optional<std::uint32_t> rgb;  // 0xRRGGBB; none for the automatic colour
+  std::optional<int> family;         // the font family .xlsx may name
+  bool operator==(const TXlsxFont&) const = default;
+};
+
+// Calibri 11, Excel's default font (Carlito where Calibri is missing): the
+// font of a workbook whose file has no FONT record.
+TXlsxFont DefaultXlsxFont();
+
+// The colour (0xRRGGBB) of `index` in the file layout's built-in palette
+// (FONTCOLOR), or nothing for the automatic colour (0x7FFF) and an index
+// the palette does not hold.
+std::optional<std::uint32_t> PaletteColour(std::uint16_t index);
+
+// A cell style: a number format code ("General" for none), the file's
+// alignment code, its font, border and fill as indexes of the workbook's
+// lists (TXlsxStyles), and its protection.
 struct TXlsxStyle {
   std::string format;
   std::uint8_t alignment = 0;
+  std::uint32_t font = 0;    // into TXlsxStyles::fonts
+  std::uint32_t border = 0;  // into TXlsxStyles::borders
+  bool shaded = false;       // fill kShadedFill, else none
+  bool locked = true;
+  bool hidden = false;
   bool operator==(const TXlsxStyle&) const = default;
 };
+
+// The fills of every workbook: .xlsx keeps its first two (none, gray125);
+// a shaded cell's is the third.
+inline constexpr std::uint32_t kShadedFill = 2;
 
 // The name of an alignment code as .xlsx writes it ("" for general).
 std::string_view XlsxAlignmentName(std::uint8_t code);
@@ -62,30 +92,64 @@ class TShownCells {
   std::vector<std::uint64_t> order_;  // place and index in cells_; the index in the low 32 bits
 };
 
-// The cell styles of a sheet's cells, one per pair of number-format index
-// and alignment code that a cell uses; style 0 is General with general
-// alignment. A format's control characters, which XML cannot hold, are
-// left out.
+// The cell styles of a sheet's cells and of its rows' and columns'
+// default looks, one per distinct look (TCellStyle) used; style 0 is
+// General with general alignment in the default font. A format's control
+// characters, which XML cannot hold, are left out. A font index beyond the
+// file's fonts takes the default font (the file's first), counted.
 class TXlsxStyles {
  public:
-  // The styles of `cells` of `sheet`, their formats decoded by `decoder`.
+  // The styles of `cells` of `sheet` and of its look's rows and columns,
+  // its formats and font names decoded by `decoder`.
   TXlsxStyles(const excels::TSheet& sheet, const TShownCells& cells,
               const platform::TCodePageDecoder& decoder);
 
   // REQUIRES: `cell` is one of the cells given.
-  std::uint16_t Of(const excels::TCell& cell) const { return *made_[Key(cell)]; }
+  std::uint32_t Of(const excels::TCell& cell) const { return made_[Key(StyleOfCell(cell))]; }
+  // REQUIRES: `style` is one of the sheet's rows' or columns' looks.
+  std::uint32_t Of(const excels::TCellStyle& style) const { return made_[Key(style)]; }
   const std::vector<TXlsxStyle>& styles() const { return styles_; }
+  // The workbook's fonts, the first the default one.
+  const std::vector<TXlsxFont>& fonts() const { return fonts_; }
+  // The workbook's borders as kBorder* bits, the first none.
+  const std::vector<std::uint8_t>& borders() const { return borders_; }
+  // Whether a style is shaded (the workbook writes the third fill).
+  bool shaded() const { return shaded_; }
   // How many of the formats the cells use held control characters.
   std::size_t formatsWithoutControls() const { return withoutControls_.count(); }
+  // How many cells, rows and columns name a font the file does not hold.
+  std::size_t fontsOutOfRange() const { return fontsOutOfRange_; }
+  // How many fonts name a colour the built-in palette does not hold.
+  std::size_t unknownColours() const { return unknownColours_; }
 
- private:
-  static std::size_t Key(const excels::TCell& cell) {
-    return std::size_t{cell.format & 63U} << 3 | (cell.alignment & 7U);
+  // A cell's look, from its attribute bytes.
+  static excels::TCellStyle StyleOfCell(const excels::TCell& cell) {
+    return {cell.font,   cell.format, cell.alignment, cell.borders,
+            cell.shaded, cell.locked, cell.hidden};
   }
 
-  std::array<std::optional<std::uint16_t>, std::size_t{64} * 8> made_{};
+ private:
+  // The attribute bytes' bits of a look: 18 bits.
+  static std::size_t Key(const excels::TCellStyle& style) {
+    return std::size_t{style.format & 63U} | std::size_t{style.alignment & 7U} << 6 |
+           std::size_t{style.font & 3U} << 9 | std::size_t{style.borders & 15U} << 11 |
+           std::size_t{style.shaded} << 15 | std::size_t{!style.locked} << 16 |
+           std::size_t{style.hidden} << 17;
+  }
+  static constexpr std::size_t kKeys = std::size_t{1} << 18;
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+
+  void Add(const excels::TSheet& sheet, const excels::TCellStyle& look,
+           const platform::TCodePageDecoder& decoder);
+
+  std::vector<std::uint32_t> made_ = std::vector<std::uint32_t>(kKeys, kNone);
   std::vector<TXlsxStyle> styles_;
+  std::vector<TXlsxFont> fonts_;
+  std::vector<std::uint8_t> borders_{0};
+  bool shaded_ = false;
   std::bitset<64> withoutControls_;  // by format index
+  std::size_t fontsOutOfRange_ = 0;
+  std::size_t unknownColours_ = 0;
 };
 
 // The formula of a formula cell as the workbook holds it: FormulaOf, but

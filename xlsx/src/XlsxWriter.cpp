@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -112,41 +113,102 @@ std::string Workbook(const std::string& sheetName, bool date1904) {
          R"(" sheetId="1" r:id="rId1"/></sheets></workbook>)" + "\n";
 }
 
+// A colour as .xlsx writes it: opaque ARGB in hexadecimal.
+std::string Rgb(std::uint32_t rgb) {
+  char text[9];
+  std::snprintf(text, sizeof text, "FF%06X", static_cast<unsigned>(rgb & 0xFFFFFF));
+  return text;
+}
+
+std::string FontXml(const TXlsxFont& font) {
+  std::string text = "<font>";
+  if (font.bold) text += "<b/>";
+  if (font.italic) text += "<i/>";
+  if (font.strikeout) text += "<strike/>";
+  if (font.outline) text += "<outline/>";
+  if (font.shadow) text += "<shadow/>";
+  if (font.underline) text += "<u/>";
+  text += R"(<sz val=")" + NumberText(font.height / 20.0) + R"("/>)";
+  if (font.rgb) text += R"(<color rgb=")" + Rgb(*font.rgb) + R"("/>)";
+  if (!font.name.empty()) text += R"(<name val=")" + XmlEscaped(font.name) + R"("/>)";
+  if (font.family) text += R"(<family val=")" + std::to_string(*font.family) + R"("/>)";
+  return text + "</font>";
+}
+
+// A thin line on each side the kBorder* bits name, in the automatic colour.
+std::string BorderXml(std::uint8_t bits) {
+  std::string text = "<border>";
+  const std::pair<std::uint8_t, const char*> sides[] = {{excels::kBorderLeft, "left"},
+                                                        {excels::kBorderRight, "right"},
+                                                        {excels::kBorderTop, "top"},
+                                                        {excels::kBorderBottom, "bottom"}};
+  for (const auto& [bit, side] : sides) {
+    text += std::string("<") + side;
+    text += (bits & bit) != 0 ? R"( style="thin"/>)" : "/>";
+  }
+  return text + "<diagonal/></border>";
+}
+
+std::string CellXfXml(const TXlsxStyle& style, int formatId) {
+  const std::string_view alignment = XlsxAlignmentName(style.alignment);
+  const std::uint32_t fill = style.shaded ? kShadedFill : 0;
+  const bool protection = !style.locked || style.hidden;
+  std::string xf = R"(<xf numFmtId=")" + std::to_string(formatId) + R"(" fontId=")" +
+                   std::to_string(style.font) + R"(" fillId=")" + std::to_string(fill) +
+                   R"(" borderId=")" + std::to_string(style.border) + R"(" xfId="0")";
+  if (formatId != 0) xf += R"( applyNumberFormat="1")";
+  if (style.font != 0) xf += R"( applyFont="1")";
+  if (fill != 0) xf += R"( applyFill="1")";
+  if (style.border != 0) xf += R"( applyBorder="1")";
+  if (!alignment.empty()) xf += R"( applyAlignment="1")";
+  if (protection) xf += R"( applyProtection="1")";
+  if (alignment.empty() && !protection) return xf + "/>";
+  xf += ">";
+  if (!alignment.empty()) xf += R"(<alignment horizontal=")" + std::string(alignment) + R"("/>)";
+  if (protection) {
+    xf += "<protection";
+    if (!style.locked) xf += R"( locked="0")";
+    if (style.hidden) xf += R"( hidden="1")";
+    xf += "/>";
+  }
+  return xf + "</xf>";
+}
+
 // Number formats other than General get ids from 164 on, where .xlsx
-// starts the ids of a workbook's own formats.
-std::string Styles(const std::vector<TXlsxStyle>& styles) {
+// starts the ids of a workbook's own formats. Excel keeps the first two
+// fills for itself (none and gray125), so a shaded cell's fill is a third.
+// The file layout's shading is a sparse grey dot pattern (LibreOffice and
+// Gnumeric read it as 12.5% grey): gray125 in black on white says it.
+std::string Styles(const TXlsxStyles& made) {
   std::string formats, xfs;
   int formatCount = 0;
-  for (const TXlsxStyle& style : styles) {
+  for (const TXlsxStyle& style : made.styles()) {
     int id = 0;
     if (!IsGeneralFormat(style.format)) {
       id = 164 + formatCount++;
       formats += R"(<numFmt numFmtId=")" + std::to_string(id) + R"(" formatCode=")" +
                  XmlEscaped(style.format) + R"("/>)";
     }
-    const std::string_view alignment = XlsxAlignmentName(style.alignment);
-    xfs += R"(<xf numFmtId=")" + std::to_string(id) +
-           R"(" fontId="0" fillId="0" borderId="0" xfId="0")";
-    if (id != 0) xfs += R"( applyNumberFormat="1")";
-    if (alignment.empty()) {
-      xfs += "/>";
-    } else {
-      xfs +=
-          R"( applyAlignment="1"><alignment horizontal=")" + std::string(alignment) + R"("/></xf>)";
-    }
+    xfs += CellXfXml(style, id);
   }
   std::string text =
       std::string(kDeclaration) + R"(<styleSheet xmlns=")" + std::string(kMain) + R"(">)";
   if (formatCount > 0)
     text += R"(<numFmts count=")" + std::to_string(formatCount) + R"(">)" + formats + "</numFmts>";
-  // Calibri 11, Excel's default font (Carlito where Calibri is missing).
-  text += R"(<fonts count="1"><font><sz val="11"/><name val="Calibri"/><family val="2"/></font>)"
-          R"(</fonts><fills count="2"><fill><patternFill patternType="none"/></fill>)"
-          R"(<fill><patternFill patternType="gray125"/></fill></fills>)"
-          R"(<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border>)"
-          R"(</borders><cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" )"
+  text += R"(<fonts count=")" + std::to_string(made.fonts().size()) + R"(">)";
+  for (const TXlsxFont& font : made.fonts()) text += FontXml(font);
+  text += R"(</fonts><fills count=")" + std::string(made.shaded() ? "3" : "2") +
+          R"("><fill><patternFill patternType="none"/></fill>)"
+          R"(<fill><patternFill patternType="gray125"/></fill>)";
+  if (made.shaded())
+    text += R"(<fill><patternFill patternType="gray125"><fgColor rgb="FF000000"/>)"
+            R"(<bgColor rgb="FFFFFFFF"/></patternFill></fill>)";
+  text += R"(</fills><borders count=")" + std::to_string(made.borders().size()) + R"(">)";
+  for (const std::uint8_t bits : made.borders()) text += BorderXml(bits);
+  text += R"(</borders><cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" )"
           R"(borderId="0"/></cellStyleXfs>)";
-  text += R"(<cellXfs count=")" + std::to_string(styles.size()) + R"(">)" + xfs + "</cellXfs>";
+  text +=
+      R"(<cellXfs count=")" + std::to_string(made.styles().size()) + R"(">)" + xfs + "</cellXfs>";
   text += R"(<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/>)"
           "</cellStyles></styleSheet>\n";
   return text;
@@ -323,7 +385,7 @@ void WriteXlsxArchive(const TXlsxContent& content, const std::string& path,
       Workbook(content.sheetName, content.date1904),
       Relationships(Relationship("rId1", "worksheet", "worksheets/sheet1.xml") +
                     Relationship("rId2", "styles", "styles.xml")),
-      Styles(content.styles.styles()),
+      Styles(content.styles),
   };
   const char* const names[] = {"[Content_Types].xml", "_rels/.rels", kWorkbookPart,
                                "xl/_rels/workbook.xml.rels", kStylesPart};

@@ -38,6 +38,14 @@ struct TConversion {
   /// Not carried: cells beyond the last column of .xlsx, left out.
   std::size_t beyondLastColumn = 0;
 
+  /// Not carried: cell, row and column looks naming a font the file does
+  /// not hold, written in the default font; the fonts the file holds.
+  std::size_t fontsOutOfRange = 0;
+  std::size_t fonts = 0;
+  /// Not carried: font colours the built-in palette does not hold, written
+  /// in the automatic colour.
+  std::size_t unknownColours = 0;
+
   /// Records the reader does not use (fonts, window settings, ...), by id;
   /// not those that hold nothing a workbook has a place for (INDEX, ...).
   std::map<std::uint16_t, std::size_t> skippedRecords;
@@ -45,7 +53,9 @@ struct TConversion {
   /// Whether something of the source could not be carried.
   bool Lost() const {
     return !refused.empty() ||
-           notNumbers + unknownErrors + beyondLastColumn + formatsWithoutControls > 0 ||
+           notNumbers + unknownErrors + beyondLastColumn + formatsWithoutControls +
+                   fontsOutOfRange + unknownColours >
+               0 ||
            !skippedRecords.empty() || !formulasAsValues.empty();
   }
 };
