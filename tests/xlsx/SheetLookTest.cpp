@@ -183,4 +183,77 @@ TEST_F(SheetLookTest, ReadBackRefusesStylesThatDiffer) {
   }
 }
 
+// Rows and columns, the view and the page, each in its place in the sheet.
+TEST_F(SheetLookTest, RowsColumnsViewAndPageGoToTheSheet) {
+  excels::TSheet sheet = OneNumberSheet();
+  excels::TSheetLook& look = sheet.look;
+  excels::TCellStyle right;
+  right.alignment = 3;
+  look.rows = {{4, std::uint16_t{600}, std::nullopt},
+               {2, std::nullopt, right},
+               {4, std::uint16_t{300}, std::nullopt},
+               {1, std::uint16_t{0}, std::nullopt}};
+  look.columnDefaults = {{2, right}};
+  look.defaultRowHeight = 255;
+  look.defaultColumnWidth = 10;
+  look.window = excels::TWindow{120, -40, 9000, 6000, false};
+  look.view.showGrid = look.view.showHeadings = look.view.showZeros = false;
+  look.view.showFormulas = true;
+  look.view.frozen = true;
+  look.view.topRow = 3;
+  look.view.gridColour = 0xFF0000;
+  look.view.pane = excels::TSheetView::TPane{1, 2, 5, 2, 0};
+  look.view.selections = {{0, 6, 3, {{6, 7, 3, 3}, {9, 9, 1, 2}}}, {3, 1, 1, {}}};
+  look.page.header = "&L&\"Arial\"left & <right>&R&P of &N";
+  look.page.footer = "";
+  look.page.leftMargin = 1.25;
+  look.page.topMargin = -1;
+  look.page.printGridlines = true;
+  look.page.rowBreaks = {10, 5, 1};
+  look.page.columnBreaks = {3};
+  const TParts parts = Written(sheet);
+  EXPECT_EQ(parts.at("xl/worksheets/sheet1.xml"),
+            R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+            "\n"
+            R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+            R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+            R"(<dimension ref="A1"/><sheetViews><sheetView showFormulas="1" showGridLines="0" )"
+            R"(showRowColHeaders="0" showZeros="0" tabSelected="1" defaultGridColor="0" )"
+            R"(topLeftCell="A3" colorId="10" workbookViewId="0"><pane xSplit="1" ySplit="2" )"
+            R"(topLeftCell="B5" activePane="bottomRight" state="frozen"/><selection )"
+            R"(pane="bottomRight" activeCell="C6" sqref="C6:C7 A9:B9"/><selection activeCell="A1" )"
+            R"(sqref="A1"/></sheetView></sheetViews><sheetFormatPr baseColWidth="10" )"
+            R"(defaultRowHeight="12.75" customHeight="1"/><cols><col min="2" max="2" )"
+            R"(width="10.7109375" style="1"/></cols><sheetData><row r="1" ht="0" customHeight="1" )"
+            R"(hidden="1"><c r="A1"><v>1.5</v></c></row><row r="2" s="1" customFormat="1"></row>)"
+            R"(<row r="4" ht="15" customHeight="1"></row></sheetData><printOptions gridLines="1"/>)"
+            R"(<pageMargins left="1.25" right="0.7" top="0.75" bottom="0.75" header="0.3" )"
+            R"(footer="0.3"/><headerFooter><oddHeader>&amp;L&amp;&quot;Arial,Regular&quot;left )"
+            R"(&amp; &lt;right&gt;&amp;R&amp;P of &amp;N</oddHeader></headerFooter>)"
+            R"(<rowBreaks count="2" manualBreakCount="2"><brk id="4" max="16383" man="1"/>)"
+            R"(<brk id="9" max="16383" man="1"/></rowBreaks><colBreaks count="1" )"
+            R"(manualBreakCount="1"><brk id="2" max="1048575" man="1"/></colBreaks></worksheet>)"
+            "\n");
+  EXPECT_NE(parts.at("xl/workbook.xml")
+                .find(R"(<workbookView xWindow="120" yWindow="-40" windowWidth="9000" )"
+                      R"(windowHeight="6000"/>)"),
+            std::string::npos);
+}
+
+// The header and footer codes are .xlsx's but for a font named alone.
+TEST(XlsxHeaderFooter, CodesGoOverAndAFontGetsItsStyle) {
+  const struct {
+    const char* file;
+    const char* xlsx;
+  } cases[] = {
+      {"&LPage &P of &N&C&D &T&R&F &A", "&LPage &P of &N&C&D &T&R&F &A"},
+      {"&B&I&U&S&12bold", "&B&I&U&S&12bold"},
+      {"&\"Courier New\"x", "&\"Courier New,Regular\"x"},
+      {"&\"Arial,Bold\"x", "&\"Arial,Bold\"x"},
+      {"&&1 &\"unclosed", "&&1 &\"unclosed"},
+      {"ends in &", "ends in &"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(xlsx::XlsxHeaderFooter(c.file), c.xlsx) << c.file;
+}
+
 }  // namespace

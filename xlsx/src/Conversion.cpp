@@ -22,6 +22,21 @@ namespace {
 using excels::TCell;
 using excels::TCellKind;
 
+// What of the sheet's settings the workbook cannot hold.
+void CountSettings(const excels::TSheetLook& look, TConversion& counted) {
+  const auto note = [&](bool lost, const char* one, const char* many) {
+    if (lost) ++counted.settingsNotCarried[{one, many}];
+  };
+  const excels::TPageSetup& page = look.page;
+  for (const std::optional<double> margin :
+       {page.leftMargin, page.rightMargin, page.topMargin, page.bottomMargin})
+    note(margin && !SoundMargin(margin), "page margin that is no length from 0 to 49 inches",
+         "page margins that are no length from 0 to 49 inches");
+  note(look.view.gridColour && !LegacyColourId(*look.view.gridColour),
+       "grid colour beyond the 16 colours .xlsx names",
+       "grid colours beyond the 16 colours .xlsx names");
+}
+
 TConversion Count(const excels::TSheet& sheet, const TXlsxContent& content) {
   TConversion counted;
   for (const auto& [id, count] : sheet.skippedRecords)
@@ -30,6 +45,7 @@ TConversion Count(const excels::TSheet& sheet, const TXlsxContent& content) {
   counted.fontsOutOfRange = content.styles.fontsOutOfRange();
   counted.fonts = sheet.look.fonts.size();
   counted.unknownColours = content.styles.unknownColours();
+  CountSettings(sheet.look, counted);
   for (const TCell& cell : sheet.cells)
     if (cell.column > kMaxXlsxColumn) ++counted.beyondLastColumn;
   for (std::size_t i = 0; i < content.cells.size(); ++i) {
@@ -164,6 +180,9 @@ std::vector<std::string> ConversionNotes(const TConversion& conversion) {
   if (conversion.beyondLastColumn > 0)
     notes.push_back(Counted(conversion.beyondLastColumn, "cell", "cells") +
                     " beyond the last column (" + std::to_string(kMaxXlsxColumn) + "): left out");
+  for (const auto& [what, count] : conversion.settingsNotCarried)
+    notes.push_back(std::to_string(count) + " " + (count == 1 ? what.first : what.second) +
+                    ": not carried");
   for (const auto& [id, count] : conversion.skippedRecords)
     notes.push_back(excels::SkippedRecordsText(id, count) + ": not carried");
   return notes;

@@ -243,6 +243,8 @@ class TSheetReader : public TPartReader {
       inFormula_ = true;
     } else if (element == "col") {
       ReadWidths(attributes);
+    } else if (element == "row") {
+      ReadRow(attributes);
     } else if (element == "dimension") {
       dimension_ = std::string(Attribute(attributes, "ref").value_or(""));
     }
@@ -258,6 +260,7 @@ class TSheetReader : public TPartReader {
   }
   bool Whole() const override {
     return next_ == content_.cells.size() && widths_ == content_.widths &&
+           columnStyles_ == content_.columnStyles && nextRow_ == content_.rows.size() &&
            dimension_ == content_.dimension;
   }
 
@@ -300,22 +303,45 @@ class TSheetReader : public TPartReader {
       Differs();
   }
 
+  // A column's width (a custom one) and style.
   void ReadWidths(const char** attributes) {
     const auto first = Number<std::int32_t>(Attribute(attributes, "min"));
     const auto last = Number<std::int32_t>(Attribute(attributes, "max"));
     const auto width = Number<double>(Attribute(attributes, "width"));
+    const auto style = Attribute(attributes, "style");
     if (!first || !last || !width || *first < 1 || *first > *last || *last > kMaxXlsxColumn ||
-        !(*width >= 0 && *width * 256 < 65536))
+        !(*width >= 0 && *width * 256 < 65536) || (style && !Number<std::uint32_t>(style)))
       return Differs();
+    const bool custom = Attribute(attributes, "customWidth") == "1";
     const bool hidden = Attribute(attributes, "hidden") == "1";
     const auto units = static_cast<std::uint16_t>(*width * 256);
-    if (units != *width * 256 || hidden != (units == 0)) return Differs();
-    if (widths_.size() < static_cast<std::size_t>(*last)) widths_.resize(*last);
-    for (std::int32_t column = *first; column <= *last; ++column) widths_[column - 1] = units;
+    if (units != *width * 256 || hidden != (custom && units == 0)) return Differs();
+    if (custom && widths_.size() < static_cast<std::size_t>(*last)) widths_.resize(*last);
+    if (style && columnStyles_.size() < static_cast<std::size_t>(*last))
+      columnStyles_.resize(*last);
+    for (std::int32_t column = *first; column <= *last; ++column) {
+      if (custom) widths_[column - 1] = units;
+      if (style) columnStyles_[column - 1] = Number<std::uint32_t>(style);
+    }
+  }
+
+  // A row's height and default style, compared with the next row setting.
+  void ReadRow(const char** attributes) {
+    const auto style = Attribute(attributes, "s");
+    const auto height = Attribute(attributes, "ht");
+    if (!style && !height) return;
+    const auto row = Number<std::int32_t>(Attribute(attributes, "r"));
+    const auto points = Number<double>(height);
+    if (!row || nextRow_ == content_.rows.size() || (height && !points)) return Differs();
+    const TXlsxRow& meant = content_.rows[nextRow_++];
+    const bool sameHeight = meant.height ? points && *points == *meant.height / 20.0 : !points;
+    if (*row != meant.row || Number<std::uint32_t>(style) != meant.style || !sameHeight) Differs();
   }
 
   const TXlsxContent& content_;
   std::vector<std::optional<std::uint16_t>> widths_;
+  std::vector<std::optional<std::uint32_t>> columnStyles_;
+  std::size_t nextRow_ = 0;  // the next row setting of content_ to compare with
   std::string dimension_;
   std::size_t next_ = 0;  // the next cell of content_ to compare with
   TXlsxCell cell_;        // the cell being read

@@ -265,7 +265,71 @@ TXlsxContent::TXlsxContent(const TSheet& sheet, const std::string& fileName)
       cells(sheet),
       styles(sheet, cells, decoder),
       widths(ColumnWidths(sheet)),
-      dimension(SheetDimension(cells)) {}
+      columnStyles(ColumnStyles(sheet, styles)),
+      rows(RowSettings(sheet, styles)),
+      dimension(SheetDimension(cells)),
+      look(sheet.look) {}
+
+std::vector<TXlsxRow> RowSettings(const TSheet& sheet, const TXlsxStyles& styles) {
+  std::vector<TXlsxRow> rows;
+  for (const excels::TRowSetting& setting : sheet.look.rows) {
+    if (setting.row < 1 || (!setting.height && !setting.style)) continue;
+    rows.push_back({setting.row, setting.height,
+                    setting.style ? std::optional(styles.Of(*setting.style)) : std::nullopt});
+  }
+  // Of the settings of a row, its last.
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const TXlsxRow& a, const TXlsxRow& b) { return a.row < b.row; });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (i + 1 == rows.size() || rows[i + 1].row != rows[i].row) rows[kept++] = rows[i];
+  rows.resize(kept);
+  return rows;
+}
+
+std::vector<std::optional<std::uint32_t>> ColumnStyles(const TSheet& sheet,
+                                                       const TXlsxStyles& styles) {
+  std::vector<std::optional<std::uint32_t>> columns;
+  for (const excels::TColumnDefault& column : sheet.look.columnDefaults) {
+    if (column.column < 1 || column.column > kMaxXlsxColumn) continue;
+    if (columns.size() < static_cast<std::size_t>(column.column)) columns.resize(column.column);
+    columns[column.column - 1] = styles.Of(column.style);
+  }
+  return columns;
+}
+
+std::optional<int> LegacyColourId(std::uint32_t rgb) {
+  static constexpr std::array<std::uint32_t, 16> kShared{
+      0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
+      0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080};
+  const auto at = std::find(kShared.begin(), kShared.end(), rgb & 0xFFFFFF);
+  if (at == kShared.end()) return std::nullopt;
+  return 8 + static_cast<int>(at - kShared.begin());
+}
+
+std::optional<double> SoundMargin(std::optional<double> inches) {
+  if (!inches || !(*inches >= 0 && *inches <= 49)) return std::nullopt;
+  return inches;
+}
+
+std::string XlsxHeaderFooter(std::string_view text) {
+  std::string written;
+  written.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    written += text[i];
+    if (text[i] != '&' || i + 1 == text.size()) continue;
+    written += text[++i];
+    if (text[i] != '"') continue;
+    const std::size_t end = text.find('"', i + 1);
+    if (end == std::string_view::npos) continue;
+    const std::string_view font = text.substr(i + 1, end - i - 1);
+    written += font;
+    if (font.find(',') == std::string_view::npos) written += ",Regular";
+    written += '"';
+    i = end;
+  }
+  return written;
+}
 
 std::string SheetDimension(const TShownCells& cells) {
   if (cells.size() == 0) return "A1";

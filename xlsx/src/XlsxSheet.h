@@ -182,9 +182,39 @@ std::vector<std::optional<std::uint16_t>> ColumnWidths(const excels::TSheet& she
 // reaches it by its 8.3 short name (platform::LongFileName).
 std::string SheetName(const std::string& fileName);
 
-// What the workbook of a sheet holds. Views the sheet's texts: REQUIRES
-// the sheet to outlive it. Throws EConvertError (UnknownCodePage) when the
-// system does not convert the code page of the sheet's texts.
+// A row's height and default style as the workbook holds them: a ROW
+// record's (the last one for the row winning).
+struct TXlsxRow {
+  std::int32_t row = 1;
+  std::optional<std::uint16_t> height;  // in twips
+  std::optional<std::uint32_t> style;   // into TXlsxStyles::styles
+};
+
+// The sheet's rows that have a height or a default style, in row order.
+std::vector<TXlsxRow> RowSettings(const excels::TSheet& sheet, const TXlsxStyles& styles);
+
+// Each column's default style (COLUMNDEFAULT, the last one winning), by
+// column - 1, up to the last column that has one within kMaxXlsxColumn.
+std::vector<std::optional<std::uint32_t>> ColumnStyles(const excels::TSheet& sheet,
+                                                       const TXlsxStyles& styles);
+
+// The colour ids of .xlsx's legacy palette that a grid colour can name:
+// the index (8 to 23) of `rgb` among the first sixteen colours, which
+// every layout of the file shares; nothing for another colour.
+std::optional<int> LegacyColourId(std::uint32_t rgb);
+
+// A header's or footer's text in the file's codes as .xlsx writes it: the
+// codes are the same but for a font named without its style (&"Arial"),
+// which .xlsx names with one (&"Arial,Regular").
+std::string XlsxHeaderFooter(std::string_view text);
+
+// A page margin (inches) the workbook can hold: a length from 0 to 49
+// inches, as Excel takes them; nothing for none or another value.
+std::optional<double> SoundMargin(std::optional<double> inches);
+
+// What the workbook of a sheet holds. Views the sheet's texts and look:
+// REQUIRES the sheet to outlive it. Throws EConvertError (UnknownCodePage)
+// when the system does not convert the code page of the sheet's texts.
 struct TXlsxContent {
   TXlsxContent(const excels::TSheet& sheet, const std::string& fileName);
 
@@ -193,8 +223,11 @@ struct TXlsxContent {
   std::string sheetName;
   TShownCells cells;
   TXlsxStyles styles;
-  std::vector<std::optional<std::uint16_t>> widths;  // ColumnWidths
-  std::string dimension;                             // SheetDimension
+  std::vector<std::optional<std::uint16_t>> widths;        // ColumnWidths
+  std::vector<std::optional<std::uint32_t>> columnStyles;  // ColumnStyles
+  std::vector<TXlsxRow> rows;                              // RowSettings
+  std::string dimension;                                   // SheetDimension
+  const excels::TSheetLook& look;                          // the sheet's
 };
 
 // The range the cells span as .xlsx writes a sheet's dimension ("A1:C3",

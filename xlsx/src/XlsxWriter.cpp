@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ZipFile.h"
+#include "xlsx/Workbook.h"
 #include "platform/Errors.h"
 
 namespace xlsx {
@@ -103,14 +104,26 @@ std::string Relationships(const std::string& relationships) {
          relationships + "</Relationships>\n";
 }
 
+// WINDOW1's place and size, in twips as in the file.
+std::string WorkbookView(const std::optional<excels::TWindow>& window) {
+  if (!window) return "<workbookView/>";
+  std::string text = R"(<workbookView xWindow=")" + std::to_string(window->x) + R"(" yWindow=")" +
+                     std::to_string(window->y) + '"';
+  if (window->width > 0) text += R"( windowWidth=")" + std::to_string(window->width) + '"';
+  if (window->height > 0) text += R"( windowHeight=")" + std::to_string(window->height) + '"';
+  if (window->hidden) text += R"( visibility="hidden")";
+  return text + "/>";
+}
+
 // The 1904 date system is the workbook's: its dates' serials count from
 // 1904-01-01.
-std::string Workbook(const std::string& sheetName, bool date1904) {
+std::string Workbook(const TXlsxContent& content) {
   return std::string(kDeclaration) + R"(<workbook xmlns=")" + std::string(kMain) +
          R"(" xmlns:r=")" + std::string(kRelations) + R"(">)" +
-         (date1904 ? R"(<workbookPr date1904="1"/>)" : "") +
-         R"(<bookViews><workbookView/></bookViews><sheets><sheet name=")" + XmlEscaped(sheetName) +
-         R"(" sheetId="1" r:id="rId1"/></sheets></workbook>)" + "\n";
+         (content.date1904 ? R"(<workbookPr date1904="1"/>)" : "") + "<bookViews>" +
+         WorkbookView(content.look.window) + R"(</bookViews><sheets><sheet name=")" +
+         XmlEscaped(content.sheetName) + R"(" sheetId="1" r:id="rId1"/></sheets></workbook>)" +
+         "\n";
 }
 
 // A colour as .xlsx writes it: opaque ARGB in hexadecimal.
@@ -214,19 +227,182 @@ std::string Styles(const TXlsxStyles& made) {
   return text;
 }
 
-// A width of 0 hides the column.
-std::string Columns(const std::vector<std::optional<std::uint16_t>>& widths) {
+// Each column's width and default style. A width of 0 hides the column;
+// a column of a style alone has the default width: its characters and
+// Excel's padding of 5 pixels, 7 pixels a character.
+std::string Columns(const TXlsxContent& content) {
+  const std::vector<std::optional<std::uint16_t>>& widths = content.widths;
+  const std::vector<std::optional<std::uint32_t>>& styles = content.columnStyles;
+  const unsigned characters = content.look.defaultColumnWidth.value_or(8);
+  const std::uint32_t defaultUnits = (characters * 7U + 5U) * 256U / 7U;
   std::string text;
-  for (std::size_t i = 0; i < widths.size(); ++i) {
-    if (!widths[i]) continue;
+  for (std::size_t i = 0; i < std::max(widths.size(), styles.size()); ++i) {
+    const bool sized = i < widths.size() && widths[i];
+    const bool styled = i < styles.size() && styles[i];
+    if (!sized && !styled) continue;
     const std::string column = std::to_string(i + 1);
     text.append(R"(<col min=")").append(column).append(R"(" max=")").append(column);
-    text.append(R"(" width=")")
-        .append(NumberText(*widths[i] / 256.0))
-        .append(R"(" customWidth="1")");
-    text += *widths[i] == 0 ? R"( hidden="1"/>)" : "/>";
+    text.append(R"(" width=")").append(NumberText((sized ? *widths[i] : defaultUnits) / 256.0));
+    text += '"';
+    if (styled) text.append(R"( style=")").append(std::to_string(*styles[i])).append("\"");
+    if (sized) text += R"( customWidth="1")";
+    text += sized && *widths[i] == 0 ? R"( hidden="1"/>)" : "/>";
   }
   return text.empty() ? text : "<cols>" + text + "</cols>";
+}
+
+// The pane of a selection or the active one, as .xlsx names it.
+const char* PaneName(std::uint8_t pane) {
+  static constexpr const char* kNames[] = {"bottomRight", "topRight", "bottomLeft", "topLeft"};
+  return kNames[pane & 3U];
+}
+
+// Whether .xlsx has a place for the cell at `row`, `column`.
+bool InSheet(std::int32_t row, std::int32_t column) {
+  return row >= 1 && row <= 1048576 && column >= 1 && column <= kMaxXlsxColumn;
+}
+
+std::string RangeReference(const excels::TRange& range) {
+  const std::string first = CellReference(range.firstRow, range.firstColumn);
+  const std::string last = CellReference(range.lastRow, range.lastColumn);
+  return first == last ? first : first + ":" + last;
+}
+
+// PANE: frozen panes at a number of rows and columns, a split at twips.
+std::string Pane(const excels::TSheetView::TPane& pane, bool frozen) {
+  std::string text = "<pane";
+  if (pane.x != 0) text += R"( xSplit=")" + std::to_string(pane.x) + '"';
+  if (pane.y != 0) text += R"( ySplit=")" + std::to_string(pane.y) + '"';
+  if (InSheet(pane.topRow, pane.leftColumn))
+    text += R"( topLeftCell=")" + CellReference(pane.topRow, pane.leftColumn) + '"';
+  text += R"( activePane=")" + std::string(PaneName(pane.activePane)) + '"';
+  return text + (frozen ? R"( state="frozen"/>)" : "/>");
+}
+
+// SELECTION: the active cell and the ranges selected, of a pane the
+// view has (the last one of each pane winning).
+std::string Selections(const excels::TSheetView& view, bool paned) {
+  std::array<const excels::TSheetView::TSelection*, 4> last{};
+  for (const excels::TSheetView::TSelection& selection : view.selections)
+    if ((paned || (selection.pane & 3U) == 3) &&
+        InSheet(selection.activeRow, selection.activeColumn))
+      last[selection.pane & 3U] = &selection;
+  std::string text;
+  for (const excels::TSheetView::TSelection* selection : last) {
+    if (selection == nullptr) continue;
+    const std::string active = CellReference(selection->activeRow, selection->activeColumn);
+    std::string ranges;
+    for (const excels::TRange& range : selection->ranges) {
+      if (!InSheet(range.firstRow, range.firstColumn) || !InSheet(range.lastRow, range.lastColumn))
+        continue;
+      ranges += (ranges.empty() ? "" : " ") + RangeReference(range);
+    }
+    text += "<selection";
+    if ((selection->pane & 3U) != 3)
+      text += R"( pane=")" + std::string(PaneName(selection->pane)) + '"';
+    text += R"( activeCell=")" + active + R"(" sqref=")" + (ranges.empty() ? active : ranges) +
+            R"("/>)";
+  }
+  return text;
+}
+
+// WINDOW2, PANE and SELECTION. The grid colour goes over when the legacy
+// palette, all .xlsx can name it by, holds it.
+std::string SheetViews(const excels::TSheetView& view) {
+  std::string text = "<sheetViews><sheetView";
+  if (view.showFormulas) text += R"( showFormulas="1")";
+  if (!view.showGrid) text += R"( showGridLines="0")";
+  if (!view.showHeadings) text += R"( showRowColHeaders="0")";
+  if (!view.showZeros) text += R"( showZeros="0")";
+  text += R"( tabSelected="1")";
+  const std::optional<int> grid = view.gridColour ? LegacyColourId(*view.gridColour) : std::nullopt;
+  if (grid) text += R"( defaultGridColor="0")";
+  if ((view.topRow != 1 || view.leftColumn != 1) && InSheet(view.topRow, view.leftColumn))
+    text += R"( topLeftCell=")" + CellReference(view.topRow, view.leftColumn) + '"';
+  if (grid) text += R"( colorId=")" + std::to_string(*grid) + '"';
+  text += R"( workbookViewId="0")";
+  const bool paned = view.pane && (view.pane->x != 0 || view.pane->y != 0);
+  const std::string inside = (paned ? Pane(*view.pane, view.frozen) : "") + Selections(view, paned);
+  text += inside.empty() ? "/>" : ">" + inside + "</sheetView>";
+  return text + "</sheetViews>";
+}
+
+// DEFAULTROWHEIGHT and DEFCOLWIDTH; Excel's 15 points otherwise.
+std::string SheetFormat(const excels::TSheetLook& look) {
+  std::string text = "<sheetFormatPr";
+  if (look.defaultColumnWidth)
+    text += R"( baseColWidth=")" + std::to_string(*look.defaultColumnWidth) + '"';
+  if (!look.defaultRowHeight) return text + R"( defaultRowHeight="15"/>)";
+  return text + R"( defaultRowHeight=")" + NumberText(*look.defaultRowHeight / 20.0) +
+         R"(" customHeight="1"/>)";
+}
+
+// A row's start: its default style and height (0 hides it).
+std::string RowStart(std::int32_t row, const TXlsxRow* setting) {
+  std::string text = R"(<row r=")" + std::to_string(row) + '"';
+  if (setting != nullptr && setting->style)
+    text += R"( s=")" + std::to_string(*setting->style) + R"(" customFormat="1")";
+  if (setting != nullptr && setting->height) {
+    text += R"( ht=")" + NumberText(*setting->height / 20.0) + R"(" customHeight="1")";
+    if (*setting->height == 0) text += R"( hidden="1")";
+  }
+  return text + ">";
+}
+
+// PRINTHEADERS and PRINTGRIDLINES.
+std::string PrintOptions(const excels::TPageSetup& page) {
+  if (!page.printHeadings && !page.printGridlines) return {};
+  return std::string("<printOptions") + (page.printHeadings ? R"( headings="1")" : "") +
+         (page.printGridlines ? R"( gridLines="1")" : "") + "/>";
+}
+
+// The four margins: the file's, and for those it does not give the ones
+// Excel gives a new sheet.
+std::string PageMargins(const excels::TPageSetup& page) {
+  const auto margin = [](std::optional<double> inches, double otherwise) {
+    return NumberText(SoundMargin(inches).value_or(otherwise));
+  };
+  return R"(<pageMargins left=")" + margin(page.leftMargin, 0.7) + R"(" right=")" +
+         margin(page.rightMargin, 0.7) + R"(" top=")" + margin(page.topMargin, 0.75) +
+         R"(" bottom=")" + margin(page.bottomMargin, 0.75) + R"(" header="0.3" footer="0.3"/>)";
+}
+
+std::string HeaderFooter(const excels::TPageSetup& page,
+                         const platform::TCodePageDecoder& decoder) {
+  const auto part = [&](const std::optional<std::string>& text, const char* element) {
+    if (!text || text->empty()) return std::string();
+    return std::string("<") + element + ">" + CellText(decoder.ToUtf8(XlsxHeaderFooter(*text))) +
+           "</" + element + ">";
+  };
+  const std::string parts = part(page.header, "oddHeader") + part(page.footer, "oddFooter");
+  return parts.empty() ? parts : "<headerFooter>" + parts + "</headerFooter>";
+}
+
+// The page breaks: a break's id is the row or column before it (0-based,
+// the first after it), its extent the sheet's other dimension.
+std::string Breaks(const std::vector<std::int32_t>& starts, std::int32_t last, const char* element,
+                   const char* extent) {
+  std::vector<std::int32_t> ids;
+  for (const std::int32_t start : starts)
+    if (start >= 2 && start <= last) ids.push_back(start - 1);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  if (ids.empty()) return {};
+  const std::string count = std::to_string(ids.size());
+  std::string text = std::string("<") + element + R"( count=")" + count +
+                     R"(" manualBreakCount=")" + count + R"(">)";
+  for (const std::int32_t id : ids)
+    text += R"(<brk id=")" + std::to_string(id) + R"(" max=")" + extent + R"(" man="1"/>)";
+  return text + "</" + element + ">";
+}
+
+// What follows the cells.
+std::string SheetEnd(const TXlsxContent& content) {
+  const excels::TPageSetup& page = content.look.page;
+  return "</sheetData>" + PrintOptions(page) + PageMargins(page) +
+         HeaderFooter(page, content.decoder) +
+         Breaks(page.rowBreaks, 1048576, "rowBreaks", "16383") +
+         Breaks(page.columnBreaks, kMaxXlsxColumn, "colBreaks", "1048575") + "</worksheet>\n";
 }
 
 // A formula's text result is a "str" cell, its text in <v>: a formula
@@ -261,12 +437,12 @@ class TSheetPart {
 
   void Open() {
     next_ = 0;
+    nextRow_ = 0;
     ended_ = false;
     piece_ = std::string(kDeclaration) + R"(<worksheet xmlns=")" + std::string(kMain) +
              R"(" xmlns:r=")" + std::string(kRelations) + R"(">)" + R"(<dimension ref=")" +
-             content_.dimension + R"("/>)" +
-             R"(<sheetViews><sheetView tabSelected="1" workbookViewId="0"/></sheetViews>)" +
-             R"(<sheetFormatPr defaultRowHeight="15"/>)" + Columns(content_.widths) + "<sheetData>";
+             content_.dimension + R"("/>)" + SheetViews(content_.look.view) +
+             SheetFormat(content_.look) + Columns(content_) + "<sheetData>";
     at_ = 0;
   }
 
@@ -289,26 +465,29 @@ class TSheetPart {
     piece_.clear();
     at_ = 0;
     const TShownCells& cells = content_.cells;
-    while (piece_.size() < kPiece && next_ < cells.size()) {
-      const std::int32_t row = cells[next_].row;
-      piece_ += R"(<row r=")" + std::to_string(row) + R"(">)";
+    const std::vector<TXlsxRow>& rows = content_.rows;
+    while (piece_.size() < kPiece && (next_ < cells.size() || nextRow_ < rows.size())) {
+      std::int32_t row = next_ < cells.size() ? cells[next_].row : rows[nextRow_].row;
+      const TXlsxRow* setting = nullptr;
+      if (nextRow_ < rows.size() && rows[nextRow_].row <= row) {
+        setting = &rows[nextRow_++];
+        row = setting->row;
+      }
+      piece_ += RowStart(row, setting);
       for (excels::TCell cell; next_ < cells.size() && (cell = cells[next_]).row == row; ++next_)
         piece_ += CellXml(XlsxCellOf(cell, content_.styles, content_.decoder));
       piece_ += "</row>";
     }
-    if (next_ == cells.size() && piece_.size() < kPiece) {
-      piece_ +=
-          "</sheetData>"
-          R"(<pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" )"
-          R"(footer="0.3"/></worksheet>)"
-          "\n";
+    if (next_ == cells.size() && nextRow_ == rows.size() && piece_.size() < kPiece) {
+      piece_ += SheetEnd(content_);
       ended_ = true;
     }
     return true;
   }
 
   const TXlsxContent& content_;
-  std::size_t next_ = 0;  // the next cell to make
+  std::size_t next_ = 0;     // the next cell to make
+  std::size_t nextRow_ = 0;  // the next row setting to make
   bool ended_ = false;
   std::string piece_;
   std::size_t at_ = 0;  // in piece_
@@ -382,7 +561,7 @@ void WriteXlsxArchive(const TXlsxContent& content, const std::string& path,
   const std::string texts[] = {
       ContentTypes(),
       Relationships(Relationship("rId1", "officeDocument", "xl/workbook.xml")),
-      Workbook(content.sheetName, content.date1904),
+      Workbook(content),
       Relationships(Relationship("rId1", "worksheet", "worksheets/sheet1.xml") +
                     Relationship("rId2", "styles", "styles.xml")),
       Styles(content.styles),

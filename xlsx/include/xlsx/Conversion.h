@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace xlsx {
@@ -46,6 +47,11 @@ struct TConversion {
   /// in the automatic colour.
   std::size_t unknownColours = 0;
 
+  /// Not carried: other settings of the sheet that the workbook cannot
+  /// hold, by what they are in the singular and plural ("a grid colour
+  /// beyond the legacy palette"), with counts.
+  std::map<std::pair<std::string, std::string>, std::size_t> settingsNotCarried;
+
   /// Records the reader does not use (fonts, window settings, ...), by id;
   /// not those that hold nothing a workbook has a place for (INDEX, ...).
   std::map<std::uint16_t, std::size_t> skippedRecords;
@@ -56,7 +62,7 @@ struct TConversion {
            notNumbers + unknownErrors + beyondLastColumn + formatsWithoutControls +
                    fontsOutOfRange + unknownColours >
                0 ||
-           !skippedRecords.empty() || !formulasAsValues.empty();
+           !skippedRecords.empty() || !formulasAsValues.empty() || !settingsNotCarried.empty();
   }
 };
 
