@@ -329,9 +329,10 @@ class TSheetReader : public TPartReader {
   void ReadRow(const char** attributes) {
     const auto style = Attribute(attributes, "s");
     const auto height = Attribute(attributes, "ht");
-    if (!style && !height) return;
+    const bool hidden = Attribute(attributes, "hidden") == "1";
+    if (!style && !height && !hidden) return;
     const auto row = Number<std::int32_t>(Attribute(attributes, "r"));
-    const auto points = Number<double>(height);
+    const auto points = hidden ? std::optional(0.0) : Number<double>(height);
     if (!row || nextRow_ == content_.rows.size() || (height && !points)) return Differs();
     const TXlsxRow& meant = content_.rows[nextRow_++];
     const bool sameHeight = meant.height ? points && *points == *meant.height / 20.0 : !points;

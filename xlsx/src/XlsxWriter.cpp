@@ -337,14 +337,16 @@ std::string SheetFormat(const excels::TSheetLook& look) {
          R"(" customHeight="1"/>)";
 }
 
-// A row's start: its default style and height (0 hides it).
+// A row's start: its default style and height (0 hides it: readers
+// take no height of 0).
 std::string RowStart(std::int32_t row, const TXlsxRow* setting) {
   std::string text = R"(<row r=")" + std::to_string(row) + '"';
   if (setting != nullptr && setting->style)
     text += R"( s=")" + std::to_string(*setting->style) + R"(" customFormat="1")";
   if (setting != nullptr && setting->height) {
-    text += R"( ht=")" + NumberText(*setting->height / 20.0) + R"(" customHeight="1")";
-    if (*setting->height == 0) text += R"( hidden="1")";
+    text += *setting->height == 0
+                ? std::string(R"( hidden="1")")
+                : R"( ht=")" + NumberText(*setting->height / 20.0) + R"(" customHeight="1")";
   }
   return text + ">";
 }
