@@ -2,6 +2,7 @@
 // workbook holds it: the parts written, byte for byte where they are small.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "WorkbookParts.h"
@@ -9,6 +10,7 @@
 #include "XlsxSheet.h"
 #include "XlsxWriter.h"
 #include "xlsx/Workbook.h"
+#include "excels/Formula.h"
 #include "excels/XlsReader.h"
 #include "platform/Errors.h"
 
@@ -254,6 +256,98 @@ TEST(XlsxHeaderFooter, CodesGoOverAndAFontGetsItsStyle) {
       {"ends in &", "ends in &"},
   };
   for (const auto& c : cases) EXPECT_EQ(xlsx::XlsxHeaderFooter(c.file), c.xlsx) << c.file;
+}
+
+// Defined names (those .xlsx cannot hold counted by reason), protection,
+// notes and calculation settings in the workbook, the sheet and the notes'
+// parts.
+TEST_F(SheetLookTest, NamesProtectionNotesAndCalculationGoOver) {
+  excels::TSheet sheet = OneNumberSheet();
+  excels::TSheetLook& look = sheet.look;
+  const std::string area("\x25\x00\x00\x01\x00\x00\x01", 7);  // $A$1:$B$2
+  const auto name = [](std::string text, std::string tokens) {
+    excels::TDefinedName defined;
+    defined.name = std::move(text);
+    defined.tokens = std::move(tokens);
+    return defined;
+  };
+  look.names = {
+      name("Data", area), name("\x06", area),  name("Seven", std::string("\x1E\x07\x00", 3)),
+      name("A1", area),   name("Macro", area), name("Broken", "\x1E\x07"),
+      name("Empty", "")};
+  look.names[1].builtIn = true;
+  look.names[2].hidden = true;
+  look.names[4].function = true;
+  look.protection = {true, std::uint16_t{0xCBEB}, true};
+  look.notes = {{2, 2, "first"}, {1, 1, "line 1\nline 2 & <x>"}, {2, 2, "second"}};
+  look.calc = {std::uint16_t{50}, std::int16_t{0}, true, true, 0.001, true};
+  const xlsx::TXlsxContent content(sheet, (folder_.path / "Look.xls").string());
+  EXPECT_EQ(content.notesReplaced, 1U);
+  const std::map<std::string, std::size_t> notCarried{
+      {"a name .xlsx does not allow", 1},
+      {"a macro sheet's function or command", 1},
+      {"no formula", 1},
+      {excels::DecompileFormula("\x1E\x07", 1, 1).problem, 1}};
+  EXPECT_EQ(content.names.notCarried, notCarried);
+
+  const TParts parts = Written(sheet);
+  EXPECT_EQ(parts.at("xl/workbook.xml"),
+            R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+            "\n"
+            R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+            R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+            R"(<workbookProtection lockWindows="1"/><bookViews><workbookView/></bookViews><sheets>)"
+            R"(<sheet name="Look" sheetId="1" r:id="rId1"/></sheets><definedNames>)"
+            R"(<definedName name="Data">'Look'!$A$1:$B$2</definedName><definedName )"
+            R"(name="_xlnm.Print_Area" localSheetId="0">'Look'!$A$1:$B$2</definedName>)"
+            R"(<definedName name="Seven" hidden="1">7</definedName></definedNames>)"
+            R"(<calcPr calcMode="manual" fullPrecision="0" refMode="R1C1" iterate="1" )"
+            R"(iterateCount="50" iterateDelta="0.001"/></workbook>)"
+            "\n");
+  EXPECT_EQ(parts.at("xl/comments1.xml"),
+            R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+            "\n"
+            R"(<comments xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+            R"(<authors><author></author></authors><commentList><comment ref="A1" authorId="0">)"
+            R"(<text><t xml:space="preserve">line 1)"
+            "\n"
+            R"(line 2 &amp; &lt;x&gt;</t></text></comment><comment ref="B2" authorId="0"><text>)"
+            R"(<t xml:space="preserve">second</t></text></comment></commentList></comments>)"
+            "\n");
+  const std::string& part = parts.at("xl/worksheets/sheet1.xml");
+  EXPECT_NE(part.find(R"(</sheetData><sheetProtection password="CBEB" sheet="1"/><pageMargins )"),
+            std::string::npos);
+  EXPECT_NE(part.find(R"(<legacyDrawing r:id="rId2"/></worksheet>)"), std::string::npos);
+  EXPECT_NE(parts.at("xl/worksheets/_rels/sheet1.xml.rels").find("../drawings/vmlDrawing1.vml"),
+            std::string::npos);
+  const std::string& drawing = parts.at("xl/drawings/vmlDrawing1.vml");
+  EXPECT_NE(drawing.find("<x:Row>1</x:Row><x:Column>1</x:Column>"), std::string::npos);
+  EXPECT_NE(parts.at("[Content_Types].xml").find(R"(<Override PartName="/xl/comments1.xml")"),
+            std::string::npos);
+}
+
+// Names as .xlsx allows them, and the references a defined name qualifies.
+TEST(XlsxNames, NamesAllowedAndReferencesQualified) {
+  for (const char* allowed :
+       {"Data", "_x", "\\x", "a.b?c", "Tax_2024", "RC1x", "XFE1", "caf\xC3\xA9"})
+    EXPECT_TRUE(xlsx::IsXlsxName(allowed)) << allowed;
+  for (const char* refused :
+       {"", "A1", "xfd1048576", "R", "c", "R1C1", "rc2", "TRUE", "1x", "a b", "a-b"})
+    EXPECT_FALSE(xlsx::IsXlsxName(refused)) << refused;
+  const struct {
+    const char* formula;
+    const char* qualified;
+  } cases[] = {
+      {"$A$1", "'It''s'!$A$1"},
+      {"$A$1:B2,$D$4", "'It''s'!$A$1:B2,'It''s'!$D$4"},
+      {"$1:$2", "'It''s'!$1:$2"},
+      {"$A:$B", "'It''s'!$A:$B"},
+      {"SUM($A$1:$B$2)", "SUM($A$1:$B$2)"},
+      {"7", "7"},
+      {"$A$1+1", "$A$1+1"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(xlsx::QualifiedReferences(c.formula, "It's"), c.qualified) << c.formula;
 }
 
 }  // namespace

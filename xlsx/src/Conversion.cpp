@@ -46,6 +46,11 @@ TConversion Count(const excels::TSheet& sheet, const TXlsxContent& content) {
   counted.fonts = sheet.look.fonts.size();
   counted.unknownColours = content.styles.unknownColours();
   CountSettings(sheet.look, counted);
+  counted.namesNotCarried = content.names.notCarried;
+  if (content.notesReplaced > 0)
+    counted.settingsNotCarried[{"cell note replaced by a later one of its cell",
+                                "cell notes replaced by later ones of their cells"}] =
+        content.notesReplaced;
   for (const TCell& cell : sheet.cells)
     if (cell.column > kMaxXlsxColumn) ++counted.beyondLastColumn;
   for (std::size_t i = 0; i < content.cells.size(); ++i) {
@@ -180,6 +185,9 @@ std::vector<std::string> ConversionNotes(const TConversion& conversion) {
   if (conversion.beyondLastColumn > 0)
     notes.push_back(Counted(conversion.beyondLastColumn, "cell", "cells") +
                     " beyond the last column (" + std::to_string(kMaxXlsxColumn) + "): left out");
+  for (const auto& [reason, count] : conversion.namesNotCarried)
+    notes.push_back(Counted(count, "defined name", "defined names") + ": not carried (" + reason +
+                    ")");
   for (const auto& [what, count] : conversion.settingsNotCarried)
     notes.push_back(std::to_string(count) + " " + (count == 1 ? what.first : what.second) +
                     ": not carried");

@@ -143,10 +143,11 @@ bool TPartReader::Read(zip_file_t* part) {
   }
 }
 
-// xl/workbook.xml: the sheet's name and the date system.
+// xl/workbook.xml: the sheet's name, the date system and how many
+// defined names there are.
 class TWorkbookReader : public TPartReader {
  public:
-  TWorkbookReader(const std::string& name, bool date1904) : name_(name), date1904_(date1904) {}
+  TWorkbookReader(const TXlsxContent& content) : content_(content) {}
 
  protected:
   void Start(std::string_view element, const char** attributes) override {
@@ -154,17 +155,36 @@ class TWorkbookReader : public TPartReader {
       const std::string_view value = Attribute(attributes, "date1904").value_or("0");
       date1904Seen_ = value == "1" || value == "true";
     }
+    if (element == "definedName") ++names_;
     if (element != "sheet") return;
-    if (seen_ || Attribute(attributes, "name") != name_) Differs();
+    if (seen_ || Attribute(attributes, "name") != content_.sheetName) Differs();
     seen_ = true;
   }
-  bool Whole() const override { return seen_ && date1904Seen_ == date1904_; }
+  bool Whole() const override {
+    return seen_ && date1904Seen_ == content_.date1904 && names_ == content_.names.names.size();
+  }
 
  private:
-  const std::string& name_;
-  bool date1904_;
+  const TXlsxContent& content_;
   bool seen_ = false;
   bool date1904Seen_ = false;
+  std::size_t names_ = 0;
+};
+
+// xl/comments1.xml: how many notes there are.
+class TCommentsReader : public TPartReader {
+ public:
+  explicit TCommentsReader(std::size_t meant) : meant_(meant) {}
+
+ protected:
+  void Start(std::string_view element, const char** /*attributes*/) override {
+    if (element == "comment") ++comments_;
+  }
+  bool Whole() const override { return comments_ == meant_; }
+
+ private:
+  std::size_t meant_;
+  std::size_t comments_ = 0;
 };
 
 // xl/styles.xml: each cell style's number format, alignment, font, fill,
@@ -383,17 +403,24 @@ void CheckWrittenXlsx(const std::string& path, const TXlsxContent& content) {
   if (!ReadPart(archive.get(), indexOf(kStylesPart), styles)) throw incomplete(kStylesPart);
   TSheetReader sheet(content);
   if (!ReadPart(archive.get(), indexOf(kSheetPart), sheet)) throw incomplete(kSheetPart);
-  TWorkbookReader workbook(content.sheetName, content.date1904);
+  TWorkbookReader workbook(content);
   if (!ReadPart(archive.get(), indexOf(kWorkbookPart), workbook)) throw incomplete(kWorkbookPart);
   for (const char* name : {"[Content_Types].xml", "_rels/.rels", "xl/_rels/workbook.xml.rels"})
     (void)indexOf(name);
+  if (!content.notes.empty()) {
+    for (const char* name : {kSheetRelationsPart, kDrawingPart}) (void)indexOf(name);
+    TCommentsReader comments(content.notes.size());
+    if (!ReadPart(archive.get(), indexOf(kCommentsPart), comments)) throw incomplete(kCommentsPart);
+  }
   const zip_int64_t parts = zip_get_num_entries(archive.get(), 0);
   for (zip_int64_t i = 0; i < parts; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
     const char* const name = zip_get_name(archive.get(), index, 0);
     if (name == nullptr) throw incomplete("the workbook");
     const std::string_view part = name;
-    if (part == kStylesPart || part == kSheetPart || part == kWorkbookPart) continue;
+    if (part == kStylesPart || part == kSheetPart || part == kWorkbookPart ||
+        (part == kCommentsPart && !content.notes.empty()))
+      continue;
     TPartReader wellFormed;
     if (!ReadPart(archive.get(), index, wellFormed)) throw incomplete(name);
   }

@@ -268,7 +268,171 @@ TXlsxContent::TXlsxContent(const TSheet& sheet, const std::string& fileName)
       columnStyles(ColumnStyles(sheet, styles)),
       rows(RowSettings(sheet, styles)),
       dimension(SheetDimension(cells)),
-      look(sheet.look) {}
+      look(sheet.look),
+      names(DefinedNames(sheet, sheetName, decoder)),
+      notes(CellNotes(sheet.look, decoder, notesReplaced)) {}
+
+namespace {
+
+// The names of the built-in names a NAME record gives as one byte, as
+// .xlsx names them; none for those of macro sheets.
+std::optional<std::string> BuiltInName(std::string_view name) {
+  static constexpr std::array<const char*, 13> kNames{"_xlnm.Consolidate_Area",
+                                                      nullptr,
+                                                      nullptr,
+                                                      "_xlnm.Extract",
+                                                      "_xlnm._FilterDatabase",
+                                                      "_xlnm.Criteria",
+                                                      "_xlnm.Print_Area",
+                                                      "_xlnm.Print_Titles",
+                                                      nullptr,
+                                                      nullptr,
+                                                      nullptr,
+                                                      nullptr,
+                                                      "_xlnm.Sheet_Title"};
+  if (name.size() != 1 || static_cast<unsigned char>(name[0]) >= kNames.size()) return {};
+  const char* const known = kNames[static_cast<unsigned char>(name[0])];
+  if (known == nullptr) return {};
+  return known;
+}
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether `text` is a cell's reference: A1 style (up to XFD1048576) or
+// R1C1 style ("R", "C", "R2", "RC3", "R1C1"), in any letter case.
+bool IsCellReference(std::string_view text) {
+  const std::string upper = platform::AsciiLower(text);
+  std::size_t i = 0;
+  while (i < upper.size() && IsLetter(upper[i])) ++i;
+  std::size_t digits = i;
+  while (digits < upper.size() && IsDigit(upper[digits])) ++digits;
+  if (i >= 1 && i <= 3 && digits == upper.size() && digits > i &&
+      (i < 3 || upper.substr(0, 3) <= "xfd") && digits - i <= 7)
+    return true;
+  // R1C1: R, then digits, then C, then digits; each part may be missing.
+  std::size_t at = 0;
+  const auto part = [&](char letter) {
+    if (at < upper.size() && upper[at] == letter) {
+      ++at;
+      while (at < upper.size() && IsDigit(upper[at])) ++at;
+      return true;
+    }
+    return false;
+  };
+  const bool row = part('r');
+  const bool column = part('c');
+  return (row || column) && at == upper.size();
+}
+
+// A reference or area in A1 style: "$A$1", "B2:$C3", "$1:$2", "$A:$B".
+bool IsReferenceText(std::string_view text) {
+  // Where the reference from `at` ends, and whether it names a column, a
+  // row or both.
+  struct TEnd {
+    std::size_t at = 0;
+    bool column = false, row = false;
+  };
+  const auto end = [&](std::size_t at) {
+    TEnd found;
+    if (at < text.size() && text[at] == '$') ++at;
+    const std::size_t letters = at;
+    while (at < text.size() && IsLetter(text[at])) ++at;
+    found.column = at > letters;
+    if (found.column && at < text.size() && text[at] == '$') ++at;
+    const std::size_t digits = at;
+    while (at < text.size() && IsDigit(text[at])) ++at;
+    found.row = at > digits;
+    found.at = at;
+    return found;
+  };
+  const TEnd first = end(0);
+  if (first.at == text.size()) return first.column && first.row;
+  if (text[first.at] != ':' || !(first.column || first.row)) return false;
+  const TEnd last = end(first.at + 1);
+  return last.at == text.size() && last.column == first.column && last.row == first.row;
+}
+
+}  // namespace
+
+bool IsXlsxName(std::string_view name) {
+  if (name.empty() || name.size() > 255) return false;
+  const auto other = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+  if (!IsLetter(name[0]) && !other(name[0]) && name[0] != '_' && name[0] != '\\') return false;
+  for (const char c : name)
+    if (!IsLetter(c) && !IsDigit(c) && !other(c) && c != '_' && c != '.' && c != '\\' && c != '?')
+      return false;
+  const std::string lower = platform::AsciiLower(name);
+  return !IsCellReference(name) && lower != "true" && lower != "false";
+}
+
+std::string QualifiedReferences(const std::string& formula, const std::string& sheetName) {
+  std::string quoted = "'";
+  for (const char c : sheetName) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  quoted += "'!";
+  std::string qualified;
+  for (std::size_t from = 0;;) {
+    const std::size_t comma = std::min(formula.find(',', from), formula.size());
+    const std::string_view part = std::string_view(formula).substr(from, comma - from);
+    if (!IsReferenceText(part)) return formula;
+    qualified += (from == 0 ? "" : ",") + quoted + std::string(part);
+    if (comma == formula.size()) return qualified;
+    from = comma + 1;
+  }
+}
+
+TXlsxNames DefinedNames(const TSheet& sheet, const std::string& sheetName,
+                        const platform::TCodePageDecoder& decoder) {
+  TXlsxNames made;
+  for (const excels::TDefinedName& defined : sheet.look.names) {
+    const std::optional<std::string> builtIn =
+        defined.builtIn ? BuiltInName(defined.name) : std::nullopt;
+    const std::string name = builtIn ? *builtIn : decoder.ToUtf8(defined.name);
+    const excels::TFormulaText formula = excels::DecompileFormula(defined.tokens, 1, 1);
+    std::string reason;
+    if (defined.function) {
+      reason = "a macro sheet's function or command";
+    } else if (defined.builtIn && !builtIn) {
+      reason = "a macro sheet's built-in name";
+    } else if (!builtIn && !IsXlsxName(name)) {
+      reason = "a name .xlsx does not allow";
+    } else if (defined.tokens.empty()) {
+      reason = "no formula";
+    } else if (formula.fault != excels::TFormulaFault::kNone) {
+      reason = formula.problem;
+    }
+    if (!reason.empty()) {
+      ++made.notCarried[reason];
+      continue;
+    }
+    made.names.push_back({name, QualifiedReferences(decoder.ToUtf8(formula.text), sheetName),
+                          defined.hidden, builtIn.has_value()});
+  }
+  return made;
+}
+
+std::vector<TXlsxNote> CellNotes(const excels::TSheetLook& look,
+                                 const platform::TCodePageDecoder& decoder, std::size_t& replaced) {
+  std::vector<TXlsxNote> notes;
+  for (const excels::TNote& note : look.notes) {
+    if (note.row < 1 || note.row > 1048576 || note.column < 1 || note.column > kMaxXlsxColumn)
+      continue;
+    notes.push_back({note.row, note.column, decoder.ToUtf8(note.text)});
+  }
+  const auto place = [](const TXlsxNote& a, const TXlsxNote& b) {
+    return std::pair(a.row, a.column) < std::pair(b.row, b.column);
+  };
+  std::stable_sort(notes.begin(), notes.end(), place);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    if (i + 1 < notes.size() && !place(notes[i], notes[i + 1])) continue;
+    if (kept != i) notes[kept] = std::move(notes[i]);
+    ++kept;
+  }
+  replaced = notes.size() - kept;
+  notes.resize(kept);
+  return notes;
+}
 
 std::vector<TXlsxRow> RowSettings(const TSheet& sheet, const TXlsxStyles& styles) {
   std::vector<TXlsxRow> rows;

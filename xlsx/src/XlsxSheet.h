@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bitset>
+#include <map>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -208,6 +209,50 @@ std::optional<int> LegacyColourId(std::uint32_t rgb);
 // which .xlsx names with one (&"Arial,Regular").
 std::string XlsxHeaderFooter(std::string_view text);
 
+// A defined name as the workbook holds it.
+struct TXlsxName {
+  std::string name;     // UTF-8; a built-in one as "_xlnm.Print_Area" and the like
+  std::string formula;  // UTF-8, without "="; references qualified with the sheet's name
+  bool hidden = false;
+  bool local = false;  // the sheet's own (the built-in names)
+};
+
+// The sheet's defined names that the workbook can hold, and those it
+// cannot, counted by reason ("a macro sheet's function", the formula's
+// problem, ...).
+struct TXlsxNames {
+  std::vector<TXlsxName> names;
+  std::map<std::string, std::size_t> notCarried;
+};
+
+// The NAME records of `sheet` as the workbook `sheetName` holds them, their
+// texts decoded by `decoder`.
+TXlsxNames DefinedNames(const excels::TSheet& sheet, const std::string& sheetName,
+                        const platform::TCodePageDecoder& decoder);
+
+// Whether .xlsx takes `name` (UTF-8) as a defined name: 1 to 255
+// characters, a letter, "_" or "\" first, then letters, digits, "_", ".",
+// "\" and "?", and neither a cell's reference (A1, R1C1) nor TRUE or FALSE.
+bool IsXlsxName(std::string_view name);
+
+// `formula` with each reference of a list of references and areas
+// ("$A$1:$B$2,$D$4") qualified by the sheet `sheetName` ("'Data'!$A$1:$B$2,
+// 'Data'!$D$4"): a defined name's references name their sheet. Another
+// formula as it is.
+std::string QualifiedReferences(const std::string& formula, const std::string& sheetName);
+
+// A cell note as the workbook holds it.
+struct TXlsxNote {
+  std::int32_t row = 1;
+  std::int32_t column = 1;
+  std::string text;  // UTF-8
+};
+
+// The sheet's cell notes in row order, the last of a cell's winning;
+// `replaced` counts the notes a later one of the same cell replaced.
+std::vector<TXlsxNote> CellNotes(const excels::TSheetLook& look,
+                                 const platform::TCodePageDecoder& decoder, std::size_t& replaced);
+
 // A page margin (inches) the workbook can hold: a length from 0 to 49
 // inches, as Excel takes them; nothing for none or another value.
 std::optional<double> SoundMargin(std::optional<double> inches);
@@ -228,6 +273,9 @@ struct TXlsxContent {
   std::vector<TXlsxRow> rows;                              // RowSettings
   std::string dimension;                                   // SheetDimension
   const excels::TSheetLook& look;                          // the sheet's
+  TXlsxNames names;                                        // DefinedNames
+  std::size_t notesReplaced = 0;                           // CellNotes
+  std::vector<TXlsxNote> notes;                            // CellNotes
 };
 
 // The range the cells span as .xlsx writes a sheet's dimension ("A1:C3",

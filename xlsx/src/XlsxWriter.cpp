@@ -79,18 +79,24 @@ std::string CellText(std::string_view text) {
   return XmlEscaped(written);
 }
 
-std::string ContentTypes() {
+std::string ContentTypes(bool notes) {
   const std::string type = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
   return std::string(kDeclaration) +
          R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
          R"(<Default Extension="rels" )"
          R"(ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
-         R"(<Default Extension="xml" ContentType="application/xml"/>)"
-         R"(<Override PartName="/xl/workbook.xml" ContentType=")" +
-         type + R"(sheet.main+xml"/>)" +
+         R"(<Default Extension="xml" ContentType="application/xml"/>)" +
+         (notes ? R"(<Default Extension="vml" )"
+                  R"(ContentType="application/vnd.openxmlformats-officedocument.vmlDrawing"/>)"
+                : "") +
+         R"(<Override PartName="/xl/workbook.xml" ContentType=")" + type + R"(sheet.main+xml"/>)" +
          R"(<Override PartName="/xl/worksheets/sheet1.xml" ContentType=")" + type +
          R"(worksheet+xml"/>)" + R"(<Override PartName="/xl/styles.xml" ContentType=")" + type +
-         R"(styles+xml"/>)" + "</Types>\n";
+         R"(styles+xml"/>)" +
+         (notes ? R"(<Override PartName="/xl/comments1.xml" ContentType=")" + type +
+                      R"(comments+xml"/>)"
+                : "") +
+         "</Types>\n";
 }
 
 std::string Relationship(std::string_view id, std::string_view type, std::string_view target) {
@@ -115,15 +121,92 @@ std::string WorkbookView(const std::optional<excels::TWindow>& window) {
   return text + "/>";
 }
 
+// DefinedNames: the built-in ones the sheet's own.
+std::string DefinedNamesXml(const std::vector<TXlsxName>& names) {
+  if (names.empty()) return {};
+  std::string text = "<definedNames>";
+  for (const TXlsxName& name : names) {
+    text += R"(<definedName name=")" + XmlEscaped(name.name) + '"';
+    if (name.hidden) text += R"( hidden="1")";
+    if (name.local) text += R"( localSheetId="0")";
+    text += ">" + XmlEscaped(name.formula) + "</definedName>";
+  }
+  return text + "</definedNames>";
+}
+
+// CALCCOUNT, CALCMODE, PRECISION, REFMODE, DELTA and ITERATION; nothing
+// when the file gives none of them.
+std::string CalcProperties(const excels::TCalcSettings& calc) {
+  std::string text;
+  if (calc.mode)
+    text += std::string(R"( calcMode=")") +
+            (*calc.mode == 0  ? "manual"
+             : *calc.mode < 0 ? "autoNoTable"
+                              : "auto") +
+            '"';
+  if (calc.precisionAsShown) text += *calc.precisionAsShown ? R"( fullPrecision="0")" : "";
+  if (calc.r1c1 && *calc.r1c1) text += R"( refMode="R1C1")";
+  if (calc.iterate) text += *calc.iterate ? R"( iterate="1")" : R"( iterate="0")";
+  if (calc.iterationCount)
+    text += R"( iterateCount=")" + std::to_string(*calc.iterationCount) + '"';
+  if (calc.delta && std::isfinite(*calc.delta) && *calc.delta >= 0)
+    text += R"( iterateDelta=")" + NumberText(*calc.delta) + '"';
+  return text.empty() ? text : "<calcPr" + text + "/>";
+}
+
 // The 1904 date system is the workbook's: its dates' serials count from
 // 1904-01-01.
 std::string Workbook(const TXlsxContent& content) {
   return std::string(kDeclaration) + R"(<workbook xmlns=")" + std::string(kMain) +
          R"(" xmlns:r=")" + std::string(kRelations) + R"(">)" +
-         (content.date1904 ? R"(<workbookPr date1904="1"/>)" : "") + "<bookViews>" +
-         WorkbookView(content.look.window) + R"(</bookViews><sheets><sheet name=")" +
-         XmlEscaped(content.sheetName) + R"(" sheetId="1" r:id="rId1"/></sheets></workbook>)" +
-         "\n";
+         (content.date1904 ? R"(<workbookPr date1904="1"/>)" : "") +
+         (content.look.protection.windows ? R"(<workbookProtection lockWindows="1"/>)" : "") +
+         "<bookViews>" + WorkbookView(content.look.window) +
+         R"(</bookViews><sheets><sheet name=")" + XmlEscaped(content.sheetName) +
+         R"(" sheetId="1" r:id="rId1"/></sheets>)" + DefinedNamesXml(content.names.names) +
+         CalcProperties(content.look.calc) + "</workbook>\n";
+}
+
+// The notes' texts, their author unknown to the file.
+std::string Comments(const std::vector<TXlsxNote>& notes) {
+  std::string text = std::string(kDeclaration) + R"(<comments xmlns=")" + std::string(kMain) +
+                     R"("><authors><author></author></authors><commentList>)";
+  for (const TXlsxNote& note : notes)
+    text += R"(<comment ref=")" + CellReference(note.row, note.column) +
+            R"(" authorId="0"><text><t xml:space="preserve">)" + CellText(note.text) +
+            "</t></text></comment>";
+  return text + "</commentList></comments>\n";
+}
+
+// The boxes Excel shows the notes in: it reads a note only with its shape
+// in the sheet's legacy drawing. Each hidden, beside its cell.
+std::string NoteShapes(const std::vector<TXlsxNote>& notes) {
+  std::string text =
+      R"(<xml xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office" )"
+      R"(xmlns:x="urn:schemas-microsoft-com:office:excel"><o:shapelayout v:ext="edit">)"
+      R"(<o:idmap v:ext="edit" data="1"/></o:shapelayout><v:shapetype id="_x0000_t202" )"
+      R"(coordsize="21600,21600" o:spt="202" path="m,l,21600r21600,l21600,xe">)"
+      R"(<v:stroke joinstyle="miter"/><v:path gradientshapeok="t" o:connecttype="rect"/>)"
+      "</v:shapetype>";
+  std::size_t id = 1025;
+  for (const TXlsxNote& note : notes) {
+    const std::string row = std::to_string(note.row - 1);
+    const std::string column = std::to_string(note.column - 1);
+    const std::string anchor = std::to_string(note.column) + ", 15, " + row + ", 2, " +
+                               std::to_string(note.column + 2) + ", 15, " +
+                               std::to_string(note.row + 3) + ", 16";
+    text += R"(<v:shape id="_x0000_s)" + std::to_string(id++) +
+            R"(" type="#_x0000_t202" style="position:absolute;margin-left:59.25pt;)"
+            R"(margin-top:1.5pt;width:108pt;height:59.25pt;z-index:1;visibility:hidden" )"
+            R"(fillcolor="#ffffe1" o:insetmode="auto"><v:fill color2="#ffffe1"/>)"
+            R"(<v:shadow on="t" color="black" obscured="t"/><v:path o:connecttype="none"/>)"
+            R"(<v:textbox style="mso-direction-alt:auto"><div style="text-align:left"></div>)"
+            R"(</v:textbox><x:ClientData ObjectType="Note"><x:MoveWithCells/><x:SizeWithCells/>)"
+            "<x:Anchor>" +
+            anchor + "</x:Anchor><x:AutoFill>False</x:AutoFill><x:Row>" + row +
+            "</x:Row><x:Column>" + column + "</x:Column></x:ClientData></v:shape>";
+  }
+  return text + "</xml>\n";
 }
 
 // A colour as .xlsx writes it: opaque ARGB in hexadecimal.
@@ -398,13 +481,26 @@ std::string Breaks(const std::vector<std::int32_t>& starts, std::int32_t last, c
   return text + "</" + element + ">";
 }
 
+// PROTECT and PASSWORD: the password's hash as the file stores it.
+std::string SheetProtection(const excels::TProtection& protection) {
+  if (!protection.sheet && !protection.passwordHash) return {};
+  std::string text = "<sheetProtection";
+  if (protection.passwordHash) {
+    char hash[5];
+    std::snprintf(hash, sizeof hash, "%04X", static_cast<unsigned>(*protection.passwordHash));
+    text += R"( password=")" + std::string(hash) + '"';
+  }
+  return text + (protection.sheet ? R"( sheet="1"/>)" : "/>");
+}
+
 // What follows the cells.
 std::string SheetEnd(const TXlsxContent& content) {
   const excels::TPageSetup& page = content.look.page;
-  return "</sheetData>" + PrintOptions(page) + PageMargins(page) +
-         HeaderFooter(page, content.decoder) +
+  return "</sheetData>" + SheetProtection(content.look.protection) + PrintOptions(page) +
+         PageMargins(page) + HeaderFooter(page, content.decoder) +
          Breaks(page.rowBreaks, 1048576, "rowBreaks", "16383") +
-         Breaks(page.columnBreaks, kMaxXlsxColumn, "colBreaks", "1048575") + "</worksheet>\n";
+         Breaks(page.columnBreaks, kMaxXlsxColumn, "colBreaks", "1048575") +
+         (content.notes.empty() ? "" : R"(<legacyDrawing r:id="rId2"/>)") + "</worksheet>\n";
 }
 
 // A formula's text result is a "str" cell, its text in <v>: a formula
@@ -560,20 +656,28 @@ void WriteXlsxArchive(const TXlsxContent& content, const std::string& path,
   zip_error_fini(&reason);
   const auto fail = [&] { return refuse(zip_strerror(archive.get())); };
   // The texts of the small parts; libzip reads them on closing.
-  const std::string texts[] = {
-      ContentTypes(),
-      Relationships(Relationship("rId1", "officeDocument", "xl/workbook.xml")),
-      Workbook(content),
-      Relationships(Relationship("rId1", "worksheet", "worksheets/sheet1.xml") +
-                    Relationship("rId2", "styles", "styles.xml")),
-      Styles(content.styles),
+  const bool notes = !content.notes.empty();
+  std::vector<std::pair<const char*, std::string>> texts = {
+      {"[Content_Types].xml", ContentTypes(notes)},
+      {"_rels/.rels", Relationships(Relationship("rId1", "officeDocument", "xl/workbook.xml"))},
+      {kWorkbookPart, Workbook(content)},
+      {"xl/_rels/workbook.xml.rels",
+       Relationships(Relationship("rId1", "worksheet", "worksheets/sheet1.xml") +
+                     Relationship("rId2", "styles", "styles.xml"))},
+      {kStylesPart, Styles(content.styles)},
   };
-  const char* const names[] = {"[Content_Types].xml", "_rels/.rels", kWorkbookPart,
-                               "xl/_rels/workbook.xml.rels", kStylesPart};
-  for (std::size_t i = 0; i < std::size(texts); ++i) {
-    zip_source_t* source = zip_source_buffer(archive.get(), texts[i].data(), texts[i].size(), 0);
+  if (notes) {
+    texts.emplace_back(
+        kSheetRelationsPart,
+        Relationships(Relationship("rId1", "comments", "../comments1.xml") +
+                      Relationship("rId2", "vmlDrawing", "../drawings/vmlDrawing1.vml")));
+    texts.emplace_back(kCommentsPart, Comments(content.notes));
+    texts.emplace_back(kDrawingPart, NoteShapes(content.notes));
+  }
+  for (const auto& [name, text] : texts) {
+    zip_source_t* source = zip_source_buffer(archive.get(), text.data(), text.size(), 0);
     if (source == nullptr) throw fail();
-    if (zip_file_add(archive.get(), names[i], source, 0) < 0) {
+    if (zip_file_add(archive.get(), name, source, 0) < 0) {
       zip_source_free(source);
       throw fail();
     }

@@ -1,5 +1,5 @@
 // Writes an .xlsx workbook of one sheet: the zip archive of its five
-// parts, through libzip. The sheet part is made as libzip compresses it,
+// parts (eight with cell notes), through libzip. The sheet part is made as libzip compresses it,
 // a piece at a time.
 #pragma once
 
@@ -14,6 +14,10 @@ namespace xlsx {
 inline constexpr const char* kSheetPart = "xl/worksheets/sheet1.xml";
 inline constexpr const char* kStylesPart = "xl/styles.xml";
 inline constexpr const char* kWorkbookPart = "xl/workbook.xml";
+// The notes' parts, when the sheet has notes.
+inline constexpr const char* kSheetRelationsPart = "xl/worksheets/_rels/sheet1.xml.rels";
+inline constexpr const char* kCommentsPart = "xl/comments1.xml";
+inline constexpr const char* kDrawingPart = "xl/drawings/vmlDrawing1.vml";
 
 // Writes `content` as the new .xlsx workbook `path` (libzip writes a
 // temporary file beside it and renames it to `path`), a step towards the

@@ -47,6 +47,9 @@ struct TConversion {
   /// in the automatic colour.
   std::size_t unknownColours = 0;
 
+  /// Not carried: defined names the workbook cannot hold, by reason ("a
+  /// macro sheet's function or command", the formula's problem, ...).
+  std::map<std::string, std::size_t> namesNotCarried;
   /// Not carried: other settings of the sheet that the workbook cannot
   /// hold, by what they are in the singular and plural ("a grid colour
   /// beyond the legacy palette"), with counts.
@@ -62,7 +65,8 @@ struct TConversion {
            notNumbers + unknownErrors + beyondLastColumn + formatsWithoutControls +
                    fontsOutOfRange + unknownColours >
                0 ||
-           !skippedRecords.empty() || !formulasAsValues.empty() || !settingsNotCarried.empty();
+           !skippedRecords.empty() || !formulasAsValues.empty() || !settingsNotCarried.empty() ||
+           !namesNotCarried.empty();
   }
 };
 
