@@ -213,7 +213,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 INSTANTIATE_TEST_SUITE_P(
     Reader, OtherCellTest,
     testing::Values(
-        // The attribute bytes' other bits (locked, hidden, font, borders) are dropped.
+        // The attribute bytes' other bits: LookRecordTest.CellAttributes.
         TOtherCellCase{"Blank", CellRecord(kBlank, {}, 0xC5, 0x42, 0xF3), TCellKind::kBlank, false,
                        0, "", 5, 2, 3},
         TOtherCellCase{"True", CellRecord(kBoolErr, Hex("01 00")), TCellKind::kBoolean, false, 1,
@@ -256,13 +256,13 @@ TEST(Reader, KeepsOnlyTheFormatsACellCanReferTo) {
   EXPECT_TRUE(sheet.skippedRecords.empty());
 }
 
-// Records it does not use are skipped by their length and counted by id,
+// Records it does not read are skipped by their length and counted by id,
 // so that a "complete" file never hides what it holds; after the EOF
 // record nothing is read.
 TEST(Reader, CountsTheRecordsItSkipsAndStopsAtEof) {
   const TBytes file = Concat({
       kBiff2Bof,
-      Hex("31 00 05 00 C8 00 00 00 00"),                                // FONT (shortened)
+      Hex("31 00 05 00 C8 00 00 00 00"),                                // FONT, no name
       Hex("31 00 00 00"),                                               // FONT, empty
       Record(kString, Hex("01 41")),                                    // STRING after no formula
       Hex("44 00 02 00 40 00"),                                         // IXFE
@@ -274,8 +274,10 @@ TEST(Reader, CountsTheRecordsItSkipsAndStopsAtEof) {
   EXPECT_EQ(sheet.state, TSheetState::kComplete);
   EXPECT_EQ(sheet.records, 7u);
   EXPECT_EQ(sheet.wholeLength, file.size() - 15);
-  EXPECT_EQ(sheet.skippedRecords,
-            (std::map<std::uint16_t, std::size_t>{{0x0007, 1}, {0x0031, 2}, {0x0044, 1}}));
+  EXPECT_EQ(sheet.skippedRecords, (std::map<std::uint16_t, std::size_t>{{0x0007, 1}}));
+  // Too short, or an XF index the file does not define: not used.
+  EXPECT_EQ(sheet.malformedRecords,
+            (std::map<std::uint16_t, std::size_t>{{0x0031, 1}, {0x0044, 1}}));
   ASSERT_EQ(sheet.cells.size(), 1u);
   EXPECT_EQ(sheet.cells[0].row, 3);
   EXPECT_EQ(sheet.cells[0].value, 1.5);

@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <utility>
 
 #include "ForeignFormat.h"
+#include "LookRecords.h"
 #include "excels/RecordFormat.h"
 #include "platform/Errors.h"
 #include "platform/FileBytes.h"
@@ -139,7 +142,11 @@ template <typename Visitor>
 class TRecordWalker {
  public:
   TRecordWalker(TSource& source, Visitor& visitor, TSheetSummary& summary)
-      : source_(source), visitor_(visitor), summary_(summary), wantsCells_(visitor.WantsCells()) {}
+      : source_(source),
+        visitor_(visitor),
+        summary_(summary),
+        wantsCells_(visitor.WantsCells()),
+        look_(visitor.Look()) {}
 
   // `fileSize`: the file's size when it was opened.
   void Walk(std::size_t fileSize) {
@@ -185,7 +192,7 @@ class TRecordWalker {
       if (static_cast<std::size_t>(end - at) - kRecordHeaderSize < length) break;  // not all here
       const std::uint8_t* const body = at + kRecordHeaderSize;
       const unsigned plainKind = id - record::kInteger;
-      if (counting && plainKind < 3 && records != 0 && !pendingText_ &&
+      if (counting && plainKind < 3 && records != 0 && !pendingText_ && !lookState_.ixfe &&
           length >= LeastLength(*kLowKinds[id], body, length)) [[likely]] {
         ++plain[plainKind];
       } else {
@@ -213,9 +220,14 @@ class TRecordWalker {
   bool Record(std::uint16_t id, std::size_t pos, const std::uint8_t* body, std::size_t length) {
     if (pos == 0 && !WorksheetBof(id, body, length)) return false;
     const record::TRecordKind* const kind = KindOf(id);
+    if (lookState_.ixfe && !IsCellRecord(id)) [[unlikely]] {
+      lookState_.ixfe.reset();  // an IXFE record must come right before its cell
+      ++summary_.malformedRecords[record::kIxfe];
+    }
     if (kind == nullptr) [[unlikely]] {
-      if (!pendingText_) return Skip(id);
-      return NoString(pos, id);
+      if (pendingText_) return NoString(pos, id);
+      if (IsLookRecord(id)) return Look(id, body, length);
+      return Skip(id);
     }
     if (length < LeastLength(*kind, body, length)) [[unlikely]] {
       TooShort(*kind, pos, body, length);
@@ -248,22 +260,42 @@ class TRecordWalker {
     }
   }
 
-  // A cell of `kind` whose body starts with the cell header at `body`.
+  static bool IsCellRecord(std::uint16_t id) {
+    return id == record::kNumber || id == record::kInteger || id == record::kLabel ||
+           id == record::kBlank || id == record::kBoolErr || id == record::kFormula;
+  }
+
+  // A record of the look: into the visitor's look, or counted as not used.
+  bool Look(std::uint16_t id, const std::uint8_t* body, std::size_t length) {
+    if (!ReadLookRecord(id, body, length, lookState_, look_)) ++summary_.malformedRecords[id];
+    return true;
+  }
+
+  // A cell of `kind` whose body starts with the cell header at `body`; `xf`
+  // the index of the IXFE record before it.
   bool Cell(const std::uint8_t* body, TCellKind kind, bool formula, double value,
-            std::string_view text = {}, std::string_view tokens = {}) {
+            std::string_view text = {}, std::string_view tokens = {},
+            std::optional<std::uint16_t> xf = std::nullopt) {
+    if (!xf) xf = std::exchange(lookState_.ixfe, std::nullopt);
     const auto index = static_cast<std::size_t>(kind);
     ++summary_.cellsOfKind[index];
     if (formula) ++summary_.formulasOfKind[index];
     if (!wantsCells_) return true;
     const record::TCellHeader header = record::DecodeCellHeader(body);
+    const TCellStyle style = CellStyleOf(body + 4);
     TCell cell;
     cell.row = header.row;
     cell.column = header.column;
     cell.kind = kind;
     cell.formula = formula;
-    cell.xf = header.xf;
-    cell.format = header.format;
-    cell.alignment = header.alignment;
+    cell.xf = xf && header.xf == record::kXfInIxfe ? *xf : header.xf;
+    cell.format = style.format;
+    cell.alignment = style.alignment;
+    cell.font = style.font;
+    cell.borders = style.borders;
+    cell.shaded = style.shaded;
+    cell.locked = style.locked;
+    cell.hidden = style.hidden;
     cell.value = value;
     cell.text = text;
     cell.tokens = tokens;
@@ -299,6 +331,7 @@ class TRecordWalker {
     // The text is in the STRING record that must follow.
     pendingText_ = true;
     pendingPos_ = pos;
+    pendingXf_ = std::exchange(lookState_.ixfe, std::nullopt);
     std::memcpy(pendingHeader_, body, record::kCellHeaderSize);
     pendingTokenCount_ = tokens.size();
     std::memcpy(pendingTokens_, tokens.data(), tokens.size());
@@ -310,7 +343,7 @@ class TRecordWalker {
     if (!pendingText_) return Skip(record::kString);
     pendingText_ = false;
     return Cell(pendingHeader_, TCellKind::kText, true, 0, record::DecodeText(body),
-                {reinterpret_cast<const char*>(pendingTokens_), pendingTokenCount_});
+                {reinterpret_cast<const char*>(pendingTokens_), pendingTokenCount_}, pendingXf_);
   }
 
   // 1904: 1 for the 1904 date system (word)
@@ -391,6 +424,7 @@ class TRecordWalker {
   // At the end of the bytes, without an EOF record.
   void End() {
     Finish();
+    if (lookState_.ixfe) ++summary_.malformedRecords[record::kIxfe];
     const std::size_t pos = source_.Used();
     const auto left = static_cast<std::size_t>(source_.end() - source_.begin());
     summary_.fileSize = pos + left;
@@ -410,10 +444,13 @@ class TRecordWalker {
   Visitor& visitor_;
   TSheetSummary& summary_;
   const bool wantsCells_;
+  TSheetLook* const look_;
+  TLookState lookState_;
   std::size_t records_ = 0;
   // A FORMULA record with a text result, waiting for its STRING record.
   bool pendingText_ = false;
   std::size_t pendingPos_ = 0;
+  std::optional<std::uint16_t> pendingXf_;
   std::uint8_t pendingHeader_[record::kCellHeaderSize] = {};
   std::size_t pendingTokenCount_ = 0;
   std::uint8_t pendingTokens_[record::kMaxTextLength] = {};
@@ -423,18 +460,17 @@ class TRecordWalker {
 
 // ---- The cells of a sheet ----
 
-// Each cell is kept as its kind byte (kind, formula flag in bit 3), row - 1
-// and column - 1 (words), XF index, format index and alignment code
-// (bytes), then its value: a double, a word (integers), a byte (booleans,
-// errors), a text (length byte, bytes), or nothing (blanks); a formula's
-// then its tokens (length byte, bytes). No more than
-// the bytes of its record, so a sheet takes about the cells' part of its
-// file. Cells and texts sit in chunks that never move, found by 32-bit
-// offsets.
+// Each cell is kept as its kind byte (kind, formula flag in bit 3, a wide
+// XF index in bit 4), row - 1 and column - 1 (words), its three attribute
+// bytes as the file's cell header holds them (the XF index's low 6 bits),
+// the XF index (word) when it is wider, then its value: a double, a word (integers), a byte
+// (booleans, errors), a text (length byte, bytes), or nothing (blanks); a formula's then its tokens
+// (length byte, bytes). No more than the bytes of its record, so a sheet takes about the cells'
+// part of its file. Cells and texts sit in chunks that never move, found by 32-bit offsets.
 struct TCells::TStore {
   static constexpr std::size_t kChunkShift = 21;  // a huge page where there are some
   static constexpr std::size_t kChunkSize = std::size_t{1} << kChunkShift;
-  static constexpr std::size_t kLongestEntry = 8 + 2 * (1 + record::kMaxTextLength);
+  static constexpr std::size_t kLongestEntry = 10 + 2 * (1 + record::kMaxTextLength);
   static constexpr std::size_t kOffsetsShift = 16;
 
   std::vector<std::shared_ptr<void>> chunks;
@@ -468,6 +504,38 @@ struct TCells::TStore {
   }
 };
 
+namespace {
+
+constexpr unsigned kFormulaBit = 8;  // of a kept cell's kind byte
+constexpr unsigned kWideXfBit = 16;
+
+// A cell's three attribute bytes, its XF index's low 6 bits.
+std::uint8_t* EncodeAttributes(std::uint8_t* out, const TCell& cell) {
+  using namespace record;
+  out = EncodeByte(
+      out, static_cast<std::uint8_t>((cell.xf & kAttrXfMask) | (cell.locked ? kAttrLocked : 0) |
+                                     (cell.hidden ? kAttrHidden : 0)));
+  out = EncodeByte(out, static_cast<std::uint8_t>((cell.format & kAttrFormatMask) |
+                                                  cell.font << kAttrFontShift));
+  return EncodeByte(out, static_cast<std::uint8_t>((cell.alignment & kAttrAlignMask) |
+                                                   (cell.borders & 0x0F) << kAttrBorderShift |
+                                                   (cell.shaded ? kAttrShaded : 0)));
+}
+
+void DecodeAttributes(const std::uint8_t* in, TCell& cell) {
+  const TCellStyle style = CellStyleOf(in);
+  cell.xf = in[0] & record::kAttrXfMask;
+  cell.format = style.format;
+  cell.alignment = style.alignment;
+  cell.font = style.font;
+  cell.borders = style.borders;
+  cell.shaded = style.shaded;
+  cell.locked = style.locked;
+  cell.hidden = style.hidden;
+}
+
+}  // namespace
+
 // Builds a TSheet from a walk, copying what it is handed.
 class TSheetBuilder final : public TSheetVisitor {
  public:
@@ -484,15 +552,17 @@ class TSheetBuilder final : public TSheetVisitor {
       case TCellKind::kError: valueSize = 1; break;
     }
     if (cell.formula) valueSize += 1 + cell.tokens.size();
+    const bool wideXf = cell.xf > record::kAttrXfMask;
+    if (wideXf) valueSize += 2;
     std::uint8_t* out = nullptr;
     const std::uint32_t offset = store_->Place(8 + valueSize, out);
     out = record::EncodeByte(out, static_cast<std::uint8_t>(static_cast<unsigned>(cell.kind) |
-                                                            (cell.formula ? 8u : 0u)));
+                                                            (cell.formula ? kFormulaBit : 0u) |
+                                                            (wideXf ? kWideXfBit : 0u)));
     out = record::EncodeWord(out, static_cast<std::uint16_t>(cell.row - 1));
     out = record::EncodeWord(out, static_cast<std::uint16_t>(cell.column - 1));
-    out = record::EncodeByte(out, cell.xf);
-    out = record::EncodeByte(out, cell.format);
-    out = record::EncodeByte(out, cell.alignment);
+    out = EncodeAttributes(out, cell);
+    if (wideXf) out = record::EncodeWord(out, cell.xf);
     switch (cell.kind) {
       case TCellKind::kText: out = record::EncodeText(out, cell.text); break;
       case TCellKind::kInteger:
@@ -511,6 +581,8 @@ class TSheetBuilder final : public TSheetVisitor {
 
   void ColWidth(const TColWidth& width) override { colWidths_.push_back(width); }
 
+  TSheetLook* Look() override { return &look_; }
+
   // Formats past those a cell can refer to are not kept.
   void Format(std::string_view format) override {
     if (formats_.size() == kFormatIndexes) return;
@@ -524,6 +596,7 @@ class TSheetBuilder final : public TSheetVisitor {
     TSheet sheet;
     static_cast<TSheetSummary&>(sheet) = std::move(summary);
     sheet.colWidths = std::move(colWidths_);
+    sheet.look = std::move(look_);
     sheet.formats.reserve(formats_.size());
     for (const std::uint32_t offset : formats_) {
       sheet.formats.push_back(record::DecodeText(store_->At(offset)));
@@ -538,19 +611,22 @@ class TSheetBuilder final : public TSheetVisitor {
   std::size_t size_ = 0;
   std::vector<TColWidth> colWidths_;
   std::vector<std::uint32_t> formats_;
+  TSheetLook look_;
 };
 
 TCell TCells::operator[](std::size_t i) const {
   const std::uint8_t* const in = store_->At(store_->OffsetOf(i));
   TCell cell;
   cell.kind = static_cast<TCellKind>(in[0] & 7);
-  cell.formula = (in[0] & 8) != 0;
+  cell.formula = (in[0] & kFormulaBit) != 0;
   cell.row = DecodeWord(in + 1) + 1;
   cell.column = DecodeWord(in + 3) + 1;
-  cell.xf = in[5];
-  cell.format = in[6];
-  cell.alignment = in[7];
-  const std::uint8_t* const value = in + 8;
+  DecodeAttributes(in + 5, cell);
+  const std::uint8_t* value = in + 8;
+  if ((in[0] & kWideXfBit) != 0) {
+    cell.xf = DecodeWord(value);
+    value += 2;
+  }
   std::size_t valueSize = 0;
   switch (cell.kind) {
     case TCellKind::kText:
@@ -675,6 +751,11 @@ TSheet ReadSheet(std::string_view bytes, std::string_view name) {
 
 TSheet ReadXlsFile(const std::string& fileName) {
   return Refuse(InspectXlsFile(fileName), fileName);
+}
+
+std::string MalformedRecordsText(std::uint16_t id, std::size_t count) {
+  return SkippedRecordsText(id, count) +
+         ": too short or referring to what the file lacks, not used";
 }
 
 std::string SkippedRecordsText(std::uint16_t id, std::size_t count) {

@@ -114,6 +114,78 @@ inline constexpr std::uint16_t kDate1904 = 0x0022;  ///< 1 for the 1904 date sys
 inline constexpr std::uint16_t kFilePass = 0x002F;  ///< the file is encrypted: key, hash (words)
 inline constexpr std::uint16_t kCodePage = 0x0042;  ///< the texts' code page (word; CodePageOf)
 /// @}
+/// The sheet's look and settings that other programs write, which the
+/// reader gathers in a TSheetLook (excels/SheetLook.h) and the writer does
+/// not write. Rows and columns are 0-based; a range is first row, last row
+/// (words), first column, last column (bytes). The decoders are in the
+/// reader (LookRecords.cpp), one per record.
+/// @{
+inline constexpr std::uint16_t kRow = 0x0008;
+inline constexpr std::uint16_t kCalcCount = 0x000C;
+inline constexpr std::uint16_t kCalcMode = 0x000D;
+inline constexpr std::uint16_t kPrecision = 0x000E;
+inline constexpr std::uint16_t kRefMode = 0x000F;
+inline constexpr std::uint16_t kDelta = 0x0010;
+inline constexpr std::uint16_t kIteration = 0x0011;
+inline constexpr std::uint16_t kProtect = 0x0012;
+inline constexpr std::uint16_t kPassword = 0x0013;
+inline constexpr std::uint16_t kHeader = 0x0014;
+inline constexpr std::uint16_t kFooter = 0x0015;
+inline constexpr std::uint16_t kName = 0x0018;
+inline constexpr std::uint16_t kWindowProtect = 0x0019;
+inline constexpr std::uint16_t kVerticalPageBreaks = 0x001A;
+inline constexpr std::uint16_t kHorizontalPageBreaks = 0x001B;
+inline constexpr std::uint16_t kNote = 0x001C;
+inline constexpr std::uint16_t kSelection = 0x001D;
+inline constexpr std::uint16_t kColumnDefault = 0x0020;
+inline constexpr std::uint16_t kArray = 0x0021;
+inline constexpr std::uint16_t kDefaultRowHeight = 0x0025;
+inline constexpr std::uint16_t kLeftMargin = 0x0026;
+inline constexpr std::uint16_t kRightMargin = 0x0027;
+inline constexpr std::uint16_t kTopMargin = 0x0028;
+inline constexpr std::uint16_t kBottomMargin = 0x0029;
+inline constexpr std::uint16_t kPrintHeaders = 0x002A;
+inline constexpr std::uint16_t kPrintGridlines = 0x002B;
+inline constexpr std::uint16_t kFont = 0x0031;
+inline constexpr std::uint16_t kTableOp = 0x0036;
+inline constexpr std::uint16_t kTableOp2 = 0x0037;
+inline constexpr std::uint16_t kWindow1 = 0x003D;
+inline constexpr std::uint16_t kWindow2 = 0x003E;
+inline constexpr std::uint16_t kPane = 0x0041;
+inline constexpr std::uint16_t kXf = 0x0043;
+inline constexpr std::uint16_t kIxfe = 0x0044;
+inline constexpr std::uint16_t kFontColor = 0x0045;
+inline constexpr std::uint16_t kDefColWidth = 0x0055;
+/// @}
+/// The row field of a NOTE record that continues the note before it.
+inline constexpr std::uint16_t kNoteContinued = 0xFFFF;
+/// A cell's XF index field that says an IXFE record before the cell holds
+/// the real index.
+inline constexpr std::uint8_t kXfInIxfe = 63;
+
+/// A built-in name of a NAME record (its one-byte name, below 0x0D): its
+/// text, and whether an .xlsx workbook spells it with the "_xlnm." prefix.
+struct TBuiltInName {
+  std::string_view text;  ///< "Print_Area"
+  bool xlsxPrefix;        ///< "_xlnm.Print_Area" in an .xlsx workbook
+};
+/// The built-in names by their one-byte code.
+inline constexpr std::array<TBuiltInName, 13> kBuiltInNameTexts = {{
+    {"Consolidate_Area", true},
+    {"Auto_Open", false},
+    {"Auto_Close", false},
+    {"Extract", true},
+    {"Database", true},
+    {"Criteria", true},
+    {"Print_Area", true},
+    {"Print_Titles", true},
+    {"Recorder", false},
+    {"Data_Form", false},
+    {"Auto_Activate", false},
+    {"Auto_Deactivate", false},
+    {"Sheet_Title", true},
+}};
+
 /// The BOF id of BIFF5 and later, which this layout's first record carries
 /// in place of kBiff2Bof: version (word) kBofVersion, document type (word),
 /// zero (word).
@@ -267,6 +339,21 @@ inline TCellHeader DecodeCellHeader(const std::uint8_t* in) {
   return {DecodeWord(in) + 1, DecodeWord(in + 2) + 1, static_cast<std::uint8_t>(in[5] & 0x3F),
           static_cast<std::uint8_t>(in[6] & 0x07), static_cast<std::uint8_t>(in[4] & 0x3F)};
 }
+
+/// The three attribute bytes of a cell, ROW or COLUMNDEFAULT record, bit
+/// by bit: protection and XF index; font and format; alignment, borders
+/// and shading.
+/// @{
+inline constexpr std::uint8_t kAttrXfMask = 0x3F;      ///< first byte: XF index
+inline constexpr std::uint8_t kAttrLocked = 0x40;      ///< first byte: the cell is locked
+inline constexpr std::uint8_t kAttrHidden = 0x80;      ///< first byte: its formula is hidden
+inline constexpr std::uint8_t kAttrFormatMask = 0x3F;  ///< second byte: format index
+inline constexpr unsigned kAttrFontShift = 6;          ///< second byte: font index, bits 6-7
+inline constexpr std::uint8_t kAttrAlignMask = 0x07;   ///< third byte: alignment code
+inline constexpr unsigned kAttrBorderShift = 3;        ///< third byte: borders, bits 3-6
+inline constexpr std::uint8_t kAttrShaded = 0x80;      ///< third byte: shaded background
+inline constexpr std::size_t kCellAttributesSize = 3;
+/// @}
 
 /// What a FORMULA record's cached result is. A number is its IEEE double;
 /// the others have 0xFFFF in the result's last word and their form in its

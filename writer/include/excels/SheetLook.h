@@ -65,6 +65,8 @@ struct TRowSetting {
   std::optional<std::uint16_t> height;
   /// The look of the row's empty cells, when the record gives one.
   std::optional<TCellStyle> style;
+  /// The XF record of the row's empty cells, when the record gives one.
+  std::optional<std::uint16_t> xf;
 };
 
 /// A COLUMNDEFAULT record's look for one column.
@@ -139,6 +141,10 @@ struct TDefinedName {
   bool builtIn = false;
   std::uint8_t shortcut = 0;  ///< its keyboard shortcut's character, 0 for none
 };
+
+/// The name an .xlsx workbook gives `name`: its own, or for a built-in
+/// name its text ("_xlnm.Print_Area", "Auto_Open").
+std::string XlsxNameOf(const TDefinedName& name);
 
 /// PROTECT, PASSWORD and WINDOWPROTECT.
 struct TProtection {

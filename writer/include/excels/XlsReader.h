@@ -84,6 +84,12 @@ inline constexpr std::size_t kCellKinds = 6;
 /// "3 records of id 0x00FF" for an id no description names.
 std::string SkippedRecordsText(std::uint16_t id, std::size_t count);
 
+/// `count` records of id `id` that a walk did not use because they are too
+/// short for their layout or refer to what the file does not hold
+/// (TSheetSummary::malformedRecords), in words: "1 font colour
+/// (FONTCOLOR): too short or referring to what the file lacks, not used".
+std::string MalformedRecordsText(std::uint16_t id, std::size_t count);
+
 /// Whether records of id `id` hold nothing an .xlsx workbook has a place
 /// for (INDEX, BACKUP, FORMATCOUNT, ...): reading them uses them up.
 bool HoldsNothingToCarry(std::uint16_t id);
@@ -111,13 +117,15 @@ struct TCell {
   /// kInteger or kBlank); `tokens` holds the formula (FormulaOf in
   /// excels/Formula.h gives its text).
   bool formula = false;
-  std::uint8_t xf = 0;         ///< XF index (first attribute byte, low 6 bits)
+  /// XF index: the first attribute byte's low 6 bits, or when they are 63
+  /// the index of the IXFE record before the cell.
+  std::uint16_t xf = 0;
   std::uint8_t format = 0;     ///< number-format index (second attribute byte, low 6 bits)
   std::uint8_t alignment = 0;  ///< alignment code (third attribute byte, low 3 bits)
   std::uint8_t font = 0;       ///< FONT index (second attribute byte, bits 6-7)
   std::uint8_t borders = 0;    ///< kBorder* bits (third attribute byte, bits 3-6)
   bool shaded = false;         ///< shaded background (third attribute byte, bit 7)
-  bool locked = true;          ///< locked (first attribute byte, bit 6 clear)
+  bool locked = true;          ///< locked (first attribute byte, bit 6)
   bool hidden = false;         ///< formula hidden (first attribute byte, bit 7)
   double value = 0;            ///< integer, number, boolean and error cells
   /// Text cells: the file's bytes (in the code page of
@@ -213,10 +221,18 @@ struct TSheetSummary {
   std::array<std::size_t, kCellKinds> cellsOfKind{};
   /// How many of those are a formula's cached result, by the result's kind.
   std::array<std::size_t, kCellKinds> formulasOfKind{};
-  /// The records the reader did not use, by id: how many of each. Records
-  /// of kinds other programs write (fonts, XF records, row records, ...)
-  /// and STRING records that follow no formula.
+  /// The records the reader did not read, by id: how many of each. Records
+  /// of kinds no description names, the external references (EXTERNCOUNT,
+  /// EXTERNSHEET, EXTERNNAME), FONT2, CONTINUE, INDEX, BACKUP,
+  /// FORMATCOUNT, and STRING records that follow no formula.
   std::map<std::uint16_t, std::size_t> skippedRecords;
+  /// The records of the look (TSheetLook) that were not used, by id: those
+  /// too short for their layout, or referring to what the file does not
+  /// hold (a FONTCOLOR record with no FONT record before it, an XF record
+  /// of a font not defined before it, an IXFE record of an XF index not
+  /// defined or followed by no cell, a NOTE record continuing no note). They
+  /// do not make the file damaged.
+  std::map<std::uint16_t, std::size_t> malformedRecords;
   std::size_t records = 0;      ///< whole records read, BOF and EOF included
   std::size_t wholeLength = 0;  ///< bytes up to the end of the last whole record read
   /// How reading ended.
@@ -291,6 +307,13 @@ class TSheetVisitor {
   virtual void CodePage(unsigned /*codePage*/) {}
   /// A 1904 record: the dates after it are in the 1904 date system or not.
   virtual void DateSystem(bool /*date1904*/) {}
+  /// Where the walk gathers the sheet's look, record by record as it reads
+  /// them (a FONTCOLOR record sets the colour of the last font, a NOTE
+  /// record that continues a note adds to the last note, ...), or nothing:
+  /// a visitor that gives none walks without keeping them (the records are
+  /// still checked, TSheetSummary::malformedRecords). The look must live
+  /// through the walk.
+  virtual TSheetLook* Look() { return nullptr; }
 };
 
 /// Walks the records of `bytes`, the first BytesToInspect(fileSize) bytes
