@@ -227,6 +227,12 @@ void PrintSkipped(const excels::TSheetSummary& sheet) {
     std::printf("  %s%s\n", excels::SkippedRecordsText(id, count).c_str(),
                 excels::HoldsNothingToCarry(id) ? ": nothing a workbook holds" : "");
   }
+  if (sheet.malformedRecords.empty()) return;
+  std::size_t malformed = 0;
+  for (const auto& [id, count] : sheet.malformedRecords) malformed += count;
+  std::printf("records not used: %zu\n", malformed);
+  for (const auto& [id, count] : sheet.malformedRecords)
+    std::printf("  %s\n", excels::MalformedRecordsText(id, count).c_str());
 }
 
 void PrintColumnWidth(const excels::TColWidth& width) {

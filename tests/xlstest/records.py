@@ -21,6 +21,7 @@ class Id:
     COLWIDTH = 0x0024    # first column, last column (bytes), width in 1/256 characters (word)
     DATE1904 = 0x0022    # 1 for the 1904 date system (word): another program's
     FILEPASS = 0x002F    # key, hash (words): the file is encrypted
+    EXTERNSHEET = 0x0017  # an external reference: another program's, not carried
     FONT = 0x0031        # never written by the writer: a record of another program
     CODEPAGE = 0x0042    # the texts' code page (word): 0x8000 for Mac Roman, 0x8001 for 1252
     BOF = 0x0809         # version, document type, zero (words): what the writer writes

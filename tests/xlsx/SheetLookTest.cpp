@@ -25,10 +25,10 @@ std::string Record(char id, const std::string& body) {
   return std::string{id, '\0', static_cast<char>(body.size()), '\0'} + body;
 }
 
-// A worksheet of one number, 1.5 in A1, in the file layout.
+// A worksheet of one number, 1.5 in A1 (locked), in the file layout.
 excels::TSheet OneNumberSheet() {
   const std::string bytes = Record('\x09', std::string("\x00\x00\x10\x00", 4)) +
-                            Record('\x03', std::string("\x00\x00\x00\x00\x00\x00\x00", 7) +
+                            Record('\x03', std::string("\x00\x00\x00\x00\x40\x00\x00", 7) +
                                                std::string("\x00\x00\x00\x00\x00\x00\xF8\x3F", 8)) +
                             Record('\x0A', "");
   excels::TSheet sheet = excels::InspectSheet(bytes);
@@ -95,8 +95,9 @@ TEST_F(SheetLookTest, FontsBordersFillsAndProtectionBecomeCellStyles) {
   protectedFill.alignment = 4;
   protectedFill.locked = false;
   protectedFill.hidden = true;
-  sheet.look.rows = {{2, std::nullopt, bordered}};
+  sheet.look.rows = {{2, std::nullopt, bordered, std::nullopt}};
   sheet.look.columnDefaults = {{3, protectedFill}};
+  sheet.look.protection.sheet = true;  // the locks count
   EXPECT_EQ(
       Written(sheet).at("xl/styles.xml"),
       std::string(kStylesStart) +
@@ -130,7 +131,8 @@ TEST_F(SheetLookTest, AFontIndexOrColourOutOfRangeIsCountedNotFollowed) {
   sheet.look.fonts = {font};
   excels::TCellStyle beyond;
   beyond.font = 3;
-  sheet.look.rows = {{2, std::nullopt, beyond}, {3, std::nullopt, beyond}};
+  sheet.look.rows = {{2, std::nullopt, beyond, std::nullopt},
+                     {3, std::nullopt, beyond, std::nullopt}};
   const xlsx::TXlsxContent content(sheet, "Look.xls");
   EXPECT_EQ(content.styles.fontsOutOfRange(), 2U);
   EXPECT_EQ(content.styles.unknownColours(), 1U);
@@ -150,6 +152,7 @@ TEST_F(SheetLookTest, ReadBackRefusesStylesThatDiffer) {
   look.shaded = true;
   look.locked = false;
   sheet.look.columnDefaults = {{2, look}};
+  sheet.look.protection.sheet = true;
   const xlsx::TXlsxContent content(sheet, "Look.xls");
   const std::string path = (folder_.path / "Look.xlsx").string();
   xlsx::WriteXlsxContent(content, path, folder_.path.string());
@@ -191,10 +194,10 @@ TEST_F(SheetLookTest, RowsColumnsViewAndPageGoToTheSheet) {
   excels::TSheetLook& look = sheet.look;
   excels::TCellStyle right;
   right.alignment = 3;
-  look.rows = {{4, std::uint16_t{600}, std::nullopt},
-               {2, std::nullopt, right},
-               {4, std::uint16_t{300}, std::nullopt},
-               {1, std::uint16_t{0}, std::nullopt}};
+  look.rows = {{4, std::uint16_t{600}, std::nullopt, std::nullopt},
+               {2, std::nullopt, right, std::nullopt},
+               {4, std::uint16_t{300}, std::nullopt, std::nullopt},
+               {1, std::uint16_t{0}, std::nullopt, std::nullopt}};
   look.columnDefaults = {{2, right}};
   look.defaultRowHeight = 255;
   look.defaultColumnWidth = 10;
@@ -348,6 +351,28 @@ TEST(XlsxNames, NamesAllowedAndReferencesQualified) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(xlsx::QualifiedReferences(c.formula, "It's"), c.qualified) << c.formula;
+}
+
+// A sheet that is not protected and has no XF record says nothing of
+// locking (this project's writer leaves the bits clear): its cells stay
+// locked; a protected sheet's cells keep their locks.
+TEST_F(SheetLookTest, LocksCountWhereTheFileProtectsOrHasXfRecords) {
+  excels::TSheet sheet = OneNumberSheet();
+  excels::TCellStyle unlocked;
+  unlocked.locked = false;
+  sheet.look.columnDefaults = {{2, unlocked}};
+  EXPECT_EQ(xlsx::TXlsxContent(sheet, "Look.xls").styles.styles().size(), 1U);
+  for (const bool xfRecords : {false, true}) {
+    excels::TSheet counted = sheet;
+    if (xfRecords) {
+      counted.look.xfs = {excels::TCellStyle{}};
+    } else {
+      counted.look.protection.sheet = true;
+    }
+    const xlsx::TXlsxContent content(counted, "Look.xls");
+    ASSERT_EQ(content.styles.styles().size(), 2U);
+    EXPECT_FALSE(content.styles.styles()[1].locked);
+  }
 }
 
 }  // namespace

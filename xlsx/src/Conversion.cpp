@@ -41,6 +41,7 @@ TConversion Count(const excels::TSheet& sheet, const TXlsxContent& content) {
   TConversion counted;
   for (const auto& [id, count] : sheet.skippedRecords)
     if (!excels::HoldsNothingToCarry(id)) counted.skippedRecords[id] = count;
+  counted.malformedRecords = sheet.malformedRecords;
   counted.formatsWithoutControls = content.styles.formatsWithoutControls();
   counted.fontsOutOfRange = content.styles.fontsOutOfRange();
   counted.fonts = sheet.look.fonts.size();
@@ -193,6 +194,8 @@ std::vector<std::string> ConversionNotes(const TConversion& conversion) {
                     ": not carried");
   for (const auto& [id, count] : conversion.skippedRecords)
     notes.push_back(excels::SkippedRecordsText(id, count) + ": not carried");
+  for (const auto& [id, count] : conversion.malformedRecords)
+    notes.push_back(excels::MalformedRecordsText(id, count));
   return notes;
 }
 

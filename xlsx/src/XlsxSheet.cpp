@@ -78,21 +78,18 @@ TXlsxStyles::TXlsxStyles(const TSheet& sheet, const TShownCells& cells,
       ++unknownColours_;
   }
   if (fonts_.empty()) fonts_.push_back(DefaultXlsxFont());
+  const excels::TProtection& protection = sheet.look.protection;
+  honourLocks_ = protection.sheet || protection.passwordHash || !sheet.look.xfs.empty();
   Add(sheet, excels::TCellStyle{}, decoder);
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    const TCell cell = cells[i];
-    if (cell.font >= fonts_.size()) ++fontsOutOfRange_;
-    if (made_[Key(StyleOfCell(cell))] == kNone) Add(sheet, StyleOfCell(cell), decoder);
-  }
-  for (const excels::TRowSetting& row : sheet.look.rows) {
-    if (!row.style) continue;
-    if (row.style->font >= fonts_.size()) ++fontsOutOfRange_;
-    if (made_[Key(*row.style)] == kNone) Add(sheet, *row.style, decoder);
-  }
-  for (const excels::TColumnDefault& column : sheet.look.columnDefaults) {
-    if (column.style.font >= fonts_.size()) ++fontsOutOfRange_;
-    if (made_[Key(column.style)] == kNone) Add(sheet, column.style, decoder);
-  }
+  const auto use = [&](const excels::TCellStyle& look) {
+    if (look.font >= fonts_.size()) ++fontsOutOfRange_;
+    if (made_[Key(look)] == kNone) Add(sheet, look, decoder);
+  };
+  for (std::size_t i = 0; i < cells.size(); ++i) use(LookOf(cells[i]));
+  for (const excels::TRowSetting& row : sheet.look.rows)
+    if (row.style) use(Honoured(*row.style));
+  for (const excels::TColumnDefault& column : sheet.look.columnDefaults)
+    use(Honoured(column.style));
 }
 
 // The attribute bytes hold a font index of 2 bits: Key keeps those.
@@ -274,28 +271,6 @@ TXlsxContent::TXlsxContent(const TSheet& sheet, const std::string& fileName)
 
 namespace {
 
-// The names of the built-in names a NAME record gives as one byte, as
-// .xlsx names them; none for those of macro sheets.
-std::optional<std::string> BuiltInName(std::string_view name) {
-  static constexpr std::array<const char*, 13> kNames{"_xlnm.Consolidate_Area",
-                                                      nullptr,
-                                                      nullptr,
-                                                      "_xlnm.Extract",
-                                                      "_xlnm._FilterDatabase",
-                                                      "_xlnm.Criteria",
-                                                      "_xlnm.Print_Area",
-                                                      "_xlnm.Print_Titles",
-                                                      nullptr,
-                                                      nullptr,
-                                                      nullptr,
-                                                      nullptr,
-                                                      "_xlnm.Sheet_Title"};
-  if (name.size() != 1 || static_cast<unsigned char>(name[0]) >= kNames.size()) return {};
-  const char* const known = kNames[static_cast<unsigned char>(name[0])];
-  if (known == nullptr) return {};
-  return known;
-}
-
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -385,15 +360,13 @@ TXlsxNames DefinedNames(const TSheet& sheet, const std::string& sheetName,
                         const platform::TCodePageDecoder& decoder) {
   TXlsxNames made;
   for (const excels::TDefinedName& defined : sheet.look.names) {
-    const std::optional<std::string> builtIn =
-        defined.builtIn ? BuiltInName(defined.name) : std::nullopt;
-    const std::string name = builtIn ? *builtIn : decoder.ToUtf8(defined.name);
+    const std::string name = decoder.ToUtf8(excels::XlsxNameOf(defined));
+    // .xlsx's built-in names are the sheet's own.
+    const bool builtIn = name.starts_with("_xlnm.");
     const excels::TFormulaText formula = excels::DecompileFormula(defined.tokens, 1, 1);
     std::string reason;
     if (defined.function) {
       reason = "a macro sheet's function or command";
-    } else if (defined.builtIn && !builtIn) {
-      reason = "a macro sheet's built-in name";
     } else if (!builtIn && !IsXlsxName(name)) {
       reason = "a name .xlsx does not allow";
     } else if (defined.tokens.empty()) {
@@ -406,7 +379,7 @@ TXlsxNames DefinedNames(const TSheet& sheet, const std::string& sheetName,
       continue;
     }
     made.names.push_back({name, QualifiedReferences(decoder.ToUtf8(formula.text), sheetName),
-                          defined.hidden, builtIn.has_value()});
+                          defined.hidden, builtIn});
   }
   return made;
 }

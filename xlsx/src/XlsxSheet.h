@@ -106,9 +106,9 @@ class TXlsxStyles {
               const platform::TCodePageDecoder& decoder);
 
   // REQUIRES: `cell` is one of the cells given.
-  std::uint32_t Of(const excels::TCell& cell) const { return made_[Key(StyleOfCell(cell))]; }
+  std::uint32_t Of(const excels::TCell& cell) const { return made_[Key(LookOf(cell))]; }
   // REQUIRES: `style` is one of the sheet's rows' or columns' looks.
-  std::uint32_t Of(const excels::TCellStyle& style) const { return made_[Key(style)]; }
+  std::uint32_t Of(const excels::TCellStyle& style) const { return made_[Key(Honoured(style))]; }
   const std::vector<TXlsxStyle>& styles() const { return styles_; }
   // The workbook's fonts, the first the default one.
   const std::vector<TXlsxFont>& fonts() const { return fonts_; }
@@ -123,10 +123,10 @@ class TXlsxStyles {
   // How many fonts name a colour the built-in palette does not hold.
   std::size_t unknownColours() const { return unknownColours_; }
 
-  // A cell's look, from its attribute bytes.
-  static excels::TCellStyle StyleOfCell(const excels::TCell& cell) {
-    return {cell.font,   cell.format, cell.alignment, cell.borders,
-            cell.shaded, cell.locked, cell.hidden};
+  // A cell's look, from its attribute bytes (Honoured).
+  excels::TCellStyle LookOf(const excels::TCell& cell) const {
+    return Honoured({cell.font, cell.format, cell.alignment, cell.borders, cell.shaded, cell.locked,
+                     cell.hidden});
   }
 
  private:
@@ -138,6 +138,15 @@ class TXlsxStyles {
            std::size_t{style.hidden} << 17;
   }
   static constexpr std::size_t kKeys = std::size_t{1} << 18;
+
+  // `look` with its lock as the file means it: a file that neither
+  // protects its sheet nor has an XF record (this project's writer leaves
+  // the lock bits clear) says nothing of locking, and its cells keep
+  // .xlsx's default, locked.
+  excels::TCellStyle Honoured(excels::TCellStyle look) const {
+    if (!honourLocks_) look.locked = true;
+    return look;
+  }
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
 
   void Add(const excels::TSheet& sheet, const excels::TCellStyle& look,
@@ -148,6 +157,7 @@ class TXlsxStyles {
   std::vector<TXlsxFont> fonts_;
   std::vector<std::uint8_t> borders_{0};
   bool shaded_ = false;
+  bool honourLocks_ = false;
   std::bitset<64> withoutControls_;  // by format index
   std::size_t fontsOutOfRange_ = 0;
   std::size_t unknownColours_ = 0;

@@ -481,11 +481,13 @@ std::string Breaks(const std::vector<std::int32_t>& starts, std::int32_t last, c
   return text + "</" + element + ">";
 }
 
-// PROTECT and PASSWORD: the password's hash as the file stores it.
+// PROTECT and PASSWORD: the password's hash as the file stores it (0 is
+// no password).
 std::string SheetProtection(const excels::TProtection& protection) {
-  if (!protection.sheet && !protection.passwordHash) return {};
+  const bool password = protection.passwordHash.value_or(0) != 0;
+  if (!protection.sheet && !password) return {};
   std::string text = "<sheetProtection";
-  if (protection.passwordHash) {
+  if (password) {
     char hash[5];
     std::snprintf(hash, sizeof hash, "%04X", static_cast<unsigned>(*protection.passwordHash));
     text += R"( password=")" + std::string(hash) + '"';

@@ -58,6 +58,9 @@ struct TConversion {
   /// Records the reader does not use (fonts, window settings, ...), by id;
   /// not those that hold nothing a workbook has a place for (INDEX, ...).
   std::map<std::uint16_t, std::size_t> skippedRecords;
+  /// Records of the sheet's look the reader could not use (too short, or
+  /// referring to what the file lacks), by id.
+  std::map<std::uint16_t, std::size_t> malformedRecords;
 
   /// Whether something of the source could not be carried.
   bool Lost() const {
@@ -66,7 +69,7 @@ struct TConversion {
                    fontsOutOfRange + unknownColours >
                0 ||
            !skippedRecords.empty() || !formulasAsValues.empty() || !settingsNotCarried.empty() ||
-           !namesNotCarried.empty();
+           !namesNotCarried.empty() || !malformedRecords.empty();
   }
 };
 
