@@ -375,4 +375,42 @@ TEST_F(SheetLookTest, LocksCountWhereTheFileProtectsOrHasXfRecords) {
   }
 }
 
+// A FORMULA record at `row`, `column` (0-based bytes) of result 2 whose
+// tokens are a tExp to B1: a cell of the array formula anchored there.
+std::string ArrayCell(char row, char column) {
+  return Record('\x06', std::string{row, '\0', column, '\0', '\x40', '\0', '\0'} +
+                            std::string("\x00\x00\x00\x00\x00\x00\x00\x40", 8) + '\0' + '\x04' +
+                            std::string("\x01\x00\x00\x01", 4));
+}
+
+// An array formula's text on the first cell of its range with the range;
+// the other cells their values; an array that does not decompile leaves
+// its cells as values, named with its problem.
+TEST_F(SheetLookTest, AnArrayFormulaGoesOnItsFirstCell) {
+  const std::string bytes = Record('\x09', std::string("\x00\x00\x10\x00", 4)) + ArrayCell(0, 1) +
+                            ArrayCell(1, 1) + Record('\x0A', "");
+  excels::TSheet sheet = excels::InspectSheet(bytes);
+  ASSERT_EQ(sheet.state, excels::TSheetState::kComplete) << sheet.problem;
+  ASSERT_EQ(sheet.cells.size(), 2U);
+  excels::TArrayFormula array;
+  array.range = {1, 2, 2, 2};                     // B1:B2
+  array.tokens = std::string("\x1E\x05\x00", 3);  // 5
+  sheet.look.arrays = {array};
+  const std::string part = Written(sheet).at("xl/worksheets/sheet1.xml");
+  EXPECT_NE(part.find(R"(<row r="1"><c r="B1"><f t="array" ref="B1:B2">5</f><v>2</v></c></row>)"
+                      R"(<row r="2"><c r="B2"><v>2</v></c></row>)"),
+            std::string::npos)
+      << part;
+
+  sheet.look.arrays[0].tokens = "\x1E\x05";
+  const xlsx::TXlsxArrays arrays(sheet);
+  for (const excels::TCell& cell : sheet.cells) {
+    const xlsx::TXlsxFormula formula = xlsx::XlsxFormulaOf(cell, arrays);
+    EXPECT_NE(formula.text.fault, excels::TFormulaFault::kNone);
+    EXPECT_EQ(formula.text.problem,
+              "an array formula: " + excels::DecompileFormula("\x1E\x05", 1, 2).problem);
+  }
+  EXPECT_NO_THROW(Written(sheet));
+}
+
 }  // namespace

@@ -59,11 +59,11 @@ TConversion Count(const excels::TSheet& sheet, const TXlsxContent& content) {
     ++counted.cells;
     if (cell.formula) {
       ++counted.formulas;
-      const excels::TFormulaText formula = XlsxFormulaOf(cell);
-      if (formula.fault == excels::TFormulaFault::kNone) {
+      const TXlsxFormula formula = XlsxFormulaOf(cell, content.arrays);
+      if (formula.text.fault == excels::TFormulaFault::kNone) {
         ++counted.formulasCarried;
       } else {
-        ++counted.formulasAsValues[formula.problem];
+        ++counted.formulasAsValues[formula.text.problem];
       }
     }
     const bool number = cell.kind == TCellKind::kNumber || cell.kind == TCellKind::kInteger;

@@ -261,6 +261,8 @@ class TSheetReader : public TPartReader {
       hasValue_ = true;
     } else if (element == "f") {
       inFormula_ = true;
+      if (Attribute(attributes, "t") == "array")
+        cell_.arrayRef = std::string(Attribute(attributes, "ref").value_or(""));
     } else if (element == "col") {
       ReadWidths(attributes);
     } else if (element == "row") {
@@ -289,7 +291,7 @@ class TSheetReader : public TPartReader {
     const auto place = Place(Attribute(attributes, "r"));
     const auto style = Number<std::size_t>(Attribute(attributes, "s").value_or("0"));
     if (!place || !style) return Differs();
-    cell_ = TXlsxCell{place->first, place->second, TXlsxType::kNumber, 0, {}, 0, {}};
+    cell_ = TXlsxCell{place->first, place->second, TXlsxType::kNumber, 0, {}, 0, {}, {}};
     style_ = *style;
     type_ = std::string(Attribute(attributes, "t").value_or(""));
     value_.clear();
@@ -316,10 +318,12 @@ class TSheetReader : public TPartReader {
       cell_.number = *number;
     }
     if (next_ == content_.cells.size()) return Differs();
-    const TXlsxCell meant = XlsxCellOf(content_.cells[next_++], content_.styles, content_.decoder);
+    const TXlsxCell meant =
+        XlsxCellOf(content_.cells[next_++], content_.styles, content_.decoder, content_.arrays);
     if (cell_.row != meant.row || cell_.column != meant.column || cell_.type != meant.type ||
         std::bit_cast<std::uint64_t>(cell_.number) != std::bit_cast<std::uint64_t>(meant.number) ||
-        cell_.text != meant.text || style_ != meant.style || cell_.formula != meant.formula)
+        cell_.text != meant.text || style_ != meant.style || cell_.formula != meant.formula ||
+        cell_.arrayRef != meant.arrayRef)
       Differs();
   }
 

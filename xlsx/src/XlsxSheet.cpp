@@ -143,8 +143,9 @@ TShownCells::TShownCells(const TSheet& sheet) : cells_(sheet.cells) {
 }
 
 TXlsxCell XlsxCellOf(const TCell& cell, const TXlsxStyles& styles,
-                     const platform::TCodePageDecoder& decoder) {
-  TXlsxCell shown{cell.row, cell.column, TXlsxType::kNumber, cell.value, {}, styles.Of(cell), {}};
+                     const platform::TCodePageDecoder& decoder, const TXlsxArrays& arrays) {
+  TXlsxCell shown{cell.row, cell.column, TXlsxType::kNumber, cell.value, {}, styles.Of(cell),
+                  {},       {}};
   switch (cell.kind) {
     case TCellKind::kText:
       shown.type = TXlsxType::kText;
@@ -177,16 +178,44 @@ TXlsxCell XlsxCellOf(const TCell& cell, const TXlsxStyles& styles,
     }
   }
   if (cell.formula) {
-    const excels::TFormulaText formula = XlsxFormulaOf(cell);
-    if (formula.fault == excels::TFormulaFault::kNone) shown.formula = decoder.ToUtf8(formula.text);
+    const TXlsxFormula formula = XlsxFormulaOf(cell, arrays);
+    if (formula.text.fault == excels::TFormulaFault::kNone) {
+      shown.formula = decoder.ToUtf8(formula.text.text);
+      shown.arrayRef = formula.arrayRef;
+    }
   }
   return shown;
 }
 
-excels::TFormulaText XlsxFormulaOf(const TCell& cell) {
+TXlsxArrays::TXlsxArrays(const TSheet& sheet) {
+  for (const excels::TArrayFormula& array : sheet.look.arrays) {
+    const excels::TRange& range = array.range;
+    arrays_.push_back(
+        {range, excels::DecompileFormula(array.tokens, range.firstRow, range.firstColumn)});
+  }
+}
+
+const TXlsxArray* TXlsxArrays::Of(std::int32_t row, std::int32_t column) const {
+  for (auto array = arrays_.rbegin(); array != arrays_.rend(); ++array) {
+    const excels::TRange& range = array->range;
+    if (row >= range.firstRow && row <= range.lastRow && column >= range.firstColumn &&
+        column <= range.lastColumn)
+      return &*array;
+  }
+  return nullptr;
+}
+
+TXlsxFormula XlsxFormulaOf(const TCell& cell, const TXlsxArrays& arrays) {
   if (cell.kind == TCellKind::kError && !excels::ErrorName(static_cast<std::uint8_t>(cell.value)))
-    return {{}, excels::TFormulaFault::kNotCarried, "its result is an error of no known code"};
-  return excels::FormulaOf(cell);
+    return {{{}, excels::TFormulaFault::kNotCarried, "its result is an error of no known code"},
+            {}};
+  const TXlsxArray* array = arrays.Of(cell.row, cell.column);
+  if (array == nullptr) return {excels::FormulaOf(cell), {}};
+  if (array->formula.fault != excels::TFormulaFault::kNone)
+    return {{{}, array->formula.fault, "an array formula: " + array->formula.problem}, {}};
+  const excels::TRange& range = array->range;
+  if (cell.row != range.firstRow || cell.column != range.firstColumn) return {};
+  return {array->formula, RangeReference(range)};
 }
 
 // Excel keeps a column width as a number of characters of the default
@@ -267,7 +296,8 @@ TXlsxContent::TXlsxContent(const TSheet& sheet, const std::string& fileName)
       dimension(SheetDimension(cells)),
       look(sheet.look),
       names(DefinedNames(sheet, sheetName, decoder)),
-      notes(CellNotes(sheet.look, decoder, notesReplaced)) {}
+      notes(CellNotes(sheet.look, decoder, notesReplaced)),
+      arrays(sheet) {}
 
 namespace {
 

@@ -29,6 +29,7 @@ struct TXlsxCell {
   std::string text;         // texts in UTF-8, unescaped; an error's name
   std::uint32_t style = 0;  // index into TXlsxStyles::styles
   std::string formula;      // a formula's text in UTF-8, unescaped, without "="; or none
+  std::string arrayRef;     // the range of the array formula `formula` is, or none
 };
 
 // A font as .xlsx writes it: a FONT record's, or Excel's default font.
@@ -163,17 +164,41 @@ class TXlsxStyles {
   std::size_t unknownColours_ = 0;
 };
 
-// The formula of a formula cell as the workbook holds it: FormulaOf, but
-// not carried when its result is written blank (an error of a code no
-// program defines).
-excels::TFormulaText XlsxFormulaOf(const excels::TCell& cell);
+// An ARRAY record's formula: its range and its text, or why there is none.
+struct TXlsxArray {
+  excels::TRange range;
+  excels::TFormulaText formula;  // decompiled at the range's first cell
+};
+
+// The sheet's array formulas, found by the cells they cover.
+class TXlsxArrays {
+ public:
+  explicit TXlsxArrays(const excels::TSheet& sheet);
+  // The array formula that covers the cell at `row`, `column` (the last
+  // ARRAY record's that does), or none.
+  const TXlsxArray* Of(std::int32_t row, std::int32_t column) const;
+
+ private:
+  std::vector<TXlsxArray> arrays_;
+};
+
+// The formula of a formula cell as the workbook holds it.
+struct TXlsxFormula {
+  // FormulaOf, but not carried when the cell's result is written blank (an
+  // error of a code no program defines); in an array formula's range, the
+  // array's text on its first cell and none (fault kNone) on the others,
+  // or the array's problem.
+  excels::TFormulaText text;
+  std::string arrayRef;  // the array's range, on its first cell
+};
+TXlsxFormula XlsxFormulaOf(const excels::TCell& cell, const TXlsxArrays& arrays);
 
 // `cell` as the workbook holds it, its texts decoded by `decoder`. A number
 // no spreadsheet holds (NaN, infinity) is the error #NUM!; an error of a
 // code no program defines is a blank. A formula keeps its text beside its
 // cached result when XlsxFormulaOf gives one.
 TXlsxCell XlsxCellOf(const excels::TCell& cell, const TXlsxStyles& styles,
-                     const platform::TCodePageDecoder& decoder);
+                     const platform::TCodePageDecoder& decoder, const TXlsxArrays& arrays);
 
 // The .xlsx width, in 1/256 of a character, of a column whose file width
 // is `units` (1/256 of a character, as a COLWIDTH record holds it): one
@@ -286,6 +311,7 @@ struct TXlsxContent {
   TXlsxNames names;                                        // DefinedNames
   std::size_t notesReplaced = 0;                           // CellNotes
   std::vector<TXlsxNote> notes;                            // CellNotes
+  TXlsxArrays arrays;
 };
 
 // The range the cells span as .xlsx writes a sheet's dimension ("A1:C3",

@@ -345,12 +345,6 @@ bool InSheet(std::int32_t row, std::int32_t column) {
   return row >= 1 && row <= 1048576 && column >= 1 && column <= kMaxXlsxColumn;
 }
 
-std::string RangeReference(const excels::TRange& range) {
-  const std::string first = CellReference(range.firstRow, range.firstColumn);
-  const std::string last = CellReference(range.lastRow, range.lastColumn);
-  return first == last ? first : first + ":" + last;
-}
-
 // PANE: frozen panes at a number of rows and columns, a split at twips.
 std::string Pane(const excels::TSheetView::TPane& pane, bool frozen) {
   std::string text = "<pane";
@@ -510,8 +504,10 @@ std::string SheetEnd(const TXlsxContent& content) {
 std::string CellXml(const TXlsxCell& cell) {
   std::string text = R"(<c r=")" + CellReference(cell.row, cell.column) + '"';
   if (cell.style != 0) text += R"( s=")" + std::to_string(cell.style) + '"';
+  const std::string start =
+      cell.arrayRef.empty() ? "<f>" : R"(<f t="array" ref=")" + cell.arrayRef + R"(">)";
   const std::string formula =
-      cell.formula.empty() ? std::string() : "<f>" + XmlEscaped(cell.formula) + "</f>";
+      cell.formula.empty() ? std::string() : start + XmlEscaped(cell.formula) + "</f>";
   switch (cell.type) {
     case TXlsxType::kBlank: return text + "/>";
     case TXlsxType::kNumber:
@@ -575,7 +571,7 @@ class TSheetPart {
       }
       piece_ += RowStart(row, setting);
       for (excels::TCell cell; next_ < cells.size() && (cell = cells[next_]).row == row; ++next_)
-        piece_ += CellXml(XlsxCellOf(cell, content_.styles, content_.decoder));
+        piece_ += CellXml(XlsxCellOf(cell, content_.styles, content_.decoder, content_.arrays));
       piece_ += "</row>";
     }
     if (next_ == cells.size() && nextRow_ == rows.size() && piece_.size() < kPiece) {
@@ -622,6 +618,12 @@ std::string CellReference(std::int32_t row, std::int32_t column) {
   for (std::int32_t n = column; n > 0; n = (n - 1) / 26)
     letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
   return letters + std::to_string(row);
+}
+
+std::string RangeReference(const excels::TRange& range) {
+  const std::string first = CellReference(range.firstRow, range.firstColumn);
+  const std::string last = CellReference(range.lastRow, range.lastColumn);
+  return first == last ? first : first + ":" + last;
 }
 
 std::string NumberText(double value) {

@@ -33,6 +33,9 @@ void WriteXlsxContent(const TXlsxContent& content, const std::string& path,
 // A cell's place as .xlsx names it ("A1", "XFD1048576").
 std::string CellReference(std::int32_t row, std::int32_t column);
 
+// A range as .xlsx names it ("A1:B2", "C3" for one cell).
+std::string RangeReference(const excels::TRange& range);
+
 // The shortest text that reads back as exactly `value` (finite); -0 as
 // "-0.0".
 std::string NumberText(double value);
