@@ -24,6 +24,33 @@ void CheckFormula(const excels::TFormulaText& formula) {
              formula.problem.c_str());
 }
 
+// The look holds what its records can say: indexes within what was read,
+// ranges the right way round, names' and arrays' formulas decompiled.
+void CheckLook(const excels::TSheetLook& look) {
+  for (const excels::TCellStyle& style : look.xfs) {
+    FUZZ_CHECK(style.font < look.fonts.size() && style.format < 64 && style.alignment < 8 &&
+                   style.borders < 16,
+               "an XF of font %u of %zu", unsigned{style.font}, look.fonts.size());
+  }
+  for (const excels::TArrayFormula& array : look.arrays) {
+    FUZZ_CHECK(array.range.firstRow <= array.range.lastRow &&
+                   array.range.firstColumn <= array.range.lastColumn && array.tokens.size() <= 255,
+               "an array of %d..%d", array.range.firstRow, array.range.lastRow);
+    CheckFormula(excels::DecompileFormula(array.tokens, array.range.firstRow,
+                                          array.range.firstColumn, look.names));
+  }
+  for (const excels::TDefinedName& name : look.names) {
+    FUZZ_CHECK(!name.name.empty() && name.name.size() <= 255 && name.tokens.size() <= 255,
+               "a name of %zu bytes", name.name.size());
+    if (!name.tokens.empty()) CheckFormula(excels::DecompileFormula(name.tokens, 1, 1, look.names));
+  }
+  for (const excels::TNote& note : look.notes) {
+    FUZZ_CHECK(note.text.size() <= 0xFFFF, "a note of %zu bytes", note.text.size());
+  }
+  FUZZ_CHECK(!look.view.pane || look.view.pane->activePane < 4, "pane %u",
+             unsigned{look.view.pane->activePane});
+}
+
 void CheckSheet(const TSheet& sheet, std::size_t size) {
   FUZZ_CHECK(sheet.wholeLength <= size, "whole length %zu of %zu", sheet.wholeLength, size);
   FUZZ_CHECK((sheet.state == TSheetState::kComplete) == sheet.problem.empty(), "problem '%s'",
@@ -50,8 +77,11 @@ void CheckSheet(const TSheet& sheet, std::size_t size) {
     if (cell.formula) ++formulas[kind];
     FUZZ_CHECK(cell.row >= 1 && cell.row <= 65536 && cell.column >= 1 && cell.column <= 65536,
                "cell at %d, %d", cell.row, cell.column);
-    FUZZ_CHECK(cell.alignment < 8 && cell.format < 64 && cell.xf < 64, "attributes %u %u %u",
-               cell.alignment, cell.format, cell.xf);
+    // An XF index above 63 only from an IXFE record, of an XF record read.
+    FUZZ_CHECK(cell.alignment < 8 && cell.format < 64 && cell.font < 4 && cell.borders < 16 &&
+                   (cell.xf < 64 || cell.xf < sheet.look.xfs.size()),
+               "attributes %u %u %u %u %u", cell.alignment, cell.format, cell.font, cell.borders,
+               unsigned{cell.xf});
     FUZZ_CHECK(!cell.formula || (cell.kind != excels::TCellKind::kInteger &&
                                  cell.kind != excels::TCellKind::kBlank),
                "a formula's result of kind %zu", kind);
@@ -62,7 +92,7 @@ void CheckSheet(const TSheet& sheet, std::size_t size) {
         "a text of %zu bytes", cell.text.size());
     FUZZ_CHECK(cell.tokens.size() <= 255 && (cell.tokens.empty() || cell.formula),
                "tokens of %zu bytes", cell.tokens.size());
-    if (cell.formula) CheckFormula(excels::FormulaOf(cell));
+    if (cell.formula) CheckFormula(excels::FormulaOf(cell, sheet.look.names));
   }
   // Texts decode in the code page the file names, whatever their bytes.
   if (platform::IsKnownCodePage(sheet.TextCodePage())) {
@@ -72,6 +102,7 @@ void CheckSheet(const TSheet& sheet, std::size_t size) {
       FUZZ_CHECK(size <= 4 * cell.text.size(), "%zu bytes decoded to %zu", cell.text.size(), size);
     }
   }
+  CheckLook(sheet.look);
   for (std::size_t kind = 0; kind < excels::kCellKinds; ++kind) {
     FUZZ_CHECK(
         kinds[kind] == sheet.cellsOfKind[kind] && formulas[kind] == sheet.formulasOfKind[kind],
@@ -97,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const excels::TSheetSummary summary = excels::WalkSheet(bytes, size, counter);
   FUZZ_CHECK(summary.state == sheet.state && summary.records == sheet.records &&
                  summary.cellsOfKind == sheet.cellsOfKind &&
-                 summary.skippedRecords == sheet.skippedRecords && summary.tail == sheet.tail,
+                 summary.skippedRecords == sheet.skippedRecords &&
+                 summary.malformedRecords == sheet.malformedRecords && summary.tail == sheet.tail,
              "a counting walk reads differently");
 
   // The strict reading refuses exactly what is not complete, naming it.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,15 @@ TEST(FormulaTest, TokensGiveText) {
        Join({Ref(0x3FFF, 0xFF, true, true, 0x2C), Ref(1, 2, true, true, 0x4C), {0x03}}), "B4+E6"},
       {"relative area of a name", Join({{0x2D, 0x00, 0xC0, 0x01, 0xC0, 0, 1}, {0x22, 1, 4}}),
        "SUM(C5:D6)"},
+      {"stored subexpressions read through",
+       Join({{0x29, 3},
+             Ref(0, 0),
+             {0x26, 0, 0, 0, 3},
+             {0x27, 0, 0, 0, 3},
+             {0x28, 0, 0, 0, 3},
+             Int(1),
+             {0x03}}),
+       "A1+1"},
   };
   for (const TTextCase& c : cases) {
     const TFormulaText got = DecompileFormula(View(c.tokens), 5, 3);
@@ -178,11 +188,23 @@ TEST(FormulaTest, FaultsAreNamed) {
       {"add-in call", Join({Int(1), {0x22, 1, 255}}), notCarried,
        "a call of a macro or add-in function"},
       {"external reference", {0x1A, 0, 0, 0, 0}, notCarried, "an external reference"},
-      {"array formula", {0x01, 0, 0, 0}, notCarried, "part of an array formula or table (tExp)"},
-      {"table", {0x02, 0, 0, 0}, notCarried, "part of a table (tTbl)"},
+      {"array formula", {0x01, 0, 0, 0}, notCarried, "part of an array formula"},
+      {"table", {0x02, 0, 0, 0}, notCarried, "part of a table of multiple operations"},
+      {"array formula cut",
+       {0x01, 0, 0},
+       damaged,
+       "the tokens end inside the place of an array formula"},
       {"array constant", {0x60, 0, 0, 0, 0, 0, 0, 0}, notCarried, "an array constant"},
-      {"defined name", {0x23, 1, 0, 0, 0, 0, 0, 0}, notCarried, "a defined name"},
-      {"stored subexpression", {0x29, 3}, notCarried, "a stored subexpression (token 0x29)"},
+      {"name of no NAME record",
+       {0x23, 1, 0, 0, 0, 0, 0, 0},
+       notCarried,
+       "the name of index 1, which no NAME record defines"},
+      {"name cut", {0x23, 1, 0, 0}, damaged, "the tokens end inside a name"},
+      {"stored subexpression alone", {0x29, 3}, damaged, "the tokens give no value"},
+      {"stored subexpression cut",
+       {0x26, 0, 0},
+       damaged,
+       "the tokens end inside a stored subexpression"},
       {"whole column", Area(0, 16383, 0, 0), notCarried,
        "a whole column, which .xlsx makes longer"},
       {"whole row", Area(0, 0, 0, 255), notCarried, "a whole row, which .xlsx makes wider"},
@@ -294,6 +316,76 @@ TEST(FormulaTest, EveryFunctionWithItsCounts) {
     if (known[index]) continue;
     const TBytes tokens = {0x21, static_cast<std::uint8_t>(index)};
     EXPECT_EQ(DecompileFormula(View(tokens), 1, 1).fault, TFormulaFault::kNotCarried) << index;
+  }
+}
+
+// tName: index (word, 1-based), unused (5 bytes), of each class.
+TBytes NameToken(std::uint16_t index, std::uint8_t id = 0x23) {
+  return {id, static_cast<std::uint8_t>(index), static_cast<std::uint8_t>(index >> 8), 0, 0, 0, 0,
+          0};
+}
+
+TEST(FormulaTest, NamesGiveTheirText) {
+  std::vector<TDefinedName> names(6);
+  names[0].name = "Prices";
+  names[1].name = "\x06";
+  names[1].builtIn = true;
+  names[2].name = "Auto_Open_Macro";
+  names[2].function = true;
+  names[3].name = "AB12";
+  names[4].name =
+      "Gr\xFC\xDF"
+      "e_2.x";
+  names[5].name = "a b";
+  const struct {
+    const char* what;
+    TBytes tokens;
+    TFormulaFault fault;
+    std::string textOrProblem;
+  } cases[] = {
+      {"a name in a function", Join({NameToken(1), {0x22, 1, 4}}), TFormulaFault::kNone,
+       "SUM(Prices)"},
+      {"of the value and array classes", Join({NameToken(1, 0x43), NameToken(5, 0x63), {0x03}}),
+       TFormulaFault::kNone,
+       "Prices+Gr\xFC\xDF"
+       "e_2.x"},
+      {"built-in", NameToken(2), TFormulaFault::kNotCarried, "the built-in name _xlnm.Print_Area"},
+      {"a macro's", NameToken(3), TFormulaFault::kNotCarried,
+       "the name Auto_Open_Macro of a macro sheet's function or command"},
+      {"spelt as a cell", NameToken(4), TFormulaFault::kNotCarried,
+       "the name \"AB12\", which an .xlsx formula cannot spell"},
+      {"with a space", NameToken(6), TFormulaFault::kNotCarried,
+       "the name \"a b\", which an .xlsx formula cannot spell"},
+      {"past the last", NameToken(7), TFormulaFault::kNotCarried,
+       "the name of index 7, which no NAME record defines"},
+      {"index 0", NameToken(0), TFormulaFault::kNotCarried,
+       "the name of index 0, which no NAME record defines"},
+  };
+  for (const auto& c : cases) {
+    const TFormulaText got = DecompileFormula(View(c.tokens), 1, 1, names);
+    EXPECT_EQ(got.fault, c.fault) << c.what;
+    EXPECT_EQ(c.fault == TFormulaFault::kNone ? got.text : got.problem, c.textOrProblem) << c.what;
+  }
+}
+
+TEST(FormulaTest, AnchorOfAnArrayFormulaOrTable) {
+  const struct {
+    TBytes tokens;
+    std::optional<TFormulaAnchor> anchor;
+  } cases[] = {
+      {{0x01, 4, 0, 2}, TFormulaAnchor{false, 5, 3}},
+      {{0x02, 0xFF, 0x3F, 0xFF}, TFormulaAnchor{true, 16384, 256}},
+      {{0x01, 4, 0}, std::nullopt},  // cut
+      {Int(1), std::nullopt},
+      {{}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::optional<TFormulaAnchor> got = AnchorOf(View(c.tokens));
+    ASSERT_EQ(got.has_value(), c.anchor.has_value());
+    if (!got) continue;
+    EXPECT_EQ(got->table, c.anchor->table);
+    EXPECT_EQ(got->row, c.anchor->row);
+    EXPECT_EQ(got->column, c.anchor->column);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "excels/Formula.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -181,11 +182,13 @@ std::string NumberConstant(double value) {
 
 class TDecompiler {
  public:
-  TDecompiler(std::string_view tokens, std::int32_t row, std::int32_t column)
+  TDecompiler(std::string_view tokens, std::int32_t row, std::int32_t column,
+              std::span<const TDefinedName> names)
       : at_(reinterpret_cast<const std::uint8_t*>(tokens.data())),
         end_(at_ + tokens.size()),
         row_(row - 1),
-        column_(column - 1) {}
+        column_(column - 1),
+        names_(names) {}
 
   TFormulaText Run() {
     while (at_ < end_ && fault_ == TFormulaFault::kNone) Token();
@@ -223,8 +226,8 @@ class TDecompiler {
       case kTokBool: return Bool();
       case kTokInt: return Int();
       case kTokNum: return Num();
-      case kTokExp: return NotCarried("part of an array formula or table (tExp)");
-      case kTokTbl: return NotCarried("part of a table (tTbl)");
+      case kTokExp: return PartOf("an array formula");
+      case kTokTbl: return PartOf("a table of multiple operations");
       case kTokSheet:
       case kTokEndSheet: return NotCarried("an external reference");
       default: return Damaged("unknown token " + Hex(id));
@@ -242,14 +245,66 @@ class TDecompiler {
       case kTokAreaN: return Area(true);
       case kTokRefErr: return Deleted(3, "a deleted reference");
       case kTokAreaErr: return Deleted(6, "a deleted area");
-      case kTokArray: return NotCarried("an array constant");
-      case kTokName: return NotCarried("a defined name");
+      case kTokArray: return ArrayConstant();
+      case kTokName: return Name();
       case kTokMemArea:
       case kTokMemErr:
-      case kTokMemNoMem:
-      case kTokMemFunc: return NotCarried("a stored subexpression (token " + Hex(id) + ")");
+      case kTokMemNoMem: return StoredSubexpression(4);
+      case kTokMemFunc: return StoredSubexpression(1);
       default: return Damaged("unknown token " + Hex(id));
     }
+  }
+
+  // tExp, tTbl: row of the range's first cell (word), its column (byte)
+  void PartOf(const std::string& what) {
+    if (Take(3, "the place of " + what) != nullptr) NotCarried("part of " + what);
+  }
+
+  // tMemArea, tMemErr, tMemNoMem: 4 bytes; tMemFunc: 1 byte (the size of
+  // the subexpression whose tokens follow, read as any others)
+  void StoredSubexpression(std::size_t size) { Take(size, "a stored subexpression"); }
+
+  // tArray: unused (7 bytes); its values follow the tokens
+  void ArrayConstant() {
+    if (Take(7, "an array constant") != nullptr) NotCarried("an array constant");
+  }
+
+  // tName: index of the NAME record (word, 1-based), unused (5 bytes)
+  void Name() {
+    const std::uint8_t* field = Take(7, "a name");
+    if (field == nullptr) return;
+    const std::uint16_t index = record::DecodeWord(field);
+    if (index == 0 || index > names_.size()) {
+      return NotCarried("the name of index " + std::to_string(index) +
+                        ", which no NAME record defines");
+    }
+    const TDefinedName& name = names_[index - 1];
+    if (name.builtIn) return NotCarried("the built-in name " + XlsxNameOf(name));
+    if (name.function) {
+      return NotCarried("the name " + name.name + " of a macro sheet's function or command");
+    }
+    if (!Spellable(name.name)) {
+      return NotCarried("the name \"" + name.name + "\", which an .xlsx formula cannot spell");
+    }
+    Push(name.name, kOperand);
+  }
+
+  // A name an .xlsx formula reads as that name: a letter, '_' or '\'
+  // first, then letters, digits, '_', '.' and '\'; not a cell's address.
+  static bool Spellable(std::string_view name) {
+    const auto letter = [](unsigned char c) {
+      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80;
+    };
+    const auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
+    if (name.empty() || !(letter(name[0]) || name[0] == '_' || name[0] == '\\')) return false;
+    for (const unsigned char c : name)
+      if (!(letter(c) || digit(c) || c == '_' || c == '.' || c == '\\')) return false;
+    std::size_t letters = 0;
+    while (letters < name.size() && letter(name[letters])) ++letters;
+    const bool address =
+        letters > 0 && letters <= 3 && letters < name.size() &&
+        std::all_of(name.begin() + static_cast<std::ptrdiff_t>(letters), name.end(), digit);
+    return !address && name != "TRUE" && name != "FALSE";
   }
 
   // tParen: nothing
@@ -485,6 +540,7 @@ class TDecompiler {
   const std::uint8_t* at_;
   const std::uint8_t* const end_;
   const std::int32_t row_, column_;  // 0-based
+  const std::span<const TDefinedName> names_;
   std::vector<TTerm> stack_;
   TFormulaFault fault_ = TFormulaFault::kNone;
   std::string problem_;
@@ -492,13 +548,20 @@ class TDecompiler {
 
 }  // namespace
 
-TFormulaText DecompileFormula(std::string_view tokens, std::int32_t row, std::int32_t column) {
-  return TDecompiler(tokens, row, column).Run();
+TFormulaText DecompileFormula(std::string_view tokens, std::int32_t row, std::int32_t column,
+                              std::span<const TDefinedName> names) {
+  return TDecompiler(tokens, row, column, names).Run();
 }
 
-TFormulaText FormulaOf(const TCell& cell) {
+TFormulaText FormulaOf(const TCell& cell, std::span<const TDefinedName> names) {
   if (!cell.formula) return {{}, TFormulaFault::kNotCarried, "the cell holds no formula"};
-  return DecompileFormula(cell.tokens, cell.row, cell.column);
+  return DecompileFormula(cell.tokens, cell.row, cell.column, names);
+}
+
+std::optional<TFormulaAnchor> AnchorOf(std::string_view tokens) {
+  const auto* in = reinterpret_cast<const std::uint8_t*>(tokens.data());
+  if (tokens.size() < 4 || (in[0] != kTokExp && in[0] != kTokTbl)) return std::nullopt;
+  return TFormulaAnchor{in[0] == kTokTbl, record::DecodeWord(in + 1) + 1, in[3] + 1};
 }
 
 }  // namespace excels

@@ -524,7 +524,7 @@ inline constexpr std::array<TOtherRecordKind, 44> kOtherRecordKinds = {{
     {0x003E, "WINDOW2", "sheet view setting", "sheet view settings", false},
     {0x0040, "BACKUP", "backup setting", "backup settings", true},
     {0x0041, "PANE", "frozen or split pane", "frozen or split panes", false},
-    {0x0043, "XF", "cell style (XF)", "cell styles (XF)", false},
+    {0x0043, "XF", "cell style", "cell styles", false},
     {0x0044, "IXFE", "cell's style index", "cells' style indexes", false},
     {0x0045, "FONTCOLOR", "font colour", "font colours", false},
     {0x0055, "DEFCOLWIDTH", "default column width", "default column widths", false},

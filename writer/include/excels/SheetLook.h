@@ -34,33 +34,34 @@ struct TCellStyle {
   bool shaded = false;         ///< a shaded (grey pattern) background
   bool locked = true;          ///< locked when the sheet is protected
   bool hidden = false;         ///< the formula hidden when the sheet is protected
+  /// Whether two looks are the same in every field.
   bool operator==(const TCellStyle&) const = default;
 };
 
 /// A FONT record, with the colour of the FONTCOLOR record after it.
 struct TFont {
-  std::uint16_t height = 200;  ///< in twips (1/20 of a point)
-  bool bold = false;
-  bool italic = false;
-  bool underline = false;
-  bool strikeout = false;
-  bool outline = false;
-  bool shadow = false;
+  std::uint16_t height = 200;           ///< in twips (1/20 of a point)
+  bool bold = false;                    ///< flag bit 0
+  bool italic = false;                  ///< flag bit 1
+  bool underline = false;               ///< flag bit 2
+  bool strikeout = false;               ///< flag bit 3
+  bool outline = false;                 ///< flag bit 4
+  bool shadow = false;                  ///< flag bit 5
   std::string name;                     ///< "Arial"
   std::optional<std::uint16_t> colour;  ///< FONTCOLOR: an index of the built-in palette
 };
 
 /// A cell range; first <= last.
 struct TRange {
-  std::int32_t firstRow = 1;
-  std::int32_t lastRow = 1;
-  std::int32_t firstColumn = 1;
-  std::int32_t lastColumn = 1;
+  std::int32_t firstRow = 1;     ///< the first row
+  std::int32_t lastRow = 1;      ///< the last row
+  std::int32_t firstColumn = 1;  ///< the first column
+  std::int32_t lastColumn = 1;   ///< the last column
 };
 
 /// A ROW record: a row's height and default look.
 struct TRowSetting {
-  std::int32_t row = 1;
+  std::int32_t row = 1;  ///< the row
   /// In twips; nothing when the row has the default height.
   std::optional<std::uint16_t> height;
   /// The look of the row's empty cells, when the record gives one.
@@ -71,25 +72,25 @@ struct TRowSetting {
 
 /// A COLUMNDEFAULT record's look for one column.
 struct TColumnDefault {
-  std::int32_t column = 1;
-  TCellStyle style;
+  std::int32_t column = 1;  ///< the column
+  TCellStyle style;         ///< the look of its empty cells
 };
 
 /// WINDOW1: the workbook's window on the screen (twips).
 struct TWindow {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  bool hidden = false;
+  std::int32_t x = 0;       ///< its left edge
+  std::int32_t y = 0;       ///< its top edge
+  std::int32_t width = 0;   ///< its width
+  std::int32_t height = 0;  ///< its height
+  bool hidden = false;      ///< the window is hidden
 };
 
 /// WINDOW2, PANE and SELECTION: how the sheet is shown.
 struct TSheetView {
-  bool showFormulas = false;
-  bool showGrid = true;
-  bool showHeadings = true;
-  bool showZeros = true;
+  bool showFormulas = false;    ///< the cells show their formulas, not their values
+  bool showGrid = true;         ///< the gridlines are shown
+  bool showHeadings = true;     ///< the row and column headings are shown
+  bool showZeros = true;        ///< zero values are shown (else left blank)
   bool frozen = false;          ///< the panes are frozen (else split)
   std::int32_t topRow = 1;      ///< the first row shown
   std::int32_t leftColumn = 1;  ///< the first column shown
@@ -98,34 +99,37 @@ struct TSheetView {
   /// PANE: where the sheet is split. Frozen: the columns left of and rows
   /// above the split; split: its place in twips.
   struct TPane {
-    std::uint16_t x = 0;
-    std::uint16_t y = 0;
+    std::uint16_t x = 0;          ///< frozen: the columns left of the split; split: its place
+    std::uint16_t y = 0;          ///< frozen: the rows above the split; split: its place
     std::int32_t topRow = 1;      ///< the first row shown below the split
     std::int32_t leftColumn = 1;  ///< the first column shown right of it
     std::uint8_t activePane = 3;  ///< 0 bottom right, 1 top right, 2 bottom left, 3 top left
   };
-  std::optional<TPane> pane;
+  std::optional<TPane> pane;  ///< nothing when the sheet is not split
   /// SELECTION: the active cell and the selected ranges.
   struct TSelection {
-    std::uint8_t pane = 3;  ///< the pane it belongs to (as activePane)
-    std::int32_t activeRow = 1;
-    std::int32_t activeColumn = 1;
-    std::vector<TRange> ranges;
+    std::uint8_t pane = 3;          ///< the pane it belongs to (as activePane)
+    std::int32_t activeRow = 1;     ///< the active cell's row
+    std::int32_t activeColumn = 1;  ///< the active cell's column
+    std::vector<TRange> ranges;     ///< the selected ranges
   };
-  std::vector<TSelection> selections;
+  std::vector<TSelection> selections;  ///< one per pane, in file order
 };
 
 /// HEADER, FOOTER, the margins, PRINTHEADERS, PRINTGRIDLINES and the page
 /// breaks: the printed page.
 struct TPageSetup {
   std::optional<std::string> header;  ///< in the header and footer codes ("&P", "&L", ...)
-  std::optional<std::string> footer;
-  std::optional<double> leftMargin;  ///< in inches
+  std::optional<std::string> footer;  ///< in the same codes
+  /// The margins, in inches; nothing for the program's default.
+  /// @{
+  std::optional<double> leftMargin;
   std::optional<double> rightMargin;
   std::optional<double> topMargin;
   std::optional<double> bottomMargin;
-  bool printHeadings = false;
-  bool printGridlines = false;
+  /// @}
+  bool printHeadings = false;   ///< the row and column headings are printed
+  bool printGridlines = false;  ///< the gridlines are printed
   /// HORIZONTALPAGEBREAKS: the rows a new page starts at.
   std::vector<std::int32_t> rowBreaks;
   /// VERTICALPAGEBREAKS: the columns a new page starts at.
@@ -134,11 +138,11 @@ struct TPageSetup {
 
 /// A NAME record: a defined name and its formula's tokens.
 struct TDefinedName {
-  std::string name;    ///< as the file spells it; a built-in name is one byte below 0x0D
-  std::string tokens;  ///< its formula's tokens (excels/Formula.h), maybe none
-  bool hidden = false;
-  bool function = false;  ///< names a function or command of a macro sheet
-  bool builtIn = false;
+  std::string name;           ///< as the file spells it; a built-in name is one byte below 0x0D
+  std::string tokens;         ///< its formula's tokens (excels/Formula.h), maybe none
+  bool hidden = false;        ///< hidden from the user
+  bool function = false;      ///< names a function or command of a macro sheet
+  bool builtIn = false;       ///< one of the built-in names (record::kBuiltInNameTexts)
   std::uint8_t shortcut = 0;  ///< its keyboard shortcut's character, 0 for none
 };
 
@@ -156,40 +160,46 @@ struct TProtection {
 
 /// A NOTE record with the records that continue its text.
 struct TNote {
-  std::int32_t row = 1;
-  std::int32_t column = 1;
-  std::string text;  ///< lines end in "\n" (the file's CR LF or LF)
+  std::int32_t row = 1;     ///< the cell's row
+  std::int32_t column = 1;  ///< the cell's column
+  std::string text;         ///< lines end in "\n" (the file's CR LF or LF)
 };
 
 /// CALCCOUNT, CALCMODE, PRECISION, REFMODE, DELTA and ITERATION.
 struct TCalcSettings {
-  std::optional<std::uint16_t> iterationCount;
+  std::optional<std::uint16_t> iterationCount;  ///< CALCCOUNT: the most iterations
   /// 0 manual, 1 automatic, -1 automatic but for tables.
   std::optional<std::int16_t> mode;
-  std::optional<bool> precisionAsShown;
-  std::optional<bool> r1c1;  ///< R1C1 references (REFMODE 0)
-  std::optional<double> delta;
-  std::optional<bool> iterate;
+  std::optional<bool> precisionAsShown;  ///< PRECISION 0: values as shown
+  std::optional<bool> r1c1;              ///< R1C1 references (REFMODE 0)
+  std::optional<double> delta;           ///< DELTA: the largest change that stops iterating
+  std::optional<bool> iterate;           ///< ITERATION: circular references iterate
 };
 
 /// An ARRAY record: the formula of a cell range (an array formula), which
 /// the range's FORMULA records refer to with a tExp token.
 struct TArrayFormula {
-  TRange range;
-  std::string tokens;
-  bool recalculateAlways = false;
+  TRange range;                    ///< the cells it fills
+  std::string tokens;              ///< its formula's tokens (excels/Formula.h)
+  bool recalculateAlways = false;  ///< recalculated at every recalculation
 };
 
 /// A TABLEOP or TABLEOP2 record: a table of multiple operations over a
 /// range, whose FORMULA records refer to it with a tTbl token.
 struct TTableOperation {
-  TRange range;
-  bool twoInputs = false;  ///< TABLEOP2, or TABLEOP with both inputs
-  bool inputsInRow = false;
-  std::int32_t inputRow = 1;  ///< the (first) input cell
+  TRange range;              ///< the cells of its results
+  bool twoInputs = false;    ///< TABLEOP2, or TABLEOP with both inputs
+  bool inputsInRow = false;  ///< one input, whose values lie in a row (else a column)
+  /// The (first, with twoInputs the row's) input cell.
+  /// @{
+  std::int32_t inputRow = 1;
   std::int32_t inputColumn = 1;
-  std::int32_t secondInputRow = 1;  ///< the second input cell, with twoInputs
+  /// @}
+  /// The second (the column's) input cell, with twoInputs.
+  /// @{
+  std::int32_t secondInputRow = 1;
   std::int32_t secondInputColumn = 1;
+  /// @}
 };
 
 /// Everything a file says about its sheet besides the cells' values, in
@@ -203,13 +213,13 @@ struct TSheetLook {
   std::optional<std::uint16_t> defaultColumnWidth;  ///< DEFCOLWIDTH, in characters
   std::optional<TWindow> window;                    ///< WINDOW1
   TSheetView view;                                  ///< WINDOW2, PANE, SELECTION
-  TPageSetup page;
-  std::vector<TDefinedName> names;  ///< NAME, by index (a tName token's index - 1)
-  TProtection protection;
-  std::vector<TNote> notes;
-  TCalcSettings calc;
-  std::vector<TArrayFormula> arrays;    ///< ARRAY
-  std::vector<TTableOperation> tables;  ///< TABLEOP, TABLEOP2
+  TPageSetup page;                                  ///< the printed page
+  std::vector<TDefinedName> names;                  ///< NAME, by index (a tName token's index - 1)
+  TProtection protection;                           ///< PROTECT, PASSWORD, WINDOWPROTECT
+  std::vector<TNote> notes;                         ///< NOTE, with their continuations
+  TCalcSettings calc;                               ///< calculation settings
+  std::vector<TArrayFormula> arrays;                ///< ARRAY
+  std::vector<TTableOperation> tables;              ///< TABLEOP, TABLEOP2
 };
 
 }  // namespace excels

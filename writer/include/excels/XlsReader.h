@@ -1,6 +1,7 @@
 /// @file
 /// Reads a worksheet file of the BIFF2 record layout back: its cells, column
-/// widths and number formats, in file order.
+/// widths and number formats, in file order, and what the file says about
+/// its sheet besides (excels/SheetLook.h).
 ///
 /// The reader walks the records from the BOF record to the EOF record as it
 /// reads them, block by block: the walk's memory is a block and the longest
@@ -9,10 +10,23 @@
 /// cell records other programs write (BLANK, BOOLERR, FORMULA with the
 /// STRING record of a text result; a formula's tokens are kept, and
 /// excels/Formula.h turns them into its text) and their date system (1904)
-/// and code page (CODEPAGE); it refuses an encrypted file (FILEPASS); it
-/// skips every other record by its
-/// length, as spreadsheet programs do, and counts the records it skipped by
-/// id, so that no cell goes unnoticed.
+/// and code page (CODEPAGE); the look and settings of the sheet into a
+/// TSheetLook: fonts (FONT, FONTCOLOR), cell styles (XF, IXFE, and each
+/// cell's attribute bytes), rows and columns (ROW, DEFAULTROWHEIGHT,
+/// COLUMNDEFAULT, DEFCOLWIDTH), the window and view (WINDOW1, WINDOW2, PANE,
+/// SELECTION), the printed page (HEADER, FOOTER, LEFTMARGIN, RIGHTMARGIN,
+/// TOPMARGIN, BOTTOMMARGIN, PRINTHEADERS, PRINTGRIDLINES,
+/// HORIZONTALPAGEBREAKS, VERTICALPAGEBREAKS), defined names (NAME),
+/// protection (PROTECT, PASSWORD, WINDOWPROTECT), cell notes (NOTE and its
+/// continuations), calculation settings (CALCCOUNT, CALCMODE, PRECISION,
+/// REFMODE, DELTA, ITERATION), array formulas (ARRAY) and tables of multiple
+/// operations (TABLEOP, TABLEOP2); such a record too short for its layout,
+/// or referring to what the file lacks, is counted as not used
+/// (TSheetSummary::malformedRecords) and the file stays whole. It refuses
+/// an encrypted file (FILEPASS); it skips every other record (external
+/// references, FONT2, CONTINUE, INDEX, BACKUP, FORMATCOUNT, kinds no
+/// description names) by its length, as spreadsheet programs do, and counts
+/// the records it skipped by id, so that nothing goes unnoticed.
 ///
 /// Whatever the bytes, reading never reads outside them and never crashes.
 /// A file larger than kMaxFileSize is refused from its size and first
