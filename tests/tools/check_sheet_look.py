@@ -50,7 +50,9 @@ PAGE = [header(b"&LLeft&C&\"Arial\"Page &P of &N"), footer(b"&R&D"),
         page_breaks(LookId.HORIZONTALPAGEBREAKS, [5, 10]),
         page_breaks(LookId.VERTICALPAGEBREAKS, [3]), number(1, 1, 1.0)]
 NAMES = [name(b"Data", area_tokens(1, 2, 1, 2)), name(b"\x06", area_tokens(1, 3, 1, 1)),
-         name(b"Hidden", bytes([0x1E, 7, 0]), hidden=True), number(1, 1, 1.0)]
+         name(b"Hidden", bytes([0x1E, 7, 0]), hidden=True), number(1, 1, 1.0),
+         # =SUM(Data): tName of the first name (index, 5 unused bytes), tFuncVar SUM
+         formula(1, 2, 1.0, tokens=bytes([0x23, 1, 0, 0, 0, 0, 0, 0, 0x22, 1, 4]))]
 PROTECTION = [switch(LookId.PROTECT), word(LookId.PASSWORD, 0xCBEB),
               switch(LookId.WINDOWPROTECT), number(1, 1, 1.0)]
 NOTES = [number(1, 1, 1.0), note(1, 1, b"first line\r\nsecond & <third>"),
@@ -124,6 +126,7 @@ def check_names(test, book, sheet):
     test.assertTrue(names["Hidden"].hidden)
     test.assertEqual(names["Hidden"].attr_text, "7")
     test.assertIn("$A$1:$A$3", str(sheet.print_area))
+    test.assertEqual(sheet["B1"].value, "=SUM(Data)")
 
 
 def check_protection(test, book, sheet):

@@ -403,9 +403,9 @@ TEST_F(SheetLookTest, AnArrayFormulaGoesOnItsFirstCell) {
       << part;
 
   sheet.look.arrays[0].tokens = "\x1E\x05";
-  const xlsx::TXlsxArrays arrays(sheet);
+  const xlsx::TXlsxFormulas formulas(sheet);
   for (const excels::TCell& cell : sheet.cells) {
-    const xlsx::TXlsxFormula formula = xlsx::XlsxFormulaOf(cell, arrays);
+    const xlsx::TXlsxFormula formula = xlsx::XlsxFormulaOf(cell, formulas);
     EXPECT_NE(formula.text.fault, excels::TFormulaFault::kNone);
     EXPECT_EQ(formula.text.problem,
               "an array formula: " + excels::DecompileFormula("\x1E\x05", 1, 2).problem);

@@ -59,7 +59,7 @@ TConversion Count(const excels::TSheet& sheet, const TXlsxContent& content) {
     ++counted.cells;
     if (cell.formula) {
       ++counted.formulas;
-      const TXlsxFormula formula = XlsxFormulaOf(cell, content.arrays);
+      const TXlsxFormula formula = XlsxFormulaOf(cell, content.formulas);
       if (formula.text.fault == excels::TFormulaFault::kNone) {
         ++counted.formulasCarried;
       } else {

@@ -319,7 +319,7 @@ class TSheetReader : public TPartReader {
     }
     if (next_ == content_.cells.size()) return Differs();
     const TXlsxCell meant =
-        XlsxCellOf(content_.cells[next_++], content_.styles, content_.decoder, content_.arrays);
+        XlsxCellOf(content_.cells[next_++], content_.styles, content_.decoder, content_.formulas);
     if (cell_.row != meant.row || cell_.column != meant.column || cell_.type != meant.type ||
         std::bit_cast<std::uint64_t>(cell_.number) != std::bit_cast<std::uint64_t>(meant.number) ||
         cell_.text != meant.text || style_ != meant.style || cell_.formula != meant.formula ||

@@ -143,7 +143,7 @@ TShownCells::TShownCells(const TSheet& sheet) : cells_(sheet.cells) {
 }
 
 TXlsxCell XlsxCellOf(const TCell& cell, const TXlsxStyles& styles,
-                     const platform::TCodePageDecoder& decoder, const TXlsxArrays& arrays) {
+                     const platform::TCodePageDecoder& decoder, const TXlsxFormulas& formulas) {
   TXlsxCell shown{cell.row, cell.column, TXlsxType::kNumber, cell.value, {}, styles.Of(cell),
                   {},       {}};
   switch (cell.kind) {
@@ -178,7 +178,7 @@ TXlsxCell XlsxCellOf(const TCell& cell, const TXlsxStyles& styles,
     }
   }
   if (cell.formula) {
-    const TXlsxFormula formula = XlsxFormulaOf(cell, arrays);
+    const TXlsxFormula formula = XlsxFormulaOf(cell, formulas);
     if (formula.text.fault == excels::TFormulaFault::kNone) {
       shown.formula = decoder.ToUtf8(formula.text.text);
       shown.arrayRef = formula.arrayRef;
@@ -187,30 +187,34 @@ TXlsxCell XlsxCellOf(const TCell& cell, const TXlsxStyles& styles,
   return shown;
 }
 
-TXlsxArrays::TXlsxArrays(const TSheet& sheet) {
+TXlsxFormulas::TXlsxFormulas(const TSheet& sheet) : names_(sheet.look.names) {
   for (const excels::TArrayFormula& array : sheet.look.arrays) {
     const excels::TRange& range = array.range;
     arrays_.push_back(
-        {range, excels::DecompileFormula(array.tokens, range.firstRow, range.firstColumn)});
+        {range, excels::DecompileFormula(array.tokens, range.firstRow, range.firstColumn, names_)});
   }
 }
 
-const TXlsxArray* TXlsxArrays::Of(std::int32_t row, std::int32_t column) const {
+const TXlsxArray* TXlsxFormulas::ArrayAt(const excels::TFormulaAnchor& anchor, std::int32_t row,
+                                         std::int32_t column) const {
   for (auto array = arrays_.rbegin(); array != arrays_.rend(); ++array) {
     const excels::TRange& range = array->range;
-    if (row >= range.firstRow && row <= range.lastRow && column >= range.firstColumn &&
-        column <= range.lastColumn)
+    if (range.firstRow == anchor.row && range.firstColumn == anchor.column &&
+        row <= range.lastRow && column <= range.lastColumn && row >= range.firstRow &&
+        column >= range.firstColumn)
       return &*array;
   }
   return nullptr;
 }
 
-TXlsxFormula XlsxFormulaOf(const TCell& cell, const TXlsxArrays& arrays) {
+TXlsxFormula XlsxFormulaOf(const TCell& cell, const TXlsxFormulas& formulas) {
   if (cell.kind == TCellKind::kError && !excels::ErrorName(static_cast<std::uint8_t>(cell.value)))
     return {{{}, excels::TFormulaFault::kNotCarried, "its result is an error of no known code"},
             {}};
-  const TXlsxArray* array = arrays.Of(cell.row, cell.column);
-  if (array == nullptr) return {excels::FormulaOf(cell), {}};
+  const std::optional<excels::TFormulaAnchor> anchor = excels::AnchorOf(cell.tokens);
+  const TXlsxArray* array =
+      anchor && !anchor->table ? formulas.ArrayAt(*anchor, cell.row, cell.column) : nullptr;
+  if (array == nullptr) return {excels::FormulaOf(cell, formulas.names()), {}};
   if (array->formula.fault != excels::TFormulaFault::kNone)
     return {{{}, array->formula.fault, "an array formula: " + array->formula.problem}, {}};
   const excels::TRange& range = array->range;
@@ -297,7 +301,7 @@ TXlsxContent::TXlsxContent(const TSheet& sheet, const std::string& fileName)
       look(sheet.look),
       names(DefinedNames(sheet, sheetName, decoder)),
       notes(CellNotes(sheet.look, decoder, notesReplaced)),
-      arrays(sheet) {}
+      formulas(sheet) {}
 
 namespace {
 
@@ -393,7 +397,8 @@ TXlsxNames DefinedNames(const TSheet& sheet, const std::string& sheetName,
     const std::string name = decoder.ToUtf8(excels::XlsxNameOf(defined));
     // .xlsx's built-in names are the sheet's own.
     const bool builtIn = name.starts_with("_xlnm.");
-    const excels::TFormulaText formula = excels::DecompileFormula(defined.tokens, 1, 1);
+    const excels::TFormulaText formula =
+        excels::DecompileFormula(defined.tokens, 1, 1, sheet.look.names);
     std::string reason;
     if (defined.function) {
       reason = "a macro sheet's function or command";

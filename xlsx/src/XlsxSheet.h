@@ -7,6 +7,7 @@
 #include <map>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -170,35 +171,42 @@ struct TXlsxArray {
   excels::TFormulaText formula;  // decompiled at the range's first cell
 };
 
-// The sheet's array formulas, found by the cells they cover.
-class TXlsxArrays {
+// What a cell's formula may refer to: the sheet's defined names and its
+// array formulas.
+class TXlsxFormulas {
  public:
-  explicit TXlsxArrays(const excels::TSheet& sheet);
-  // The array formula that covers the cell at `row`, `column` (the last
-  // ARRAY record's that does), or none.
-  const TXlsxArray* Of(std::int32_t row, std::int32_t column) const;
+  // REQUIRES: `sheet` outlives it.
+  explicit TXlsxFormulas(const excels::TSheet& sheet);
+  // The array formula (the last ARRAY record's) whose range starts at the
+  // anchor `anchor` and covers the cell at `row`, `column`, or none.
+  const TXlsxArray* ArrayAt(const excels::TFormulaAnchor& anchor, std::int32_t row,
+                            std::int32_t column) const;
+  // The file's NAME records, in file order.
+  std::span<const excels::TDefinedName> names() const { return names_; }
 
  private:
   std::vector<TXlsxArray> arrays_;
+  std::span<const excels::TDefinedName> names_;
 };
 
 // The formula of a formula cell as the workbook holds it.
 struct TXlsxFormula {
-  // FormulaOf, but not carried when the cell's result is written blank (an
-  // error of a code no program defines); in an array formula's range, the
-  // array's text on its first cell and none (fault kNone) on the others,
-  // or the array's problem.
+  // FormulaOf with the file's names, but not carried when the cell's
+  // result is written blank (an error of a code no program defines); for a
+  // cell of an array formula (AnchorOf), the array's text on its range's
+  // first cell and none (fault kNone) on the others, or the array's
+  // problem.
   excels::TFormulaText text;
   std::string arrayRef;  // the array's range, on its first cell
 };
-TXlsxFormula XlsxFormulaOf(const excels::TCell& cell, const TXlsxArrays& arrays);
+TXlsxFormula XlsxFormulaOf(const excels::TCell& cell, const TXlsxFormulas& formulas);
 
 // `cell` as the workbook holds it, its texts decoded by `decoder`. A number
 // no spreadsheet holds (NaN, infinity) is the error #NUM!; an error of a
 // code no program defines is a blank. A formula keeps its text beside its
 // cached result when XlsxFormulaOf gives one.
 TXlsxCell XlsxCellOf(const excels::TCell& cell, const TXlsxStyles& styles,
-                     const platform::TCodePageDecoder& decoder, const TXlsxArrays& arrays);
+                     const platform::TCodePageDecoder& decoder, const TXlsxFormulas& formulas);
 
 // The .xlsx width, in 1/256 of a character, of a column whose file width
 // is `units` (1/256 of a character, as a COLWIDTH record holds it): one
@@ -311,7 +319,7 @@ struct TXlsxContent {
   TXlsxNames names;                                        // DefinedNames
   std::size_t notesReplaced = 0;                           // CellNotes
   std::vector<TXlsxNote> notes;                            // CellNotes
-  TXlsxArrays arrays;
+  TXlsxFormulas formulas;
 };
 
 // The range the cells span as .xlsx writes a sheet's dimension ("A1:C3",

@@ -571,7 +571,7 @@ class TSheetPart {
       }
       piece_ += RowStart(row, setting);
       for (excels::TCell cell; next_ < cells.size() && (cell = cells[next_]).row == row; ++next_)
-        piece_ += CellXml(XlsxCellOf(cell, content_.styles, content_.decoder, content_.arrays));
+        piece_ += CellXml(XlsxCellOf(cell, content_.styles, content_.decoder, content_.formulas));
       piece_ += "</row>";
     }
     if (next_ == cells.size() && nextRow_ == rows.size() && piece_.size() < kPiece) {
