@@ -197,6 +197,14 @@ class SheetLook(unittest.TestCase):
                 book = openpyxl.load_workbook(out)
                 check(self, book, book.active)
 
+    def test_cells_lists_a_formula_with_the_names_it_refers_to(self):
+        source = os.path.join(self.folder, "names.xls")
+        with open(source, "wb") as f:
+            f.write(worksheet(*NAMES))
+        done = subprocess.run([XLSCHECK, "--cells", source], capture_output=True, text=True,
+                              timeout=60)
+        self.assertEqual(done.stdout.splitlines()[-1].split("\t")[-1], "=SUM(Data)")
+
     def test_what_the_workbook_cannot_hold_is_named_with_counts(self):
         records = [number(1, 1, 1.0), font(b"Arial"), styled_number(2, 1, 2.0, font=3),
                    name(b"A1", area_tokens(1, 1, 1, 1)), name(b"Macro", b"\x1E\x01\x00",

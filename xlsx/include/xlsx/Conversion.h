@@ -40,9 +40,9 @@ struct TConversion {
   std::size_t beyondLastColumn = 0;
 
   /// Not carried: cell, row and column looks naming a font the file does
-  /// not hold, written in the default font; the fonts the file holds.
+  /// not hold, written in the default font.
   std::size_t fontsOutOfRange = 0;
-  std::size_t fonts = 0;
+  std::size_t fonts = 0;  ///< the fonts the file holds
   /// Not carried: font colours the built-in palette does not hold, written
   /// in the automatic colour.
   std::size_t unknownColours = 0;
@@ -55,8 +55,9 @@ struct TConversion {
   /// beyond the legacy palette"), with counts.
   std::map<std::pair<std::string, std::string>, std::size_t> settingsNotCarried;
 
-  /// Records the reader does not use (fonts, window settings, ...), by id;
-  /// not those that hold nothing a workbook has a place for (INDEX, ...).
+  /// Records the reader does not read (external references, record kinds
+  /// no description names, ...), by id; not those that hold nothing a
+  /// workbook has a place for (INDEX, ...).
   std::map<std::uint16_t, std::size_t> skippedRecords;
   /// Records of the sheet's look the reader could not use (too short, or
   /// referring to what the file lacks), by id.
@@ -97,7 +98,7 @@ TConversion ConvertToXlsx(const std::string& source, const std::string& out, boo
 /// What a conversion carried in part or not at all, one line each, with
 /// its count ("2 formulas: as their cached results (an external
 /// reference)"); none when it
-/// carried every cell whole.
+/// carried every cell and setting whole.
 std::vector<std::string> ConversionNotes(const TConversion& conversion);
 
 }  // namespace xlsx
