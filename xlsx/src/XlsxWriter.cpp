@@ -499,31 +499,42 @@ std::string SheetEnd(const TXlsxContent& content) {
          (content.notes.empty() ? "" : R"(<legacyDrawing r:id="rId2"/>)") + "</worksheet>\n";
 }
 
-// A formula's text result is a "str" cell, its text in <v>: a formula
-// cell holds no inline string.
-std::string CellXml(const TXlsxCell& cell) {
-  std::string text = R"(<c r=")" + CellReference(cell.row, cell.column) + '"';
-  if (cell.style != 0) text += R"( s=")" + std::to_string(cell.style) + '"';
-  const std::string start =
-      cell.arrayRef.empty() ? "<f>" : R"(<f t="array" ref=")" + cell.arrayRef + R"(">)";
-  const std::string formula =
-      cell.formula.empty() ? std::string() : start + XmlEscaped(cell.formula) + "</f>";
+// Appends `cell` to `out`. A formula's text result is a "str" cell, its
+// text in <v>: a formula cell holds no inline string. Appended piece by
+// piece: this runs for every cell.
+void AppendCellXml(std::string& out, const TXlsxCell& cell) {
+  out.append(R"(<c r=")").append(CellReference(cell.row, cell.column)).append(1, '"');
+  if (cell.style != 0) out.append(R"( s=")").append(std::to_string(cell.style)).append(1, '"');
   switch (cell.type) {
-    case TXlsxType::kBlank: return text + "/>";
+    case TXlsxType::kBlank: out.append("/>"); return;
+    case TXlsxType::kNumber: out.append(">"); break;
+    case TXlsxType::kBoolean: out.append(R"( t="b">)"); break;
+    case TXlsxType::kError: out.append(R"( t="e">)"); break;
+    case TXlsxType::kText:
+      if (cell.formula.empty()) {
+        out.append(R"( t="inlineStr"><is><t xml:space="preserve">)")
+            .append(CellText(cell.text))
+            .append("</t></is></c>");
+        return;
+      }
+      out.append(R"( t="str">)");
+      break;
+  }
+  if (!cell.formula.empty()) {
+    if (cell.arrayRef.empty()) {
+      out.append("<f>");
+    } else {
+      out.append(R"(<f t="array" ref=")").append(cell.arrayRef).append(R"(">)");
+    }
+    out.append(XmlEscaped(cell.formula)).append("</f>");
+  }
+  switch (cell.type) {
     case TXlsxType::kNumber:
-      return text + ">" + formula + "<v>" + NumberText(cell.number) + "</v></c>";
-    case TXlsxType::kBoolean:
-      return text + R"( t="b">)" + formula + "<v>" + NumberText(cell.number) + "</v></c>";
-    case TXlsxType::kError:
-      return text + R"( t="e">)" + formula + "<v>" + XmlEscaped(cell.text) + "</v></c>";
-    case TXlsxType::kText: break;
+    case TXlsxType::kBoolean: out.append("<v>").append(NumberText(cell.number)); break;
+    case TXlsxType::kError: out.append("<v>").append(XmlEscaped(cell.text)); break;
+    default: out.append(R"(<v xml:space="preserve">)").append(CellText(cell.text)); break;
   }
-  if (!formula.empty()) {
-    return text + R"( t="str">)" + formula + R"(<v xml:space="preserve">)" + CellText(cell.text) +
-           "</v></c>";
-  }
-  return text + R"( t="inlineStr"><is><t xml:space="preserve">)" + CellText(cell.text) +
-         "</t></is></c>";
+  out.append("</v></c>");
 }
 
 // The sheet part, made a piece at a time as libzip reads it.
@@ -571,7 +582,8 @@ class TSheetPart {
       }
       piece_ += RowStart(row, setting);
       for (excels::TCell cell; next_ < cells.size() && (cell = cells[next_]).row == row; ++next_)
-        piece_ += CellXml(XlsxCellOf(cell, content_.styles, content_.decoder, content_.formulas));
+        AppendCellXml(piece_,
+                      XlsxCellOf(cell, content_.styles, content_.decoder, content_.formulas));
       piece_ += "</row>";
     }
     if (next_ == cells.size() && nextRow_ == rows.size() && piece_.size() < kPiece) {
