@@ -201,6 +201,48 @@ INSTANTIATE_TEST_SUITE_P(
                               (TCellStyle{2, 1, 3, excels::kBorderLeft, false, true, false}));
                     EXPECT_EQ(s.look.rows[2].xf, 17);
                   }},
+        // A file's repeats take no more memory than the sheet's rows,
+        // columns and panes: the last record of each in the first's place.
+        TLookCase{"RowRepeated", Concat({Row(3, 300), Row(4, 200), Row(3, 400)}),
+                  [](const TSheet& s) {
+                    ASSERT_EQ(s.look.rows.size(), 2u);
+                    EXPECT_EQ(s.look.rows[0].row, 3);
+                    EXPECT_EQ(s.look.rows[0].height, 400);
+                    EXPECT_EQ(s.look.rows[1].row, 4);
+                  }},
+        TLookCase{"ColumnDefaultRepeated",
+                  Concat({Record(record::kColumnDefault,
+                                 Concat({Word(0), Word(2), {0, 1, 0}, {0, 2, 0}})),
+                          Record(record::kColumnDefault, Concat({Word(1), Word(2), {0, 3, 0}}))}),
+                  [](const TSheet& s) {
+                    ASSERT_EQ(s.look.columnDefaults.size(), 2u);
+                    EXPECT_EQ(s.look.columnDefaults[0].style.format, 1);
+                    EXPECT_EQ(s.look.columnDefaults[1].column, 2);
+                    EXPECT_EQ(s.look.columnDefaults[1].style.format, 3);
+                  }},
+        TLookCase{
+            "SelectionOfAPaneRepeated",
+            Concat({Record(record::kSelection, Concat({{3}, Word(0), Word(0), Word(0), Word(0)})),
+                    Record(record::kSelection, Concat({{1}, Word(0), Word(0), Word(0), Word(0)})),
+                    Record(record::kSelection, Concat({{3}, Word(6), Word(0), Word(0), Word(0)}))}),
+            [](const TSheet& s) {
+              ASSERT_EQ(s.look.view.selections.size(), 2u);
+              EXPECT_EQ(s.look.view.selections[0].pane, 3);
+              EXPECT_EQ(s.look.view.selections[0].activeRow, 7);
+              EXPECT_EQ(s.look.view.selections[1].pane, 1);
+            }},
+        // An XF record's font index reaches 255 fonts: those past are read, not kept.
+        TLookCase{"FontsPastWhatAnIndexReaches",
+                  [] {
+                    TBytes fonts;
+                    for (int i = 0; i < 300; ++i) fonts = Concat({fonts, kArial});
+                    return Concat({fonts, Record(record::kFontColor, Word(9)), Xf(255, 0, 0)});
+                  }(),
+                  [](const TSheet& s) {
+                    ASSERT_EQ(s.look.fonts.size(), 255u);
+                    EXPECT_EQ(s.look.fonts.back().colour, std::nullopt);
+                    EXPECT_EQ(s.look.xfs.at(0).font, 254);
+                  }},
         TLookCase{"ColumnDefault",
                   Record(record::kColumnDefault,
                          Concat({Word(2), Word(4), {0x40, 0x02, 0x00}, {0x00, 0x40, 0x83}})),

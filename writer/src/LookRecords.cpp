@@ -66,6 +66,29 @@ class TBody {
   bool whole_ = true;
 };
 
+// What the look keeps: as many fonts as an XF record's font index reaches
+// (a byte, with no index 4), XF records as an IXFE record's index (a word),
+// names as a tName token's index (a word, 1-based). Records past them are
+// read and checked but not kept, as the formats past those a cell can refer
+// to, so that a file of them takes no more memory than a sheet needs.
+constexpr std::size_t kKeptFonts = 255;
+constexpr std::size_t kKeptXfs = 0x10000;
+constexpr std::size_t kKeptNames = 0xFFFF;
+
+// Puts `setting` of the row or column `at` (0-based) into `list`, in the
+// place of that row's or column's earlier setting if there is one.
+template <typename T>
+void PutOnce(std::vector<T>& list, std::vector<std::uint32_t>& slots, std::uint16_t at, T setting) {
+  if (slots.empty()) slots.resize(0x10000);
+  std::uint32_t& slot = slots[at];
+  if (slot != 0) {
+    list[slot - 1] = std::move(setting);
+    return;
+  }
+  list.push_back(std::move(setting));
+  slot = static_cast<std::uint32_t>(list.size());
+}
+
 // Sets `field` of the look, when there is one.
 template <typename T, typename V>
 void Set(TSheetLook* look, T TSheetLook::*field, V value) {
@@ -86,7 +109,7 @@ bool Font(TBody in, TLookState& state, TSheetLook* look) {
   font.name = in.Text();
   if (!in.Whole()) return false;
   ++state.fonts;
-  if (look != nullptr) look->fonts.push_back(std::move(font));
+  if (look != nullptr && look->fonts.size() < kKeptFonts) look->fonts.push_back(std::move(font));
   return true;
 }
 
@@ -94,7 +117,7 @@ bool Font(TBody in, TLookState& state, TSheetLook* look) {
 bool FontColour(TBody in, const TLookState& state, TSheetLook* look) {
   const std::uint16_t colour = in.Word();
   if (!in.Whole() || state.fonts == 0) return false;
-  if (look != nullptr) look->fonts.back().colour = colour;
+  if (look != nullptr && state.fonts <= kKeptFonts) look->fonts.back().colour = colour;
   return true;
 }
 
@@ -123,7 +146,7 @@ bool Xf(TBody in, TLookState& state, TSheetLook* look) {
   TCellStyle style = CellStyleOf(attributes);
   style.font = *font;
   ++state.xfs;
-  if (look != nullptr) look->xfs.push_back(style);
+  if (look != nullptr && look->xfs.size() < kKeptXfs) look->xfs.push_back(style);
   return true;
 }
 
@@ -138,7 +161,7 @@ bool Ixfe(TBody in, TLookState& state) {
 // ROW: row, first column, last column + 1 (words), height (word, bit 15 the
 // default), unused (word), has attributes (byte), offset (word); then the
 // cell attributes (3 bytes) and XF index (word) when it has attributes
-bool Row(TBody in, TSheetLook* look) {
+bool Row(TBody in, TLookState& state, TSheetLook* look) {
   TRowSetting row;
   row.row = in.Word() + 1;
   in.Word();
@@ -154,13 +177,14 @@ bool Row(TBody in, TSheetLook* look) {
     if (in.Left() >= 2) row.xf = in.Word();
   }
   if (!in.Whole()) return false;
-  if (look != nullptr) look->rows.push_back(row);
+  if (look != nullptr)
+    PutOnce(look->rows, state.rowSlots, static_cast<std::uint16_t>(row.row - 1), row);
   return true;
 }
 
 // COLUMNDEFAULT: first column, last column + 1 (words), then the cell
 // attributes (3 bytes) of each column
-bool ColumnDefault(TBody in, TSheetLook* look) {
+bool ColumnDefault(TBody in, TLookState& state, TSheetLook* look) {
   const std::uint16_t first = in.Word();
   const std::uint16_t end = in.Word();
   if (!in.Whole() || end < first ||
@@ -168,7 +192,8 @@ bool ColumnDefault(TBody in, TSheetLook* look) {
     return false;
   for (std::uint16_t column = first; column < end; ++column) {
     const TCellStyle style = CellStyleOf(in.Take(kCellAttributesSize));
-    if (look != nullptr) look->columnDefaults.push_back({column + 1, style});
+    if (look != nullptr)
+      PutOnce(look->columnDefaults, state.columnSlots, column, TColumnDefault{column + 1, style});
   }
   return true;
 }
@@ -258,7 +283,14 @@ bool Selection(TBody in, TSheetLook* look) {
   const std::uint16_t count = in.Word();
   if (!in.Whole() || selection.pane > 3 || in.Left() < std::size_t{count} * 6) return false;
   for (std::uint16_t i = 0; i < count; ++i) selection.ranges.push_back(in.Range());
-  if (look != nullptr) look->view.selections.push_back(std::move(selection));
+  if (look == nullptr) return true;
+  // One per pane: a later one takes its place.
+  std::vector<TSheetView::TSelection>& selections = look->view.selections;
+  const auto same = std::ranges::find(selections, selection.pane, &TSheetView::TSelection::pane);
+  if (same != selections.end())
+    *same = std::move(selection);
+  else
+    selections.push_back(std::move(selection));
   return true;
 }
 
@@ -318,7 +350,7 @@ bool Name(TBody in, TSheetLook* look) {
   name.builtIn =
       (flags & 0x20) != 0 ||
       (nameLength == 1 && static_cast<std::uint8_t>(name.name[0]) < kBuiltInNameTexts.size());
-  if (look != nullptr) look->names.push_back(std::move(name));
+  if (look != nullptr && look->names.size() < kKeptNames) look->names.push_back(std::move(name));
   return true;
 }
 
@@ -488,18 +520,6 @@ std::string XlsxNameOf(const TDefinedName& name) {
   return std::string(builtIn.xlsxPrefix ? "_xlnm." : "") + std::string(builtIn.text);
 }
 
-TCellStyle CellStyleOf(const std::uint8_t* in) {
-  TCellStyle style;
-  style.locked = (in[0] & kAttrLocked) != 0;
-  style.hidden = (in[0] & kAttrHidden) != 0;
-  style.format = in[1] & kAttrFormatMask;
-  style.font = static_cast<std::uint8_t>(in[1] >> kAttrFontShift);
-  style.alignment = in[2] & kAttrAlignMask;
-  style.borders = (in[2] >> kAttrBorderShift) & 0x0F;
-  style.shaded = (in[2] & kAttrShaded) != 0;
-  return style;
-}
-
 bool IsLookRecord(std::uint16_t id) {
   static constexpr std::uint16_t kLookIds[] = {
       kFont,
@@ -550,8 +570,8 @@ bool ReadLookRecord(std::uint16_t id, const std::uint8_t* body, std::size_t leng
     case kFontColor: return FontColour(in, state, look);
     case kXf: return Xf(in, state, look);
     case kIxfe: return Ixfe(in, state);
-    case kRow: return Row(in, look);
-    case kColumnDefault: return ColumnDefault(in, look);
+    case kRow: return Row(in, state, look);
+    case kColumnDefault: return ColumnDefault(in, state, look);
     case kDefaultRowHeight: return DefaultRowHeight(in, look);
     case kDefColWidth: return DefaultColumnWidth(in, look);
     case kWindow1: return Window1(in, look);

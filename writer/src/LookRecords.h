@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
+#include "excels/RecordFormat.h"
 #include "excels/SheetLook.h"
 
 namespace excels {
@@ -19,6 +21,11 @@ struct TLookState {
   std::size_t noteLeft = 0;  // characters of the last note still to come
   // An IXFE record's index, waiting for the cell record after it.
   std::optional<std::uint16_t> ixfe;
+  // Where each row's and column's setting sits in the look's lists (its
+  // index + 1; 0 for none), so that a later record of a row or column takes
+  // the earlier one's place: the lists stay within the sheet's rows and
+  // columns, whatever the file repeats.
+  std::vector<std::uint32_t> rowSlots, columnSlots;
 };
 
 // Whether records of id `id` are read as part of the look.
@@ -30,7 +37,18 @@ bool IsLookRecord(std::uint16_t id);
 bool ReadLookRecord(std::uint16_t id, const std::uint8_t* body, std::size_t length,
                     TLookState& state, TSheetLook* look);
 
-// The look of three cell attribute bytes at `in`.
-TCellStyle CellStyleOf(const std::uint8_t* in);
+// The look of three cell attribute bytes at `in` (inline: every cell's).
+inline TCellStyle CellStyleOf(const std::uint8_t* in) {
+  using namespace record;
+  TCellStyle style;
+  style.locked = (in[0] & kAttrLocked) != 0;
+  style.hidden = (in[0] & kAttrHidden) != 0;
+  style.format = in[1] & kAttrFormatMask;
+  style.font = static_cast<std::uint8_t>(in[1] >> kAttrFontShift);
+  style.alignment = in[2] & kAttrAlignMask;
+  style.borders = (in[2] >> kAttrBorderShift) & 0x0F;
+  style.shaded = (in[2] & kAttrShaded) != 0;
+  return style;
+}
 
 }  // namespace excels

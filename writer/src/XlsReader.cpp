@@ -273,10 +273,12 @@ class TRecordWalker {
 
   // A cell of `kind` whose body starts with the cell header at `body`; `xf`
   // the index of the IXFE record before it.
-  bool Cell(const std::uint8_t* body, TCellKind kind, bool formula, double value,
-            std::string_view text = {}, std::string_view tokens = {},
-            std::optional<std::uint16_t> xf = std::nullopt) {
-    if (!xf) xf = std::exchange(lookState_.ixfe, std::nullopt);
+  [[gnu::always_inline]] bool Cell(const std::uint8_t* body, TCellKind kind, bool formula,
+                                   double value, std::string_view text = {},
+                                   std::string_view tokens = {},
+                                   std::optional<std::uint16_t> xf = std::nullopt) {
+    if (!xf && lookState_.ixfe) [[unlikely]]
+      xf = std::exchange(lookState_.ixfe, std::nullopt);
     const auto index = static_cast<std::size_t>(kind);
     ++summary_.cellsOfKind[index];
     if (formula) ++summary_.formulasOfKind[index];

@@ -113,7 +113,8 @@ struct TSheetView {
     std::int32_t activeColumn = 1;  ///< the active cell's column
     std::vector<TRange> ranges;     ///< the selected ranges
   };
-  std::vector<TSelection> selections;  ///< one per pane, in file order
+  /// One per pane, the last of a pane's records in the place of its first.
+  std::vector<TSelection> selections;
 };
 
 /// HEADER, FOOTER, the margins, PRINTHEADERS, PRINTGRIDLINES and the page
@@ -205,21 +206,25 @@ struct TTableOperation {
 /// Everything a file says about its sheet besides the cells' values, in
 /// file order within each list; a later record of a single setting wins.
 struct TSheetLook {
-  std::vector<TFont> fonts;                         ///< FONT (FONTCOLOR)
-  std::vector<TCellStyle> xfs;                      ///< XF records, by index
-  std::vector<TRowSetting> rows;                    ///< ROW
-  std::vector<TColumnDefault> columnDefaults;       ///< COLUMNDEFAULT, one per column
+  /// FONT (FONTCOLOR): the first 255, as many as an XF record's font index reaches.
+  std::vector<TFont> fonts;
+  std::vector<TCellStyle> xfs;  ///< XF records, by index (the first 65536)
+  /// ROW: one per row, the last of a row's records in the place of its first.
+  std::vector<TRowSetting> rows;
+  /// COLUMNDEFAULT: one per column, the last record's in the place of the first.
+  std::vector<TColumnDefault> columnDefaults;
   std::optional<std::uint16_t> defaultRowHeight;    ///< DEFAULTROWHEIGHT, in twips
   std::optional<std::uint16_t> defaultColumnWidth;  ///< DEFCOLWIDTH, in characters
   std::optional<TWindow> window;                    ///< WINDOW1
   TSheetView view;                                  ///< WINDOW2, PANE, SELECTION
   TPageSetup page;                                  ///< the printed page
-  std::vector<TDefinedName> names;                  ///< NAME, by index (a tName token's index - 1)
-  TProtection protection;                           ///< PROTECT, PASSWORD, WINDOWPROTECT
-  std::vector<TNote> notes;                         ///< NOTE, with their continuations
-  TCalcSettings calc;                               ///< calculation settings
-  std::vector<TArrayFormula> arrays;                ///< ARRAY
-  std::vector<TTableOperation> tables;              ///< TABLEOP, TABLEOP2
+  /// NAME, by index (a tName token's index - 1): the first 65535, as many as it reaches.
+  std::vector<TDefinedName> names;
+  TProtection protection;               ///< PROTECT, PASSWORD, WINDOWPROTECT
+  std::vector<TNote> notes;             ///< NOTE, with their continuations
+  TCalcSettings calc;                   ///< calculation settings
+  std::vector<TArrayFormula> arrays;    ///< ARRAY
+  std::vector<TTableOperation> tables;  ///< TABLEOP, TABLEOP2
 };
 
 }  // namespace excels
