@@ -20,7 +20,7 @@ from xlstest.records import (  # noqa: E402
     BORDER_BOTTOM, BORDER_LEFT, EOF, FILL, LookId, area_tokens, array, biff2_bof, columndefault,
     date, date1904, defaultrowheight, defcolwidth, delta, dimensions, font, fontcolor, footer,
     format_record, formula, header, margin, name, note, number, page_breaks, pane,
-    row_record, selection, styled_number, switch, window1, window2, word, xf, FORMATS)
+    row_record, selection, styled_number, switch, tableop, window1, window2, word, xf, FORMATS)
 
 import openpyxl  # noqa: E402
 
@@ -210,7 +210,9 @@ class SheetLook(unittest.TestCase):
                    name(b"A1", area_tokens(1, 1, 1, 1)), name(b"Macro", b"\x1E\x01\x00",
                                                               function=True),
                    note(2, 2, b"old"), note(2, 2, b"new"),
-                   margin(LookId.RIGHTMARGIN, -1.0)]
+                   margin(LookId.RIGHTMARGIN, -1.0),
+                   # a table of multiple operations: its cell a tTbl to its first cell
+                   tableop(5, 5, 2, 2, 1, 1), formula(5, 2, 9.0, tokens=bytes([0x02, 4, 0, 1]))]
         done, _ = self.convert(records)
         self.assertEqual(done.returncode, 1)
         notes = done.stdout.splitlines()[1:]
@@ -220,7 +222,8 @@ class SheetLook(unittest.TestCase):
                 "  1 defined name: not carried (a name .xlsx does not allow)",
                 "  1 defined name: not carried (a macro sheet's function or command)",
                 "  1 cell note replaced by a later one of its cell: not carried",
-                "  1 page margin that is no length from 0 to 49 inches: not carried"]:
+                "  1 page margin that is no length from 0 to 49 inches: not carried",
+                "  1 formula: as its cached result (part of a table of multiple operations)"]:
             self.assertIn(line, notes)
 
     def test_a_file_of_every_kind_as_libreoffice_and_gnumeric_read_it(self):

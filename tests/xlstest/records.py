@@ -331,3 +331,14 @@ def area_tokens(first_row, last_row, first_column, last_column):
     """The tokens of an absolute area ($A$1:$B$2): tArea, rows, columns."""
     return struct.pack("<BHHBB", 0x25, first_row - 1, last_row - 1, first_column - 1,
                        last_column - 1)
+
+
+TABLEOP = 0x0036
+
+
+def tableop(first_row, last_row, first_column, last_column, input_row, input_column):
+    """TABLEOP: range, flags, unused, input row, input column, second input
+    row and column (0 when there is one input)."""
+    return record(TABLEOP, struct.pack("<HHBBBBHHHH", first_row - 1, last_row - 1,
+                                       first_column - 1, last_column - 1, 0, 0, input_row - 1,
+                                       input_column - 1, 0, 0))
