@@ -505,13 +505,13 @@ std::string XlsxHeaderFooter(std::string_view text) {
 
 std::string SheetDimension(const TShownCells& cells) {
   if (cells.size() == 0) return "A1";
-  std::int32_t least = cells[0].column, most = cells[0].column;
+  std::int32_t least = cells.Column(0), most = cells.Column(0);
   for (std::size_t i = 1; i < cells.size(); ++i) {
-    least = std::min<std::int32_t>(least, cells[i].column);
-    most = std::max<std::int32_t>(most, cells[i].column);
+    least = std::min(least, cells.Column(i));
+    most = std::max(most, cells.Column(i));
   }
-  const std::string first = CellReference(cells[0].row, least);
-  const std::string last = CellReference(cells[cells.size() - 1].row, most);
+  const std::string first = CellReference(cells.Row(0), least);
+  const std::string last = CellReference(cells.Row(cells.size() - 1), most);
   return first == last ? first : first + ":" + last;
 }
 

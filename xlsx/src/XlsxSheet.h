@@ -89,6 +89,11 @@ class TShownCells {
   excels::TCell operator[](std::size_t i) const {
     return cells_[static_cast<std::uint32_t>(order_[i])];
   }
+  // The row and column of cell i, without decoding it. REQUIRES: i < size()
+  std::int32_t Row(std::size_t i) const { return static_cast<std::int32_t>(order_[i] >> 46) + 1; }
+  std::int32_t Column(std::size_t i) const {
+    return static_cast<std::int32_t>(order_[i] >> 32 & 0x3FFF) + 1;
+  }
 
  private:
   excels::TCells cells_;
