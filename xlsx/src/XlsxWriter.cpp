@@ -202,9 +202,9 @@ std::string NoteShapes(const std::vector<TXlsxNote>& notes) {
             R"(<v:shadow on="t" color="black" obscured="t"/><v:path o:connecttype="none"/>)"
             R"(<v:textbox style="mso-direction-alt:auto"><div style="text-align:left"></div>)"
             R"(</v:textbox><x:ClientData ObjectType="Note"><x:MoveWithCells/><x:SizeWithCells/>)"
-            "<x:Anchor>" +
-            anchor + "</x:Anchor><x:AutoFill>False</x:AutoFill><x:Row>" + row +
-            "</x:Row><x:Column>" + column + "</x:Column></x:ClientData></v:shape>";
+            "<x:Anchor>";
+    text.append(anchor).append("</x:Anchor><x:AutoFill>False</x:AutoFill><x:Row>").append(row);
+    text.append("</x:Row><x:Column>").append(column).append("</x:Column></x:ClientData></v:shape>");
   }
   return text + "</xml>\n";
 }
