@@ -147,9 +147,10 @@ bool IsDateFormat(std::string_view format) {
   return false;
 }
 
-std::string FormulaText(const excels::TCell& cell, const platform::TCodePageDecoder& decoder) {
+std::string FormulaText(const excels::TCell& cell, const platform::TCodePageDecoder& decoder,
+                        std::span<const excels::TDefinedName> names) {
   if (!cell.formula) return "";
-  const excels::TFormulaText formula = excels::FormulaOf(cell);
+  const excels::TFormulaText formula = excels::FormulaOf(cell, names);
   switch (formula.fault) {
     case excels::TFormulaFault::kNone:
       // Appended, not "=" + LineText(...): g++ 12 gives a false -Wrestrict

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -63,7 +64,8 @@ bool IsDateFormat(std::string_view format);
 // ("=SUM(A1:A3)", escaped as LineText escapes), or why it has none
 // ("not carried: an external reference", "damaged: the tokens end inside a
 // reference"); empty for other cells. Its texts in the code page of
-// `decoder`.
-std::string FormulaText(const excels::TCell& cell, const platform::TCodePageDecoder& decoder);
+// `decoder`; the names it refers to from `names`, the file's NAME records.
+std::string FormulaText(const excels::TCell& cell, const platform::TCodePageDecoder& decoder,
+                        std::span<const excels::TDefinedName> names = {});
 
 }  // namespace xlscheck

@@ -227,6 +227,12 @@ void PrintSkipped(const excels::TSheetSummary& sheet) {
     std::printf("  %s%s\n", excels::SkippedRecordsText(id, count).c_str(),
                 excels::HoldsNothingToCarry(id) ? ": nothing a workbook holds" : "");
   }
+  if (sheet.malformedRecords.empty()) return;
+  std::size_t malformed = 0;
+  for (const auto& [id, count] : sheet.malformedRecords) malformed += count;
+  std::printf("records not used: %zu\n", malformed);
+  for (const auto& [id, count] : sheet.malformedRecords)
+    std::printf("  %s\n", excels::MalformedRecordsText(id, count).c_str());
 }
 
 void PrintColumnWidth(const excels::TColWidth& width) {
@@ -406,7 +412,7 @@ class TCellLister final : public excels::TSheetVisitor {
             std::to_string(cell.format) + '\t' +
             (formatted ? xlscheck::LineText(formats_[cell.format], decoder_) : "") + '\t' +
             xlscheck::AlignmentName(cell.alignment);
-    if (cell.formula) out_ += '\t' + xlscheck::FormulaText(cell, decoder_);
+    if (cell.formula) out_ += '\t' + xlscheck::FormulaText(cell, decoder_, look_.names);
     const bool number =
         cell.kind == excels::TCellKind::kNumber || cell.kind == excels::TCellKind::kInteger;
     if (date1904_ && number && formatted && xlscheck::IsDateFormat(formats_[cell.format]))
@@ -419,6 +425,8 @@ class TCellLister final : public excels::TSheetVisitor {
     if (!given_) decoder_ = platform::TCodePageDecoder(codePage);
   }
   void DateSystem(bool date1904) override { date1904_ = date1904; }
+  // The defined names a formula refers to, as the walk reads them.
+  excels::TSheetLook* Look() override { return &look_; }
   // Formats past the 64 a cell can refer to are not kept.
   void Format(std::string_view format) override {
     if (formats_.size() < excels::kFormatIndexes) formats_.emplace_back(format);
@@ -434,6 +442,7 @@ class TCellLister final : public excels::TSheetVisitor {
   std::optional<unsigned> given_;
   platform::TCodePageDecoder decoder_;
   bool date1904_ = false;
+  excels::TSheetLook look_;
 };
 
 int ListCells(const std::string& file, std::optional<unsigned> codePage) {

@@ -30,7 +30,7 @@ CELLS = (label(1, 1, b"a\tb\nc\\d")
          + label(2, 1, b"\xe9\x81\x80", align=2)          # é, undefined byte, €
          + integer(1, 2, 7)
          + colwidth(2, 2, 2775)
-         + record(Id.FONT, b"\x00" * 9)                        # skipped
+         + record(Id.EXTERNSHEET, b"\x00" * 9)                 # skipped
          + number(1, 3, 0.1, GENERAL, fmt=1)
          + number(2, 3, 1 / 3, GENERAL, fmt=1)
          + number(3, 3, 1e300, align=4, fmt=9))             # format 9: not defined
@@ -52,7 +52,7 @@ TOO_SHORT_NUMBER = record(Id.NUMBER, b"\x00" * 9)
 FILES = {
     "complete": (COMPLETE, 0, ["records: 13 whole, up to byte %d" % len(COMPLETE),
                                "cells: 7 (2 text, 1 integer, 4 number)",
-                               "skipped records: 1", "  1 font (FONT)",
+                               "skipped records: 1", "  1 external reference (EXTERNSHEET)",
                                "column widths: 1", "  column 2: 2775 (10.84 characters)",
                                "number formats: 2", "  0: General", "  1: 0.00",
                                "end: EOF record: complete"],
@@ -264,7 +264,7 @@ OTHER = (biff2_bof() + b"".join(format_record(f) for f in [b"General", b"0", b"0
          + blank(5, 1, fmt=2, align=3)
          + number(6, 1, 1.5, GENERAL, fmt=0)
          + formula(7, 1, ("boolean", 1)) + formula(8, 1, ("error", 0x2A))
-         + record(Id.FONT, b"\x00" * 9)
+         + record(Id.EXTERNSHEET, b"\x00" * 9)
          + EOF)
 OTHER_LINES = (
     "1\t1\tformula number\t3\t0\tGeneral\tgeneral\t=1+2\n"
@@ -287,7 +287,7 @@ class OtherPrograms(Folder):
         lines = result.stdout.splitlines()
         for line in ["cells: 8 (1 text, 0 integer, 2 number, 1 blank, 2 boolean, 2 error)",
                      "  formula results: 4 (1 text, 1 number, 1 boolean, 1 error)",
-                     "skipped records: 1", "  1 font (FONT)", "end: EOF record: complete"]:
+                     "skipped records: 1", "  1 external reference (EXTERNSHEET)", "end: EOF record: complete"]:
             self.assertIn(line, lines)
 
     def test_the_cells_as_xlrd_reads_them(self):

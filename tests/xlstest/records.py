@@ -21,6 +21,7 @@ class Id:
     COLWIDTH = 0x0024    # first column, last column (bytes), width in 1/256 characters (word)
     DATE1904 = 0x0022    # 1 for the 1904 date system (word): another program's
     FILEPASS = 0x002F    # key, hash (words): the file is encrypted
+    EXTERNSHEET = 0x0017  # an external reference: another program's, not carried
     FONT = 0x0031        # never written by the writer: a record of another program
     CODEPAGE = 0x0042    # the texts' code page (word): 0x8000 for Mac Roman, 0x8001 for 1252
     BOF = 0x0809         # version, document type, zero (words): what the writer writes
@@ -137,3 +138,207 @@ def column_width(column, width):
 # What the writer writes on opening a file (95 bytes) and on closing it.
 HEADER = bof() + dimensions() + b"".join(format_record(f) for f in FORMATS)
 EOF = record(Id.EOF)
+
+
+# The records of a sheet's look that other programs write, from the
+# published description of the layout (the OpenOffice.org documentation of
+# the Excel file format, BIFF2). Ids:
+class LookId:
+    ROW = 0x0008
+    CALCCOUNT = 0x000C
+    CALCMODE = 0x000D
+    PRECISION = 0x000E
+    REFMODE = 0x000F
+    DELTA = 0x0010
+    ITERATION = 0x0011
+    PROTECT = 0x0012
+    PASSWORD = 0x0013
+    HEADER = 0x0014
+    FOOTER = 0x0015
+    NAME = 0x0018
+    WINDOWPROTECT = 0x0019
+    VERTICALPAGEBREAKS = 0x001A
+    HORIZONTALPAGEBREAKS = 0x001B
+    NOTE = 0x001C
+    SELECTION = 0x001D
+    COLUMNDEFAULT = 0x0020
+    ARRAY = 0x0021
+    DEFAULTROWHEIGHT = 0x0025
+    LEFTMARGIN = 0x0026
+    RIGHTMARGIN = 0x0027
+    TOPMARGIN = 0x0028
+    BOTTOMMARGIN = 0x0029
+    PRINTHEADERS = 0x002A
+    PRINTGRIDLINES = 0x002B
+    WINDOW1 = 0x003D
+    WINDOW2 = 0x003E
+    PANE = 0x0041
+    XF = 0x0043
+    FONTCOLOR = 0x0045
+    DEFCOLWIDTH = 0x0055
+
+
+# Border bits of the third attribute byte (bits 3-6), as given to attributes().
+BORDER_LEFT, BORDER_RIGHT, BORDER_TOP, BORDER_BOTTOM = 1, 2, 4, 8
+
+
+def attributes(fmt=GENERAL_FORMAT, align=GENERAL, font=0, borders=0, shaded=False,
+               locked=True, hidden=False):
+    """A cell's three attribute bytes: protection (bit 6 locked, bit 7
+    hidden), format (bits 0-5) and font (bits 6-7), alignment (bits 0-2),
+    borders (bits 3-6) and shading (bit 7)."""
+    return bytes([(0x40 if locked else 0) | (0x80 if hidden else 0),
+                  (fmt & 0x3F) | (font & 3) << 6,
+                  (align & 7) | (borders & 15) << 3 | (0x80 if shaded else 0)])
+
+
+def styled_number(row, column, value, **look):
+    """A NUMBER record with the attribute bytes attributes(**look) gives."""
+    return record(Id.NUMBER, struct.pack("<HH", row - 1, column - 1) + attributes(**look)
+                  + struct.pack("<d", value))
+
+
+def font(name, height=200, bold=False, italic=False, underline=False, strikeout=False,
+         outline=False, shadow=False):
+    """FONT: height (twips), flags (bits 0-5: bold, italic, underline,
+    strikeout, outline, shadow), name (length byte, bytes)."""
+    flags = (bold | italic << 1 | underline << 2 | strikeout << 3 | outline << 4 | shadow << 5)
+    return record(Id.FONT, struct.pack("<HHB", height, flags, len(name)) + name)
+
+
+def fontcolor(index):
+    """FONTCOLOR: the built-in palette's index of the FONT record before it."""
+    return record(LookId.FONTCOLOR, struct.pack("<H", index))
+
+
+def xf(font_index=0, fmt=GENERAL_FORMAT, locked=True, hidden=False, align=GENERAL, borders=0,
+       shaded=False):
+    """XF: font index, unused, format and protection, alignment, borders and shading."""
+    return record(LookId.XF, bytes([font_index, 0,
+                                    (fmt & 0x3F) | (0x40 if locked else 0) | (0x80 if hidden else 0),
+                                    (align & 7) | (borders & 15) << 3 | (0x80 if shaded else 0)]))
+
+
+def row_record(row, height=None, **look):
+    """ROW: row, first column, last column + 1, height (twips; bit 15 the
+    default), unused, has attributes, offset; then the attribute bytes and
+    the XF index when `look` gives any."""
+    body = struct.pack("<HHHHHBH", row - 1, 0, 0, 0x8000 if height is None else height, 0,
+                       1 if look else 0, 0)
+    return record(LookId.ROW, body + (attributes(**look) + b"\x00\x00" if look else b""))
+
+
+def defaultrowheight(twips):
+    return record(LookId.DEFAULTROWHEIGHT, struct.pack("<H", twips))
+
+
+def defcolwidth(characters):
+    return record(LookId.DEFCOLWIDTH, struct.pack("<H", characters))
+
+
+def columndefault(first, last, **look):
+    """COLUMNDEFAULT: first column, last column + 1, the attribute bytes of each."""
+    return record(LookId.COLUMNDEFAULT, struct.pack("<HH", first - 1, last)
+                  + attributes(**look) * (last - first + 1))
+
+
+def window1(x, y, width, height, hidden=False):
+    return record(LookId.WINDOW1, struct.pack("<HHHHB", x, y, width, height, int(hidden)))
+
+
+def window2(formulas=False, grid=True, headings=True, frozen=False, zeros=True, top_row=1,
+            left_column=1, grid_rgb=None):
+    """WINDOW2: switches, the first row and column shown, the grid colour."""
+    colour = (b"\x01\x00\x00\x00\x00" if grid_rgb is None
+              else b"\x00" + bytes([grid_rgb >> 16, grid_rgb >> 8 & 0xFF, grid_rgb & 0xFF, 0]))
+    return record(LookId.WINDOW2, bytes([formulas, grid, headings, frozen, zeros])
+                  + struct.pack("<HH", top_row - 1, left_column - 1) + colour)
+
+
+def pane(x, y, top_row, left_column, active=0):
+    """PANE: split (frozen: columns and rows; else twips), first row and
+    column of the other panes, the active pane (0 bottom right ... 3 top left)."""
+    return record(LookId.PANE, struct.pack("<HHHHB", x, y, top_row - 1, left_column - 1, active))
+
+
+def selection(active_row, active_column, ranges=(), pane_index=3):
+    """SELECTION: pane, active cell, index of the active range, ranges
+    (first row, last row, first column, last column)."""
+    body = struct.pack("<BHHHH", pane_index, active_row - 1, active_column - 1, 0, len(ranges))
+    for first_row, last_row, first_column, last_column in ranges:
+        body += struct.pack("<HHBB", first_row - 1, last_row - 1, first_column - 1,
+                            last_column - 1)
+    return record(LookId.SELECTION, body)
+
+
+def header(text):
+    return record(LookId.HEADER, bytes([len(text)]) + text)
+
+
+def footer(text):
+    return record(LookId.FOOTER, bytes([len(text)]) + text)
+
+
+def margin(rid, inches):
+    """LEFTMARGIN, RIGHTMARGIN, TOPMARGIN or BOTTOMMARGIN (`rid`): inches."""
+    return record(rid, struct.pack("<d", inches))
+
+
+def switch(rid, on=True):
+    """A record of one word that is a switch: PRINTHEADERS, PRINTGRIDLINES,
+    PROTECT, WINDOWPROTECT, ITERATION."""
+    return record(rid, struct.pack("<H", int(on)))
+
+
+def word(rid, value):
+    """A record of one word: CALCCOUNT, CALCMODE (0xFFFF automatic but for
+    tables), PRECISION (0 as shown), REFMODE (0 R1C1), PASSWORD (the hash)."""
+    return record(rid, struct.pack("<H", value & 0xFFFF))
+
+
+def delta(value):
+    return record(LookId.DELTA, struct.pack("<d", value))
+
+
+def page_breaks(rid, starts):
+    """HORIZONTALPAGEBREAKS (rows) or VERTICALPAGEBREAKS (columns): the
+    0-based rows or columns a new page starts at."""
+    return record(rid, struct.pack("<H", len(starts)) + b"".join(
+        struct.pack("<H", s - 1) for s in starts))
+
+
+def name(text, tokens, hidden=False, function=False, built_in=False):
+    """NAME: flags (bit 0 hidden, bit 1 function, bit 5 built-in), shortcut,
+    name length, formula length, name, formula tokens."""
+    flags = int(hidden) | int(function) << 1 | int(built_in) << 5
+    return record(LookId.NAME, struct.pack("<HBBB", flags, 0, len(text), len(tokens))
+                  + text + tokens)
+
+
+def note(row, column, text):
+    """NOTE: row, column, text length, text (one record: at most 2048 bytes)."""
+    return record(LookId.NOTE, struct.pack("<HHH", row - 1, column - 1, len(text)) + text)
+
+
+def array(first_row, last_row, first_column, last_column, tokens):
+    """ARRAY: range (rows as words, columns as bytes), flags, tokens (length byte)."""
+    return record(LookId.ARRAY, struct.pack("<HHBBBB", first_row - 1, last_row - 1,
+                                            first_column - 1, last_column - 1, 0, len(tokens))
+                  + tokens)
+
+
+def area_tokens(first_row, last_row, first_column, last_column):
+    """The tokens of an absolute area ($A$1:$B$2): tArea, rows, columns."""
+    return struct.pack("<BHHBB", 0x25, first_row - 1, last_row - 1, first_column - 1,
+                       last_column - 1)
+
+
+TABLEOP = 0x0036
+
+
+def tableop(first_row, last_row, first_column, last_column, input_row, input_column):
+    """TABLEOP: range, flags, unused, input row, input column, second input
+    row and column (0 when there is one input)."""
+    return record(TABLEOP, struct.pack("<HHBBBBHHHH", first_row - 1, last_row - 1,
+                                       first_column - 1, last_column - 1, 0, 0, input_row - 1,
+                                       input_column - 1, 0, 0))

@@ -25,6 +25,7 @@
 #include <regex>
 #include <string>
 
+#include "WorkbookParts.h"
 #include "WrittenXlsx.h"
 #include "xlsx/Workbook.h"
 #include "excels/Excels.h"
@@ -34,34 +35,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using TParts = std::map<std::string, std::string>;
-
-// A fresh folder in /tmp, removed with its owner.
-struct TFolder {
-  TFolder() {
-    char pattern[] = "/tmp/rendition-write-XXXXXX";
-    path = ::mkdtemp(pattern);
-  }
-  ~TFolder() { fs::remove_all(path); }
-  fs::path path;
-};
-
-// Each part of the workbook `path`, inflated.
-TParts Parts(const std::string& path) {
-  TParts parts;
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, nullptr);
-  if (archive == nullptr) return parts;
-  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-    zip_file_t* part = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-    std::string& text = parts[zip_get_name(archive, static_cast<zip_uint64_t>(i), 0)];
-    char piece[4096];
-    for (zip_int64_t n; (n = zip_fread(part, piece, sizeof piece)) > 0;)
-      text.append(piece, static_cast<std::size_t>(n));
-    zip_fclose(part);
-  }
-  zip_discard(archive);
-  return parts;
-}
+using xlsxtest::Parts;
+using xlsxtest::TFolder;
+using xlsxtest::TParts;
 
 // Writes `parts` as the workbook `path`.
 void WriteParts(const std::string& path, const TParts& parts) {

@@ -22,11 +22,36 @@ namespace {
 using excels::TCell;
 using excels::TCellKind;
 
+// What of the sheet's settings the workbook cannot hold.
+void CountSettings(const excels::TSheetLook& look, TConversion& counted) {
+  const auto note = [&](bool lost, const char* one, const char* many) {
+    if (lost) ++counted.settingsNotCarried[{one, many}];
+  };
+  const excels::TPageSetup& page = look.page;
+  for (const std::optional<double> margin :
+       {page.leftMargin, page.rightMargin, page.topMargin, page.bottomMargin})
+    note(margin && !SoundMargin(margin), "page margin that is no length from 0 to 49 inches",
+         "page margins that are no length from 0 to 49 inches");
+  note(look.view.gridColour && !LegacyColourId(*look.view.gridColour),
+       "grid colour beyond the 16 colours .xlsx names",
+       "grid colours beyond the 16 colours .xlsx names");
+}
+
 TConversion Count(const excels::TSheet& sheet, const TXlsxContent& content) {
   TConversion counted;
   for (const auto& [id, count] : sheet.skippedRecords)
     if (!excels::HoldsNothingToCarry(id)) counted.skippedRecords[id] = count;
+  counted.malformedRecords = sheet.malformedRecords;
   counted.formatsWithoutControls = content.styles.formatsWithoutControls();
+  counted.fontsOutOfRange = content.styles.fontsOutOfRange();
+  counted.fonts = sheet.look.fonts.size();
+  counted.unknownColours = content.styles.unknownColours();
+  CountSettings(sheet.look, counted);
+  counted.namesNotCarried = content.names.notCarried;
+  if (content.notesReplaced > 0)
+    counted.settingsNotCarried[{"cell note replaced by a later one of its cell",
+                                "cell notes replaced by later ones of their cells"}] =
+        content.notesReplaced;
   for (const TCell& cell : sheet.cells)
     if (cell.column > kMaxXlsxColumn) ++counted.beyondLastColumn;
   for (std::size_t i = 0; i < content.cells.size(); ++i) {
@@ -34,11 +59,11 @@ TConversion Count(const excels::TSheet& sheet, const TXlsxContent& content) {
     ++counted.cells;
     if (cell.formula) {
       ++counted.formulas;
-      const excels::TFormulaText formula = XlsxFormulaOf(cell);
-      if (formula.fault == excels::TFormulaFault::kNone) {
+      const TXlsxFormula formula = XlsxFormulaOf(cell, content.formulas);
+      if (formula.text.fault == excels::TFormulaFault::kNone) {
         ++counted.formulasCarried;
       } else {
-        ++counted.formulasAsValues[formula.problem];
+        ++counted.formulasAsValues[formula.text.problem];
       }
     }
     const bool number = cell.kind == TCellKind::kNumber || cell.kind == TCellKind::kInteger;
@@ -148,14 +173,29 @@ std::vector<std::string> ConversionNotes(const TConversion& conversion) {
   if (conversion.formatsWithoutControls > 0)
     notes.push_back(Counted(conversion.formatsWithoutControls, "number format", "number formats") +
                     " holding control characters: without them");
+  if (conversion.fontsOutOfRange > 0)
+    notes.push_back(Counted(conversion.fontsOutOfRange, "look", "looks") +
+                    " of a cell, row or column naming a font beyond the file's " +
+                    Counted(conversion.fonts, "font", "fonts") + ": in the default font");
+  if (conversion.unknownColours > 0)
+    notes.push_back(Counted(conversion.unknownColours, "font colour", "font colours") +
+                    " beyond the built-in palette: in the automatic colour");
   if (conversion.unknownErrors > 0)
     notes.push_back(Counted(conversion.unknownErrors, "error", "errors") +
                     " of a code no program defines: as blank cells");
   if (conversion.beyondLastColumn > 0)
     notes.push_back(Counted(conversion.beyondLastColumn, "cell", "cells") +
                     " beyond the last column (" + std::to_string(kMaxXlsxColumn) + "): left out");
+  for (const auto& [reason, count] : conversion.namesNotCarried)
+    notes.push_back(Counted(count, "defined name", "defined names") + ": not carried (" + reason +
+                    ")");
+  for (const auto& [what, count] : conversion.settingsNotCarried)
+    notes.push_back(std::to_string(count) + " " + (count == 1 ? what.first : what.second) +
+                    ": not carried");
   for (const auto& [id, count] : conversion.skippedRecords)
     notes.push_back(excels::SkippedRecordsText(id, count) + ": not carried");
+  for (const auto& [id, count] : conversion.malformedRecords)
+    notes.push_back(excels::MalformedRecordsText(id, count));
   return notes;
 }
 

@@ -143,10 +143,11 @@ bool TPartReader::Read(zip_file_t* part) {
   }
 }
 
-// xl/workbook.xml: the sheet's name and the date system.
+// xl/workbook.xml: the sheet's name, the date system and how many
+// defined names there are.
 class TWorkbookReader : public TPartReader {
  public:
-  TWorkbookReader(const std::string& name, bool date1904) : name_(name), date1904_(date1904) {}
+  TWorkbookReader(const TXlsxContent& content) : content_(content) {}
 
  protected:
   void Start(std::string_view element, const char** attributes) override {
@@ -154,23 +155,43 @@ class TWorkbookReader : public TPartReader {
       const std::string_view value = Attribute(attributes, "date1904").value_or("0");
       date1904Seen_ = value == "1" || value == "true";
     }
+    if (element == "definedName") ++names_;
     if (element != "sheet") return;
-    if (seen_ || Attribute(attributes, "name") != name_) Differs();
+    if (seen_ || Attribute(attributes, "name") != content_.sheetName) Differs();
     seen_ = true;
   }
-  bool Whole() const override { return seen_ && date1904Seen_ == date1904_; }
+  bool Whole() const override {
+    return seen_ && date1904Seen_ == content_.date1904 && names_ == content_.names.names.size();
+  }
 
  private:
-  const std::string& name_;
-  bool date1904_;
+  const TXlsxContent& content_;
   bool seen_ = false;
   bool date1904Seen_ = false;
+  std::size_t names_ = 0;
 };
 
-// xl/styles.xml: each cell style's number format and alignment.
+// xl/comments1.xml: how many notes there are.
+class TCommentsReader : public TPartReader {
+ public:
+  explicit TCommentsReader(std::size_t meant) : meant_(meant) {}
+
+ protected:
+  void Start(std::string_view element, const char** /*attributes*/) override {
+    if (element == "comment") ++comments_;
+  }
+  bool Whole() const override { return comments_ == meant_; }
+
+ private:
+  std::size_t meant_;
+  std::size_t comments_ = 0;
+};
+
+// xl/styles.xml: each cell style's number format, alignment, font, fill,
+// border and protection, and how many fonts, fills and borders there are.
 class TStylesReader : public TPartReader {
  public:
-  explicit TStylesReader(const std::vector<TXlsxStyle>& meant) : meant_(meant) {}
+  explicit TStylesReader(const TXlsxStyles& meant) : meant_(meant) {}
 
  protected:
   void Start(std::string_view element, const char** attributes) override {
@@ -179,30 +200,49 @@ class TStylesReader : public TPartReader {
       const auto code = Attribute(attributes, "formatCode");
       if (!id || !code) return Differs();
       formats_[*id] = std::string(*code);
+    } else if (element == "font" || element == "fill" || element == "border") {
+      ++counts_[element == "font" ? 0 : element == "fill" ? 1 : 2];
     } else if (element == "cellXfs") {
       inCellXfs_ = true;
     } else if (inCellXfs_ && element == "xf") {
-      const auto id = Number<int>(Attribute(attributes, "numFmtId").value_or("0"));
-      const auto format = id ? formats_.find(*id) : formats_.end();
-      if (format == formats_.end()) return Differs();
-      styles_.push_back({format->second, 0});
+      StartXf(attributes);
     } else if (inCellXfs_ && element == "alignment" && !styles_.empty()) {
       const std::string_view horizontal = Attribute(attributes, "horizontal").value_or("");
       std::uint8_t code = 0;
       while (code < 8 && XlsxAlignmentName(code) != horizontal) ++code;
       if (code == 8) return Differs();
       styles_.back().alignment = code;
+    } else if (inCellXfs_ && element == "protection" && !styles_.empty()) {
+      styles_.back().locked = Attribute(attributes, "locked").value_or("1") != "0";
+      styles_.back().hidden = Attribute(attributes, "hidden").value_or("0") == "1";
     }
   }
   void End(std::string_view element) override {
     if (element == "cellXfs") inCellXfs_ = false;
   }
-  bool Whole() const override { return styles_ == meant_; }
+  bool Whole() const override {
+    const std::array<std::size_t, 3> counts{meant_.fonts().size(), meant_.shaded() ? 3U : 2U,
+                                            meant_.borders().size()};
+    return styles_ == meant_.styles() && counts_ == counts;
+  }
 
  private:
-  const std::vector<TXlsxStyle>& meant_;
+  void StartXf(const char** attributes) {
+    const auto id = Number<int>(Attribute(attributes, "numFmtId").value_or("0"));
+    const auto font = Number<std::uint32_t>(Attribute(attributes, "fontId").value_or("0"));
+    const auto fill = Number<std::uint32_t>(Attribute(attributes, "fillId").value_or("0"));
+    const auto border = Number<std::uint32_t>(Attribute(attributes, "borderId").value_or("0"));
+    const auto format = id ? formats_.find(*id) : formats_.end();
+    if (format == formats_.end() || !font || !border || !fill ||
+        (*fill != 0 && *fill != kShadedFill))
+      return Differs();
+    styles_.push_back({format->second, 0, *font, *border, *fill == kShadedFill});
+  }
+
+  const TXlsxStyles& meant_;
   std::vector<TXlsxStyle> styles_;
   std::map<int, std::string> formats_{{0, "General"}};
+  std::array<std::size_t, 3> counts_{};  // fonts, fills, borders
   bool inCellXfs_ = false;
 };
 
@@ -221,8 +261,12 @@ class TSheetReader : public TPartReader {
       hasValue_ = true;
     } else if (element == "f") {
       inFormula_ = true;
+      if (Attribute(attributes, "t") == "array")
+        cell_.arrayRef = std::string(Attribute(attributes, "ref").value_or(""));
     } else if (element == "col") {
       ReadWidths(attributes);
+    } else if (element == "row") {
+      ReadRow(attributes);
     } else if (element == "dimension") {
       dimension_ = std::string(Attribute(attributes, "ref").value_or(""));
     }
@@ -238,6 +282,7 @@ class TSheetReader : public TPartReader {
   }
   bool Whole() const override {
     return next_ == content_.cells.size() && widths_ == content_.widths &&
+           columnStyles_ == content_.columnStyles && nextRow_ == content_.rows.size() &&
            dimension_ == content_.dimension;
   }
 
@@ -246,7 +291,7 @@ class TSheetReader : public TPartReader {
     const auto place = Place(Attribute(attributes, "r"));
     const auto style = Number<std::size_t>(Attribute(attributes, "s").value_or("0"));
     if (!place || !style) return Differs();
-    cell_ = TXlsxCell{place->first, place->second, TXlsxType::kNumber, 0, {}, 0, {}};
+    cell_ = TXlsxCell{place->first, place->second, TXlsxType::kNumber, 0, {}, 0, {}, {}};
     style_ = *style;
     type_ = std::string(Attribute(attributes, "t").value_or(""));
     value_.clear();
@@ -273,29 +318,55 @@ class TSheetReader : public TPartReader {
       cell_.number = *number;
     }
     if (next_ == content_.cells.size()) return Differs();
-    const TXlsxCell meant = XlsxCellOf(content_.cells[next_++], content_.styles, content_.decoder);
+    const TXlsxCell meant =
+        XlsxCellOf(content_.cells[next_++], content_.styles, content_.decoder, content_.formulas);
     if (cell_.row != meant.row || cell_.column != meant.column || cell_.type != meant.type ||
         std::bit_cast<std::uint64_t>(cell_.number) != std::bit_cast<std::uint64_t>(meant.number) ||
-        cell_.text != meant.text || style_ != meant.style || cell_.formula != meant.formula)
+        cell_.text != meant.text || style_ != meant.style || cell_.formula != meant.formula ||
+        cell_.arrayRef != meant.arrayRef)
       Differs();
   }
 
+  // A column's width (a custom one) and style.
   void ReadWidths(const char** attributes) {
     const auto first = Number<std::int32_t>(Attribute(attributes, "min"));
     const auto last = Number<std::int32_t>(Attribute(attributes, "max"));
     const auto width = Number<double>(Attribute(attributes, "width"));
+    const auto style = Attribute(attributes, "style");
     if (!first || !last || !width || *first < 1 || *first > *last || *last > kMaxXlsxColumn ||
-        !(*width >= 0 && *width * 256 < 65536))
+        !(*width >= 0 && *width * 256 < 65536) || (style && !Number<std::uint32_t>(style)))
       return Differs();
+    const bool custom = Attribute(attributes, "customWidth") == "1";
     const bool hidden = Attribute(attributes, "hidden") == "1";
     const auto units = static_cast<std::uint16_t>(*width * 256);
-    if (units != *width * 256 || hidden != (units == 0)) return Differs();
-    if (widths_.size() < static_cast<std::size_t>(*last)) widths_.resize(*last);
-    for (std::int32_t column = *first; column <= *last; ++column) widths_[column - 1] = units;
+    if (units != *width * 256 || hidden != (custom && units == 0)) return Differs();
+    if (custom && widths_.size() < static_cast<std::size_t>(*last)) widths_.resize(*last);
+    if (style && columnStyles_.size() < static_cast<std::size_t>(*last))
+      columnStyles_.resize(*last);
+    for (std::int32_t column = *first; column <= *last; ++column) {
+      if (custom) widths_[column - 1] = units;
+      if (style) columnStyles_[column - 1] = Number<std::uint32_t>(style);
+    }
+  }
+
+  // A row's height and default style, compared with the next row setting.
+  void ReadRow(const char** attributes) {
+    const auto style = Attribute(attributes, "s");
+    const auto height = Attribute(attributes, "ht");
+    const bool hidden = Attribute(attributes, "hidden") == "1";
+    if (!style && !height && !hidden) return;
+    const auto row = Number<std::int32_t>(Attribute(attributes, "r"));
+    const auto points = hidden ? std::optional(0.0) : Number<double>(height);
+    if (!row || nextRow_ == content_.rows.size() || (height && !points)) return Differs();
+    const TXlsxRow& meant = content_.rows[nextRow_++];
+    const bool sameHeight = meant.height ? points && *points == *meant.height / 20.0 : !points;
+    if (*row != meant.row || Number<std::uint32_t>(style) != meant.style || !sameHeight) Differs();
   }
 
   const TXlsxContent& content_;
   std::vector<std::optional<std::uint16_t>> widths_;
+  std::vector<std::optional<std::uint32_t>> columnStyles_;
+  std::size_t nextRow_ = 0;  // the next row setting of content_ to compare with
   std::string dimension_;
   std::size_t next_ = 0;  // the next cell of content_ to compare with
   TXlsxCell cell_;        // the cell being read
@@ -332,21 +403,28 @@ void CheckWrittenXlsx(const std::string& path, const TXlsxContent& content) {
     if (index < 0) throw incomplete(name);
     return static_cast<zip_uint64_t>(index);
   };
-  TStylesReader styles(content.styles.styles());
+  TStylesReader styles(content.styles);
   if (!ReadPart(archive.get(), indexOf(kStylesPart), styles)) throw incomplete(kStylesPart);
   TSheetReader sheet(content);
   if (!ReadPart(archive.get(), indexOf(kSheetPart), sheet)) throw incomplete(kSheetPart);
-  TWorkbookReader workbook(content.sheetName, content.date1904);
+  TWorkbookReader workbook(content);
   if (!ReadPart(archive.get(), indexOf(kWorkbookPart), workbook)) throw incomplete(kWorkbookPart);
   for (const char* name : {"[Content_Types].xml", "_rels/.rels", "xl/_rels/workbook.xml.rels"})
     (void)indexOf(name);
+  if (!content.notes.empty()) {
+    for (const char* name : {kSheetRelationsPart, kDrawingPart}) (void)indexOf(name);
+    TCommentsReader comments(content.notes.size());
+    if (!ReadPart(archive.get(), indexOf(kCommentsPart), comments)) throw incomplete(kCommentsPart);
+  }
   const zip_int64_t parts = zip_get_num_entries(archive.get(), 0);
   for (zip_int64_t i = 0; i < parts; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
     const char* const name = zip_get_name(archive.get(), index, 0);
     if (name == nullptr) throw incomplete("the workbook");
     const std::string_view part = name;
-    if (part == kStylesPart || part == kSheetPart || part == kWorkbookPart) continue;
+    if (part == kStylesPart || part == kSheetPart || part == kWorkbookPart ||
+        (part == kCommentsPart && !content.notes.empty()))
+      continue;
     TPartReader wellFormed;
     if (!ReadPart(archive.get(), index, wellFormed)) throw incomplete(name);
   }

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace xlsx {
@@ -38,15 +39,38 @@ struct TConversion {
   /// Not carried: cells beyond the last column of .xlsx, left out.
   std::size_t beyondLastColumn = 0;
 
-  /// Records the reader does not use (fonts, window settings, ...), by id;
-  /// not those that hold nothing a workbook has a place for (INDEX, ...).
+  /// Not carried: cell, row and column looks naming a font the file does
+  /// not hold, written in the default font.
+  std::size_t fontsOutOfRange = 0;
+  std::size_t fonts = 0;  ///< the fonts the file holds
+  /// Not carried: font colours the built-in palette does not hold, written
+  /// in the automatic colour.
+  std::size_t unknownColours = 0;
+
+  /// Not carried: defined names the workbook cannot hold, by reason ("a
+  /// macro sheet's function or command", the formula's problem, ...).
+  std::map<std::string, std::size_t> namesNotCarried;
+  /// Not carried: other settings of the sheet that the workbook cannot
+  /// hold, by what they are in the singular and plural ("a grid colour
+  /// beyond the legacy palette"), with counts.
+  std::map<std::pair<std::string, std::string>, std::size_t> settingsNotCarried;
+
+  /// Records the reader does not read (external references, record kinds
+  /// no description names, ...), by id; not those that hold nothing a
+  /// workbook has a place for (INDEX, ...).
   std::map<std::uint16_t, std::size_t> skippedRecords;
+  /// Records of the sheet's look the reader could not use (too short, or
+  /// referring to what the file lacks), by id.
+  std::map<std::uint16_t, std::size_t> malformedRecords;
 
   /// Whether something of the source could not be carried.
   bool Lost() const {
     return !refused.empty() ||
-           notNumbers + unknownErrors + beyondLastColumn + formatsWithoutControls > 0 ||
-           !skippedRecords.empty() || !formulasAsValues.empty();
+           notNumbers + unknownErrors + beyondLastColumn + formatsWithoutControls +
+                   fontsOutOfRange + unknownColours >
+               0 ||
+           !skippedRecords.empty() || !formulasAsValues.empty() || !settingsNotCarried.empty() ||
+           !namesNotCarried.empty() || !malformedRecords.empty();
   }
 };
 
@@ -74,7 +98,7 @@ TConversion ConvertToXlsx(const std::string& source, const std::string& out, boo
 /// What a conversion carried in part or not at all, one line each, with
 /// its count ("2 formulas: as their cached results (an external
 /// reference)"); none when it
-/// carried every cell whole.
+/// carried every cell and setting whole.
 std::vector<std::string> ConversionNotes(const TConversion& conversion);
 
 }  // namespace xlsx

@@ -14,7 +14,12 @@
 /// horizontal alignment; dates as numbers with their date format, in the
 /// file's date system (the 1904 one when it says so); the sheet's
 /// dimension; and the column widths at the width Excel shows for the
-/// file. A number no
+/// file. Of the sheet's look (TSheetLook) it holds the fonts, borders,
+/// shading and protection of the cells' styles (a lock counts in a file
+/// that protects its sheet or has XF records), row heights and styles,
+/// default heights and widths, column styles, the view and window, the
+/// printed page, defined names, protection, cell notes, calculation
+/// settings and array formulas. A number no
 /// spreadsheet holds (NaN, infinity) becomes the error `#NUM!`, an error of a
 /// code no program defines a blank.
 #pragma once
@@ -43,8 +48,12 @@ excels::TSheet ReadForShowing(const std::string& fileName);
 /// where .xlsx allows that name, else "Sheet1" (the folder ends at the
 /// last "/"; on Windows also at a backslash or a drive's ":"). Its temporary files go
 /// to `tempFolder`; cells beyond kMaxXlsxColumn are left out.
-/// The file written is read back in full and compared, cell by cell and
-/// width by width, with `sheet`. Throws EConvertError "Unknown code page
+/// The file written is read back in full (every part parsed to its end)
+/// and compared with `sheet`: the sheet's name and date system, every
+/// cell, width and column style, every row's height and style, every cell
+/// style's number format, alignment, font, fill, border and protection,
+/// how many fonts, fills and borders there are, and how many defined
+/// names and notes. Throws EConvertError "Unknown code page
 /// <n>" when the system does not convert the code page of the sheet's
 /// texts, before writing; EWriteError "Cannot write file
 /// <path>: <reason>", also when the file read back differs: "Cannot write
