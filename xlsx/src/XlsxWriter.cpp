@@ -14,6 +14,7 @@
 #include "ZipFile.h"
 #include "xlsx/Workbook.h"
 #include "platform/Errors.h"
+#include "platform/FileSystem.h"
 
 namespace xlsx {
 namespace {
@@ -607,15 +608,18 @@ zip_int64_t ReadSheetPart(void* state, void* data, zip_uint64_t length, zip_sour
   switch (command) {
     case ZIP_SOURCE_OPEN: part->Open(); return 0;
     case ZIP_SOURCE_READ:
+      // The console asked the step to stop (Windows): libzip removes what
+      // it wrote, the scratch folder goes with the rest.
+      if (platform::ScratchWorkInterrupted()) return -1;
       return static_cast<zip_int64_t>(part->Read(static_cast<char*>(data), length));
     case ZIP_SOURCE_CLOSE:
     case ZIP_SOURCE_FREE: return 0;
     case ZIP_SOURCE_STAT: zip_stat_init(static_cast<zip_stat_t*>(data)); return sizeof(zip_stat_t);
     case ZIP_SOURCE_SUPPORTS: return ZIP_SOURCE_SUPPORTS_READABLE;
     case ZIP_SOURCE_ERROR: {
-      zip_error_t none;
-      zip_error_init(&none);
-      return zip_error_to_data(&none, data, length);
+      zip_error_t error;
+      zip_error_init_with_code(&error, platform::ScratchWorkInterrupted() ? ZIP_ER_CANCELLED : 0);
+      return zip_error_to_data(&error, data, length);
     }
     default: return -1;
   }
