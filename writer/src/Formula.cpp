@@ -188,7 +188,9 @@ class TDecompiler {
         end_(at_ + tokens.size()),
         row_(row - 1),
         column_(column - 1),
-        names_(names) {}
+        names_(names) {
+    stack_.reserve(8);
+  }
 
   TFormulaText Run() {
     while (at_ < end_ && fault_ == TFormulaFault::kNone) Token();
@@ -256,8 +258,8 @@ class TDecompiler {
   }
 
   // tExp, tTbl: row of the range's first cell (word), its column (byte)
-  void PartOf(const std::string& what) {
-    if (Take(3, "the place of " + what) != nullptr) NotCarried("part of " + what);
+  void PartOf(std::string_view what) {
+    if (Take(3, "the place of ", what) != nullptr) NotCarried("part of " + std::string(what));
   }
 
   // tMemArea, tMemErr, tMemNoMem: 4 bytes; tMemFunc: 1 byte (the size of
@@ -333,11 +335,16 @@ class TDecompiler {
 
   // tAdd .. tRange: nothing
   void Binary(const TBinary& op) {
-    if (!Need(2, std::string("the operator \"") + op.text + "\"")) return;
+    if (!Need(2, "the operator \"", op.text, "\"")) return;
     TTerm right = std::move(stack_.back());
     stack_.pop_back();
     TTerm& left = stack_.back();
-    left.text = Wrapped(left, op.binding, false) + op.text + Wrapped(right, op.binding, true);
+    std::string text;
+    text.reserve(left.text.size() + right.text.size() + 6);
+    AppendWrapped(text, left, op.binding, false);
+    text += op.text;
+    AppendWrapped(text, right, op.binding, true);
+    left.text = std::move(text);
     left.binding = op.binding;
   }
 
@@ -478,27 +485,45 @@ class TDecompiler {
 
   // Replaces the top `count` terms with the call of `name` on them.
   void Call(const char* name, std::size_t count) {
-    if (!Need(count, std::string(name) + "'s arguments")) return;
-    std::string text = std::string(name) + "(";
+    if (!Need(count, name, "'s arguments")) return;
+    std::string text = name;
+    text += '(';
     for (std::size_t i = stack_.size() - count; i < stack_.size(); ++i) {
       if (i != stack_.size() - count) text += ',';
       // A union is one argument only in parentheses.
       const TTerm& argument = stack_[i];
-      text += argument.binding == kUnion ? "(" + argument.text + ")" : argument.text;
+      if (argument.binding == kUnion) text += '(';
+      text += argument.text;
+      if (argument.binding == kUnion) text += ')';
     }
+    text += ')';
     stack_.resize(stack_.size() - count);
-    Push(text + ")", kOperand);
+    Push(std::move(text), kOperand);
   }
 
   static std::string Wrapped(const TTerm& term, TBinding binding, bool right) {
+    std::string text;
+    AppendWrapped(text, term, binding, right);
+    return text;
+  }
+  // `term` appended to `text` as an operand of an operator of `binding`,
+  // on its right or left: in parentheses when it binds looser.
+  static void AppendWrapped(std::string& text, const TTerm& term, TBinding binding, bool right) {
     const bool loose = right ? term.binding <= binding : term.binding < binding;
-    return loose && term.binding != kOperand ? "(" + term.text + ")" : term.text;
+    if (!loose || term.binding == kOperand) {
+      text += term.text;
+      return;
+    }
+    text += '(';
+    text += term.text;
+    text += ')';
   }
 
   // The next `count` bytes, or nothing when the tokens end first.
-  const std::uint8_t* Take(std::size_t count, const std::string& what) {
+  // What they hold is said in words only when they end first.
+  const std::uint8_t* Take(std::size_t count, std::string_view what, std::string_view more = {}) {
     if (static_cast<std::size_t>(end_ - at_) < count) {
-      Damaged("the tokens end inside " + what);
+      Damaged("the tokens end inside " + std::string(what) + std::string(more));
       return nullptr;
     }
     const std::uint8_t* taken = at_;
@@ -507,13 +532,16 @@ class TDecompiler {
   }
 
   // tRefErr: row (word), column (byte); tAreaErr: as tArea
-  void Deleted(std::size_t count, const std::string& what) {
+  void Deleted(std::size_t count, std::string_view what) {
     if (Take(count, what) != nullptr) Push("#REF!", kOperand);
   }
 
-  bool Need(std::size_t count, const std::string& what) {
+  // The words for what needs them, in parts, joined only on a failure.
+  bool Need(std::size_t count, std::string_view what, std::string_view more = {},
+            std::string_view end = {}) {
     if (stack_.size() >= count) return true;
-    Damaged(what + " without enough values before them");
+    Damaged(std::string(what) + std::string(more) + std::string(end) +
+            " without enough values before them");
     return false;
   }
 
