@@ -144,7 +144,7 @@ TShownCells::TShownCells(const TSheet& sheet) : cells_(sheet.cells) {
 
 TXlsxCell XlsxCellOf(const TCell& cell, const TXlsxStyles& styles,
                      const platform::TCodePageDecoder& decoder, const TXlsxFormulas& formulas) {
-  TXlsxCell shown{cell.row, cell.column, TXlsxType::kNumber, cell.value, {}, styles.Of(cell),
+  TXlsxCell shown{cell.row, cell.column, TXlsxType::kNumber, cell.value, {}, styles.Of(cell), {},
                   {},       {}};
   switch (cell.kind) {
     case TCellKind::kText:
@@ -182,10 +182,41 @@ TXlsxCell XlsxCellOf(const TCell& cell, const TXlsxStyles& styles,
     if (formula.text.fault == excels::TFormulaFault::kNone) {
       shown.formula = decoder.ToUtf8(formula.text.text);
       shown.arrayRef = formula.arrayRef;
+      shown.dataTable = formula.dataTable;
     }
   }
   return shown;
 }
+
+namespace {
+
+// Whether `range` starts at `anchor` and covers the cell at `row`, `column`.
+bool Covers(const excels::TRange& range, const excels::TFormulaAnchor& anchor, std::int32_t row,
+            std::int32_t column) {
+  return range.firstRow == anchor.row && range.firstColumn == anchor.column &&
+         row <= range.lastRow && column <= range.lastColumn && row >= range.firstRow &&
+         column >= range.firstColumn;
+}
+
+// The data table of a TABLEOP record. Its formulas lie in the row above
+// its results and its input values in the column to their left (or the
+// other way round), so a table in the sheet's first row or column has
+// none and cannot be one.
+TXlsxTable XlsxTableOf(const excels::TTableOperation& table) {
+  const excels::TRange& range = table.range;
+  if (range.firstRow < 2 || range.firstColumn < 2)
+    return {range, {}, "a table of multiple operations in the first row or column"};
+  TXlsxDataTable data{RangeReference(range),
+                      table.twoInputs,
+                      !table.twoInputs && table.inputsInRow,
+                      CellReference(table.inputRow, table.inputColumn),
+                      {}};
+  if (table.twoInputs)
+    data.secondInput = CellReference(table.secondInputRow, table.secondInputColumn);
+  return {range, data, {}};
+}
+
+}  // namespace
 
 TXlsxFormulas::TXlsxFormulas(const TSheet& sheet) : names_(sheet.look.names) {
   for (const excels::TArrayFormula& array : sheet.look.arrays) {
@@ -193,33 +224,53 @@ TXlsxFormulas::TXlsxFormulas(const TSheet& sheet) : names_(sheet.look.names) {
     arrays_.push_back(
         {range, excels::DecompileFormula(array.tokens, range.firstRow, range.firstColumn, names_)});
   }
+  for (const excels::TTableOperation& table : sheet.look.tables)
+    tables_.push_back(XlsxTableOf(table));
 }
 
 const TXlsxArray* TXlsxFormulas::ArrayAt(const excels::TFormulaAnchor& anchor, std::int32_t row,
                                          std::int32_t column) const {
-  for (auto array = arrays_.rbegin(); array != arrays_.rend(); ++array) {
-    const excels::TRange& range = array->range;
-    if (range.firstRow == anchor.row && range.firstColumn == anchor.column &&
-        row <= range.lastRow && column <= range.lastColumn && row >= range.firstRow &&
-        column >= range.firstColumn)
-      return &*array;
-  }
+  for (auto array = arrays_.rbegin(); array != arrays_.rend(); ++array)
+    if (Covers(array->range, anchor, row, column)) return &*array;
   return nullptr;
 }
+
+const TXlsxTable* TXlsxFormulas::TableAt(const excels::TFormulaAnchor& anchor, std::int32_t row,
+                                         std::int32_t column) const {
+  for (auto table = tables_.rbegin(); table != tables_.rend(); ++table)
+    if (Covers(table->range, anchor, row, column)) return &*table;
+  return nullptr;
+}
+
+namespace {
+
+// XlsxFormulaOf of a cell whose tokens are a tTbl to `anchor`.
+TXlsxFormula XlsxTableFormulaOf(const TCell& cell, const excels::TFormulaAnchor& anchor,
+                                const TXlsxFormulas& formulas) {
+  const TXlsxTable* table = formulas.TableAt(anchor, cell.row, cell.column);
+  if (table == nullptr) return {excels::FormulaOf(cell, formulas.names()), {}, {}};
+  if (!table->dataTable) return {{{}, excels::TFormulaFault::kNotCarried, table->problem}, {}, {}};
+  const excels::TRange& range = table->range;
+  if (cell.row != range.firstRow || cell.column != range.firstColumn) return {};
+  return {{}, {}, table->dataTable};
+}
+
+}  // namespace
 
 TXlsxFormula XlsxFormulaOf(const TCell& cell, const TXlsxFormulas& formulas) {
   if (cell.kind == TCellKind::kError && !excels::ErrorName(static_cast<std::uint8_t>(cell.value)))
     return {{{}, excels::TFormulaFault::kNotCarried, "its result is an error of no known code"},
+            {},
             {}};
   const std::optional<excels::TFormulaAnchor> anchor = excels::AnchorOf(cell.tokens);
-  const TXlsxArray* array =
-      anchor && !anchor->table ? formulas.ArrayAt(*anchor, cell.row, cell.column) : nullptr;
-  if (array == nullptr) return {excels::FormulaOf(cell, formulas.names()), {}};
+  if (anchor && anchor->table) return XlsxTableFormulaOf(cell, *anchor, formulas);
+  const TXlsxArray* array = anchor ? formulas.ArrayAt(*anchor, cell.row, cell.column) : nullptr;
+  if (array == nullptr) return {excels::FormulaOf(cell, formulas.names()), {}, {}};
   if (array->formula.fault != excels::TFormulaFault::kNone)
-    return {{{}, array->formula.fault, "an array formula: " + array->formula.problem}, {}};
+    return {{{}, array->formula.fault, "an array formula: " + array->formula.problem}, {}, {}};
   const excels::TRange& range = array->range;
   if (cell.row != range.firstRow || cell.column != range.firstColumn) return {};
-  return {array->formula, RangeReference(range)};
+  return {array->formula, RangeReference(range), {}};
 }
 
 // Excel keeps a column width as a number of characters of the default

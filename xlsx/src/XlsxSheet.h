@@ -21,6 +21,17 @@ namespace xlsx {
 // What an .xlsx cell holds (its "t" attribute, or a number or nothing).
 enum class TXlsxType : std::uint8_t { kBlank, kNumber, kText, kBoolean, kError };
 
+// A table of multiple operations as a workbook's data table holds it
+// (<f t="dataTable">, ECMA-376 18.3.1.40), on the first cell of its results.
+struct TXlsxDataTable {
+  std::string ref;           // the range of its results
+  bool twoInputs = false;    // dt2D
+  bool inputsInRow = false;  // dtr: one input, whose values lie in a row
+  std::string input;         // r1: the input cell (with two inputs, the row's)
+  std::string secondInput;   // r2: the column's input cell, with two inputs
+  bool operator==(const TXlsxDataTable&) const = default;
+};
+
 // One cell as the workbook holds it.
 struct TXlsxCell {
   std::int32_t row = 0;     // 1-based
@@ -31,6 +42,9 @@ struct TXlsxCell {
   std::uint32_t style = 0;  // index into TXlsxStyles::styles
   std::string formula;      // a formula's text in UTF-8, unescaped, without "="; or none
   std::string arrayRef;     // the range of the array formula `formula` is, or none
+  std::optional<TXlsxDataTable> dataTable;  // the data table whose first cell this is
+  // Whether the cell holds a formula: its text or a data table.
+  bool HasFormula() const { return !formula.empty() || dataTable.has_value(); }
 };
 
 // A font as .xlsx writes it: a FONT record's, or Excel's default font.
@@ -176,8 +190,15 @@ struct TXlsxArray {
   excels::TFormulaText formula;  // decompiled at the range's first cell
 };
 
-// What a cell's formula may refer to: the sheet's defined names and its
-// array formulas.
+// A TABLEOP record as a data table, or why it cannot be one.
+struct TXlsxTable {
+  excels::TRange range;
+  std::optional<TXlsxDataTable> dataTable;  // none when it cannot be one
+  std::string problem;                      // why, when it cannot
+};
+
+// What a cell's formula may refer to: the sheet's defined names, its
+// array formulas and its tables of multiple operations.
 class TXlsxFormulas {
  public:
   // REQUIRES: `sheet` outlives it.
@@ -186,11 +207,17 @@ class TXlsxFormulas {
   // anchor `anchor` and covers the cell at `row`, `column`, or none.
   const TXlsxArray* ArrayAt(const excels::TFormulaAnchor& anchor, std::int32_t row,
                             std::int32_t column) const;
+  // The table of multiple operations (the last TABLEOP record's) whose
+  // range starts at the anchor `anchor` and covers the cell at `row`,
+  // `column`, or none.
+  const TXlsxTable* TableAt(const excels::TFormulaAnchor& anchor, std::int32_t row,
+                            std::int32_t column) const;
   // The file's NAME records, in file order.
   std::span<const excels::TDefinedName> names() const { return names_; }
 
  private:
   std::vector<TXlsxArray> arrays_;
+  std::vector<TXlsxTable> tables_;
   std::span<const excels::TDefinedName> names_;
 };
 
@@ -200,9 +227,12 @@ struct TXlsxFormula {
   // result is written blank (an error of a code no program defines); for a
   // cell of an array formula (AnchorOf), the array's text on its range's
   // first cell and none (fault kNone) on the others, or the array's
+  // problem; for a cell of a table of multiple operations, no text (fault
+  // kNone) and, on its range's first cell, the data table, or the table's
   // problem.
   excels::TFormulaText text;
-  std::string arrayRef;  // the array's range, on its first cell
+  std::string arrayRef;                     // the array's range, on its first cell
+  std::optional<TXlsxDataTable> dataTable;  // the table, on its first cell
 };
 TXlsxFormula XlsxFormulaOf(const excels::TCell& cell, const TXlsxFormulas& formulas);
 
