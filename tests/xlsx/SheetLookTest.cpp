@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "WorkbookParts.h"
 #include "WrittenXlsx.h"
@@ -403,7 +404,8 @@ TEST_F(SheetLookTest, AnArrayFormulaGoesOnItsFirstCell) {
       << part;
 
   sheet.look.arrays[0].tokens = "\x1E\x05";
-  const xlsx::TXlsxFormulas formulas(sheet);
+  const xlsx::TXlsxContent content(sheet, "Look.xls");
+  const xlsx::TXlsxFormulas& formulas = content.formulas;
   for (const excels::TCell& cell : sheet.cells) {
     const xlsx::TXlsxFormula formula = xlsx::XlsxFormulaOf(cell, formulas);
     EXPECT_NE(formula.text.fault, excels::TFormulaFault::kNone);
@@ -453,7 +455,8 @@ TEST_F(SheetLookTest, ATableOfMultipleOperationsGoesOverAsADataTable) {
                         R"(<v>2</v></c></row><row r="3"><c r="B3"><v>2</v></c></row>)"),
               std::string::npos)
         << part;
-    const xlsx::TXlsxFormulas formulas(sheet);
+    const xlsx::TXlsxContent content(sheet, "Look.xls");
+    const xlsx::TXlsxFormulas& formulas = content.formulas;
     for (const excels::TCell& cell : sheet.cells)
       EXPECT_EQ(xlsx::XlsxFormulaOf(cell, formulas).text.fault, excels::TFormulaFault::kNone);
   }
@@ -464,13 +467,41 @@ TEST_F(SheetLookTest, ATableOfMultipleOperationsGoesOverAsADataTable) {
   ASSERT_EQ(edge.state, excels::TSheetState::kComplete) << edge.problem;
   edge.look.tables = sheet.look.tables;
   edge.look.tables[0].range = {1, 2, 2, 2};  // B1:B2: its formulas would lie above the sheet
-  const xlsx::TXlsxFormulas formulas(edge);
+  const xlsx::TXlsxContent content(edge, "Look.xls");
+  const xlsx::TXlsxFormulas& formulas = content.formulas;
   for (const excels::TCell& cell : edge.cells) {
     const xlsx::TXlsxFormula formula = xlsx::XlsxFormulaOf(cell, formulas);
     EXPECT_EQ(formula.text.fault, excels::TFormulaFault::kNotCarried);
     EXPECT_EQ(formula.text.problem, "a table of multiple operations in the first row or column");
   }
   EXPECT_NO_THROW(Written(edge));
+}
+
+// An array formula or table whose first cell the file lacks has no cell
+// to go on: its other cells go over as their values, named.
+TEST_F(SheetLookTest, AnArrayOrTableWithoutItsFirstCellGoesOverAsValues) {
+  excels::TSheet sheet =
+      excels::InspectSheet(Record('\x09', std::string("\x00\x00\x10\x00", 4)) + ArrayCell(1, 1) +
+                           TableCell(2, 3, 1, 3) + Record('\x0A', ""));
+  ASSERT_EQ(sheet.state, excels::TSheetState::kComplete) << sheet.problem;
+  excels::TArrayFormula array;
+  array.range = {1, 2, 2, 2};                     // B1:B2, B1 missing
+  array.tokens = std::string("\x1E\x05\x00", 3);  // 5
+  sheet.look.arrays = {array};
+  excels::TTableOperation table;
+  table.range = {2, 3, 4, 4};  // D2:D3, D2 missing
+  sheet.look.tables = {table};
+  const xlsx::TXlsxContent content(sheet, "Look.xls");
+  std::vector<std::string> problems;
+  for (const excels::TCell& cell : sheet.cells) {
+    const xlsx::TXlsxFormula formula = xlsx::XlsxFormulaOf(cell, content.formulas);
+    EXPECT_EQ(formula.text.fault, excels::TFormulaFault::kNotCarried);
+    problems.push_back(formula.text.problem);
+  }
+  EXPECT_EQ(problems,
+            (std::vector<std::string>{"an array formula: without its first cell",
+                                      "a table of multiple operations without its first cell"}));
+  EXPECT_NO_THROW(Written(sheet));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "excels/Formula.h"
@@ -108,6 +109,8 @@ class TShownCells {
   std::int32_t Column(std::size_t i) const {
     return static_cast<std::int32_t>(order_[i] >> 32 & 0x3FFF) + 1;
   }
+  // The cell at `row`, `column` (1-based), or none.
+  std::optional<excels::TCell> At(std::int32_t row, std::int32_t column) const;
 
  private:
   excels::TCells cells_;
@@ -201,23 +204,26 @@ struct TXlsxTable {
 // array formulas and its tables of multiple operations.
 class TXlsxFormulas {
  public:
+  // An array formula or table whose first cell `cells` lack, or hold no
+  // formula of it in, cannot go over: its cells are their values.
   // REQUIRES: `sheet` outlives it.
-  explicit TXlsxFormulas(const excels::TSheet& sheet);
-  // The array formula (the last ARRAY record's) whose range starts at the
-  // anchor `anchor` and covers the cell at `row`, `column`, or none.
+  TXlsxFormulas(const excels::TSheet& sheet, const TShownCells& cells);
+  // The array formula of the last ARRAY record whose range starts at the
+  // anchor `anchor`, if that range covers the cell at `row`, `column`; or
+  // none. Found in constant time.
   const TXlsxArray* ArrayAt(const excels::TFormulaAnchor& anchor, std::int32_t row,
                             std::int32_t column) const;
-  // The table of multiple operations (the last TABLEOP record's) whose
-  // range starts at the anchor `anchor` and covers the cell at `row`,
-  // `column`, or none.
+  // The table of multiple operations of the last TABLEOP record whose
+  // range starts at the anchor `anchor`, if that range covers the cell at
+  // `row`, `column`; or none. Found in constant time.
   const TXlsxTable* TableAt(const excels::TFormulaAnchor& anchor, std::int32_t row,
                             std::int32_t column) const;
   // The file's NAME records, in file order.
   std::span<const excels::TDefinedName> names() const { return names_; }
 
  private:
-  std::vector<TXlsxArray> arrays_;
-  std::vector<TXlsxTable> tables_;
+  std::unordered_map<std::uint64_t, TXlsxArray> arrays_;  // by their first cell (Place)
+  std::unordered_map<std::uint64_t, TXlsxTable> tables_;  // by their first cell (Place)
   std::span<const excels::TDefinedName> names_;
 };
 
