@@ -211,8 +211,9 @@ class SheetLook(unittest.TestCase):
                                                               function=True),
                    note(2, 2, b"old"), note(2, 2, b"new"),
                    margin(LookId.RIGHTMARGIN, -1.0),
-                   # a table of multiple operations: its cell a tTbl to its first cell
-                   tableop(5, 5, 2, 2, 1, 1), formula(5, 2, 9.0, tokens=bytes([0x02, 4, 0, 1]))]
+                   # a table of multiple operations in the first row, with no room
+                   # for its formulas: its cell a tTbl to its first cell
+                   tableop(1, 1, 2, 2, 3, 3), formula(1, 2, 9.0, tokens=bytes([0x02, 0, 0, 1]))]
         done, _ = self.convert(records)
         self.assertEqual(done.returncode, 1)
         notes = done.stdout.splitlines()[1:]
@@ -223,7 +224,8 @@ class SheetLook(unittest.TestCase):
                 "  1 defined name: not carried (a macro sheet's function or command)",
                 "  1 cell note replaced by a later one of its cell: not carried",
                 "  1 page margin that is no length from 0 to 49 inches: not carried",
-                "  1 formula: as its cached result (part of a table of multiple operations)"]:
+                ("  1 formula: as its cached result (a table of multiple operations in the first"
+                 " row or column)")]:
             self.assertIn(line, notes)
 
     def test_a_file_of_every_kind_as_libreoffice_and_gnumeric_read_it(self):

@@ -342,3 +342,31 @@ def tableop(first_row, last_row, first_column, last_column, input_row, input_col
     return record(TABLEOP, struct.pack("<HHBBBBHHHH", first_row - 1, last_row - 1,
                                        first_column - 1, last_column - 1, 0, 0, input_row - 1,
                                        input_column - 1, 0, 0))
+
+
+TABLEOP2 = 0x0037
+INPUTS_IN_ROW, TWO_INPUTS = 0x04, 0x08  # TABLEOP's flags
+
+
+def table_operation(first_row, last_row, first_column, last_column, flags, first_input,
+                    second_input=(1, 1)):
+    """TABLEOP with its flags: the table's results, its (with TWO_INPUTS
+    the row's) input cell and the column's input cell, each (row, column)."""
+    return record(TABLEOP, struct.pack("<HHBBBBHHHH", first_row - 1, last_row - 1,
+                                       first_column - 1, last_column - 1, flags, 0,
+                                       first_input[0] - 1, first_input[1] - 1,
+                                       second_input[0] - 1, second_input[1] - 1))
+
+
+def tableop2(first_row, last_row, first_column, last_column, row_input, column_input):
+    """TABLEOP2: range, flags, the row's input cell and the column's, each
+    (row, column)."""
+    return record(TABLEOP2, struct.pack("<HHBBBHHHH", first_row - 1, last_row - 1,
+                                        first_column - 1, last_column - 1, 0, row_input[0] - 1,
+                                        row_input[1] - 1, column_input[0] - 1,
+                                        column_input[1] - 1))
+
+
+def table_tokens(first_row, first_column):
+    """tTbl: the table's first result cell, row (word) and column (byte)."""
+    return struct.pack("<BHB", 0x02, first_row - 1, first_column - 1)

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "WorkbookParts.h"
 #include "WrittenXlsx.h"
@@ -403,13 +404,103 @@ TEST_F(SheetLookTest, AnArrayFormulaGoesOnItsFirstCell) {
       << part;
 
   sheet.look.arrays[0].tokens = "\x1E\x05";
-  const xlsx::TXlsxFormulas formulas(sheet);
+  const xlsx::TXlsxContent content(sheet, "Look.xls");
+  const xlsx::TXlsxFormulas& formulas = content.formulas;
   for (const excels::TCell& cell : sheet.cells) {
     const xlsx::TXlsxFormula formula = xlsx::XlsxFormulaOf(cell, formulas);
     EXPECT_NE(formula.text.fault, excels::TFormulaFault::kNone);
     EXPECT_EQ(formula.text.problem,
               "an array formula: " + excels::DecompileFormula("\x1E\x05", 1, 2).problem);
   }
+  EXPECT_NO_THROW(Written(sheet));
+}
+
+// A FORMULA record at `row`, `column` (0-based bytes) of result 2 whose
+// tokens are a tTbl to the cell at `anchorRow`, `anchorColumn` (0-based):
+// a cell of the table of multiple operations whose results start there.
+std::string TableCell(char row, char column, char anchorRow, char anchorColumn) {
+  return Record('\x06', std::string{row, '\0', column, '\0', '\x40', '\0', '\0'} +
+                            std::string("\x00\x00\x00\x00\x00\x00\x00\x40", 8) + '\0' + '\x04' +
+                            std::string{'\x02', anchorRow, '\0', anchorColumn});
+}
+
+// A table of multiple operations goes over as a data table on the first
+// cell of its results, as Excel writes one, the other cells their values;
+// one in the first row or column, which leaves no room for its formulas
+// and input values, goes over as its values, named.
+TEST_F(SheetLookTest, ATableOfMultipleOperationsGoesOverAsADataTable) {
+  const std::string bytes = Record('\x09', std::string("\x00\x00\x10\x00", 4)) +
+                            TableCell(1, 1, 1, 1) + TableCell(2, 1, 1, 1) + Record('\x0A', "");
+  excels::TSheet sheet = excels::InspectSheet(bytes);
+  ASSERT_EQ(sheet.state, excels::TSheetState::kComplete) << sheet.problem;
+  ASSERT_EQ(sheet.cells.size(), 2U);
+  struct TCase {
+    bool twoInputs, inputsInRow;
+    const char* formula;
+  };
+  for (const TCase& test : {
+           TCase{false, false, R"(<f t="dataTable" ref="B2:B3" dt2D="0" dtr="0" r1="A1"/>)"},
+           TCase{false, true, R"(<f t="dataTable" ref="B2:B3" dt2D="0" dtr="1" r1="A1"/>)"},
+           TCase{true, false, R"(<f t="dataTable" ref="B2:B3" dt2D="1" dtr="0" r1="A1" r2="D5"/>)"},
+       }) {
+    excels::TTableOperation table;
+    table.range = {2, 3, 2, 2};  // B2:B3
+    table.twoInputs = test.twoInputs;
+    table.inputsInRow = test.inputsInRow;
+    table.secondInputRow = 5;
+    table.secondInputColumn = 4;
+    sheet.look.tables = {table};
+    const std::string part = Written(sheet).at("xl/worksheets/sheet1.xml");
+    EXPECT_NE(part.find(std::string(R"(<row r="2"><c r="B2">)") + test.formula +
+                        R"(<v>2</v></c></row><row r="3"><c r="B3"><v>2</v></c></row>)"),
+              std::string::npos)
+        << part;
+    const xlsx::TXlsxContent content(sheet, "Look.xls");
+    const xlsx::TXlsxFormulas& formulas = content.formulas;
+    for (const excels::TCell& cell : sheet.cells)
+      EXPECT_EQ(xlsx::XlsxFormulaOf(cell, formulas).text.fault, excels::TFormulaFault::kNone);
+  }
+
+  excels::TSheet edge =
+      excels::InspectSheet(Record('\x09', std::string("\x00\x00\x10\x00", 4)) +
+                           TableCell(0, 1, 0, 1) + TableCell(1, 1, 0, 1) + Record('\x0A', ""));
+  ASSERT_EQ(edge.state, excels::TSheetState::kComplete) << edge.problem;
+  edge.look.tables = sheet.look.tables;
+  edge.look.tables[0].range = {1, 2, 2, 2};  // B1:B2: its formulas would lie above the sheet
+  const xlsx::TXlsxContent content(edge, "Look.xls");
+  const xlsx::TXlsxFormulas& formulas = content.formulas;
+  for (const excels::TCell& cell : edge.cells) {
+    const xlsx::TXlsxFormula formula = xlsx::XlsxFormulaOf(cell, formulas);
+    EXPECT_EQ(formula.text.fault, excels::TFormulaFault::kNotCarried);
+    EXPECT_EQ(formula.text.problem, "a table of multiple operations in the first row or column");
+  }
+  EXPECT_NO_THROW(Written(edge));
+}
+
+// An array formula or table whose first cell the file lacks has no cell
+// to go on: its other cells go over as their values, named.
+TEST_F(SheetLookTest, AnArrayOrTableWithoutItsFirstCellGoesOverAsValues) {
+  excels::TSheet sheet =
+      excels::InspectSheet(Record('\x09', std::string("\x00\x00\x10\x00", 4)) + ArrayCell(1, 1) +
+                           TableCell(2, 3, 1, 3) + Record('\x0A', ""));
+  ASSERT_EQ(sheet.state, excels::TSheetState::kComplete) << sheet.problem;
+  excels::TArrayFormula array;
+  array.range = {1, 2, 2, 2};                     // B1:B2, B1 missing
+  array.tokens = std::string("\x1E\x05\x00", 3);  // 5
+  sheet.look.arrays = {array};
+  excels::TTableOperation table;
+  table.range = {2, 3, 4, 4};  // D2:D3, D2 missing
+  sheet.look.tables = {table};
+  const xlsx::TXlsxContent content(sheet, "Look.xls");
+  std::vector<std::string> problems;
+  for (const excels::TCell& cell : sheet.cells) {
+    const xlsx::TXlsxFormula formula = xlsx::XlsxFormulaOf(cell, content.formulas);
+    EXPECT_EQ(formula.text.fault, excels::TFormulaFault::kNotCarried);
+    problems.push_back(formula.text.problem);
+  }
+  EXPECT_EQ(problems,
+            (std::vector<std::string>{"an array formula: without its first cell",
+                                      "a table of multiple operations without its first cell"}));
   EXPECT_NO_THROW(Written(sheet));
 }
 

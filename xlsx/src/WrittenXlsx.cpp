@@ -261,8 +261,9 @@ class TSheetReader : public TPartReader {
       hasValue_ = true;
     } else if (element == "f") {
       inFormula_ = true;
-      if (Attribute(attributes, "t") == "array")
-        cell_.arrayRef = std::string(Attribute(attributes, "ref").value_or(""));
+      const std::optional<std::string_view> kind = Attribute(attributes, "t");
+      if (kind == "array") cell_.arrayRef = std::string(Attribute(attributes, "ref").value_or(""));
+      if (kind == "dataTable") cell_.dataTable = DataTableOf(attributes);
     } else if (element == "col") {
       ReadWidths(attributes);
     } else if (element == "row") {
@@ -287,11 +288,19 @@ class TSheetReader : public TPartReader {
   }
 
  private:
+  // A data table's attributes, as AppendDataTable writes them.
+  static TXlsxDataTable DataTableOf(const char** attributes) {
+    const auto text = [attributes](const char* name) {
+      return std::string(Attribute(attributes, name).value_or(""));
+    };
+    return {text("ref"), text("dt2D") == "1", text("dtr") == "1", text("r1"), text("r2")};
+  }
+
   void StartCell(const char** attributes) {
     const auto place = Place(Attribute(attributes, "r"));
     const auto style = Number<std::size_t>(Attribute(attributes, "s").value_or("0"));
     if (!place || !style) return Differs();
-    cell_ = TXlsxCell{place->first, place->second, TXlsxType::kNumber, 0, {}, 0, {}, {}};
+    cell_ = TXlsxCell{place->first, place->second, TXlsxType::kNumber, 0, {}, 0, {}, {}, {}};
     style_ = *style;
     type_ = std::string(Attribute(attributes, "t").value_or(""));
     value_.clear();
@@ -301,7 +310,7 @@ class TSheetReader : public TPartReader {
   void EndCell() {
     if (type_.empty()) {
       if (!hasValue_) cell_.type = TXlsxType::kBlank;
-    } else if (type_ == "inlineStr" || (type_ == "str" && !cell_.formula.empty())) {
+    } else if (type_ == "inlineStr" || (type_ == "str" && cell_.HasFormula())) {
       cell_.type = TXlsxType::kText;
       cell_.text = Unescaped(value_);
     } else if (type_ == "b") {
@@ -323,7 +332,7 @@ class TSheetReader : public TPartReader {
     if (cell_.row != meant.row || cell_.column != meant.column || cell_.type != meant.type ||
         std::bit_cast<std::uint64_t>(cell_.number) != std::bit_cast<std::uint64_t>(meant.number) ||
         cell_.text != meant.text || style_ != meant.style || cell_.formula != meant.formula ||
-        cell_.arrayRef != meant.arrayRef)
+        cell_.arrayRef != meant.arrayRef || cell_.dataTable != meant.dataTable)
       Differs();
   }
 

@@ -16,7 +16,7 @@ namespace xlsx {
 // end in bounded pieces (libzip checks its size and checksum), parses each
 // XML part to its end with expat, and compares the sheet's name and date
 // system, every cell (its place, kind, value to the bit, text, formula,
-// array range and style), every column width and style, every row's
+// array range, data table and style), every column width and style, every row's
 // height and style, every cell style (number format, alignment, font,
 // fill, border, protection), the number of fonts, fills and borders, and
 // the number of defined names and notes with `content`. Throws EWriteError

@@ -120,6 +120,17 @@ void TXlsxStyles::Add(const TSheet& sheet, const excels::TCellStyle& look,
   if (same == styles_.end()) styles_.push_back(std::move(style));
 }
 
+namespace {
+
+// A cell's place as one number, (row - 1) << 14 | (column - 1), which
+// sorts in row order: the key of the shown cells, array formulas and
+// tables. REQUIRES: column <= kMaxXlsxColumn
+std::uint64_t Place(std::int32_t row, std::int32_t column) {
+  return std::uint64_t(row - 1) << 14 | std::uint64_t(column - 1);
+}
+
+}  // namespace
+
 TShownCells::TShownCells(const TSheet& sheet) : cells_(sheet.cells) {
   // Each cell's place (row and column less 1: 16 and 14 bits) above its
   // index (a file of at most 4 GiB holds fewer than 2^32 cells): sorted, the cells of a place
@@ -128,8 +139,7 @@ TShownCells::TShownCells(const TSheet& sheet) : cells_(sheet.cells) {
   for (std::size_t i = 0; i < cells_.size(); ++i) {
     const TCell cell = cells_[i];
     if (cell.column > kMaxXlsxColumn) continue;
-    const auto place = std::uint64_t(cell.row - 1) << 14 | std::uint64_t(cell.column - 1);
-    order_.push_back(place << 32 | i);
+    order_.push_back(Place(cell.row, cell.column) << 32 | i);
   }
   std::sort(order_.begin(), order_.end());
   // Of each run of cells at one place, keep its last (the last written).
@@ -142,9 +152,17 @@ TShownCells::TShownCells(const TSheet& sheet) : cells_(sheet.cells) {
   order_.resize(kept);
 }
 
+std::optional<TCell> TShownCells::At(std::int32_t row, std::int32_t column) const {
+  if (column > kMaxXlsxColumn) return {};
+  const std::uint64_t place = Place(row, column);
+  const auto found = std::lower_bound(order_.begin(), order_.end(), place << 32);
+  if (found == order_.end() || *found >> 32 != place) return {};
+  return cells_[static_cast<std::uint32_t>(*found)];
+}
+
 TXlsxCell XlsxCellOf(const TCell& cell, const TXlsxStyles& styles,
                      const platform::TCodePageDecoder& decoder, const TXlsxFormulas& formulas) {
-  TXlsxCell shown{cell.row, cell.column, TXlsxType::kNumber, cell.value, {}, styles.Of(cell),
+  TXlsxCell shown{cell.row, cell.column, TXlsxType::kNumber, cell.value, {}, styles.Of(cell), {},
                   {},       {}};
   switch (cell.kind) {
     case TCellKind::kText:
@@ -182,44 +200,116 @@ TXlsxCell XlsxCellOf(const TCell& cell, const TXlsxStyles& styles,
     if (formula.text.fault == excels::TFormulaFault::kNone) {
       shown.formula = decoder.ToUtf8(formula.text.text);
       shown.arrayRef = formula.arrayRef;
+      shown.dataTable = formula.dataTable;
     }
   }
   return shown;
 }
 
-TXlsxFormulas::TXlsxFormulas(const TSheet& sheet) : names_(sheet.look.names) {
+namespace {
+
+// Whether `range` starts at `anchor` and covers the cell at `row`, `column`.
+bool Covers(const excels::TRange& range, const excels::TFormulaAnchor& anchor, std::int32_t row,
+            std::int32_t column) {
+  return range.firstRow == anchor.row && range.firstColumn == anchor.column &&
+         row <= range.lastRow && column <= range.lastColumn && row >= range.firstRow &&
+         column >= range.firstColumn;
+}
+
+// The data table of a TABLEOP record. Its formulas lie in the row above
+// its results and its input values in the column to their left (or the
+// other way round), so a table in the sheet's first row or column has
+// none and cannot be one.
+TXlsxTable XlsxTableOf(const excels::TTableOperation& table) {
+  const excels::TRange& range = table.range;
+  if (range.firstRow < 2 || range.firstColumn < 2)
+    return {range, {}, "a table of multiple operations in the first row or column"};
+  TXlsxDataTable data{RangeReference(range),
+                      table.twoInputs,
+                      !table.twoInputs && table.inputsInRow,
+                      CellReference(table.inputRow, table.inputColumn),
+                      {}};
+  if (table.twoInputs)
+    data.secondInput = CellReference(table.secondInputRow, table.secondInputColumn);
+  return {range, data, {}};
+}
+
+// Whether the cell at the first place of `range` in `cells` is a formula
+// that refers to the array formula (or with `table`, the table) there, with
+// a result the workbook holds: the cell its formula goes on.
+bool HoldsFirstCell(const TShownCells& cells, const excels::TRange& range, bool table) {
+  const std::optional<TCell> cell = cells.At(range.firstRow, range.firstColumn);
+  if (!cell || !cell->formula) return false;
+  if (cell->kind == TCellKind::kError && !excels::ErrorName(static_cast<std::uint8_t>(cell->value)))
+    return false;
+  const std::optional<excels::TFormulaAnchor> anchor = excels::AnchorOf(cell->tokens);
+  return anchor && anchor->table == table && anchor->row == range.firstRow &&
+         anchor->column == range.firstColumn;
+}
+
+}  // namespace
+
+TXlsxFormulas::TXlsxFormulas(const TSheet& sheet, const TShownCells& cells)
+    : names_(sheet.look.names) {
   for (const excels::TArrayFormula& array : sheet.look.arrays) {
     const excels::TRange& range = array.range;
-    arrays_.push_back(
-        {range, excels::DecompileFormula(array.tokens, range.firstRow, range.firstColumn, names_)});
+    TXlsxArray& made = arrays_[Place(range.firstRow, range.firstColumn)];
+    made = {range,
+            excels::DecompileFormula(array.tokens, range.firstRow, range.firstColumn, names_)};
+    if (!HoldsFirstCell(cells, range, false))
+      made.formula = {{}, excels::TFormulaFault::kNotCarried, "without its first cell"};
+  }
+  for (const excels::TTableOperation& table : sheet.look.tables) {
+    TXlsxTable& made = tables_[Place(table.range.firstRow, table.range.firstColumn)];
+    made = XlsxTableOf(table);
+    if (made.dataTable && !HoldsFirstCell(cells, table.range, true))
+      made = {table.range, {}, "a table of multiple operations without its first cell"};
   }
 }
 
 const TXlsxArray* TXlsxFormulas::ArrayAt(const excels::TFormulaAnchor& anchor, std::int32_t row,
                                          std::int32_t column) const {
-  for (auto array = arrays_.rbegin(); array != arrays_.rend(); ++array) {
-    const excels::TRange& range = array->range;
-    if (range.firstRow == anchor.row && range.firstColumn == anchor.column &&
-        row <= range.lastRow && column <= range.lastColumn && row >= range.firstRow &&
-        column >= range.firstColumn)
-      return &*array;
-  }
-  return nullptr;
+  const auto found = arrays_.find(Place(anchor.row, anchor.column));
+  return found != arrays_.end() && Covers(found->second.range, anchor, row, column) ? &found->second
+                                                                                    : nullptr;
 }
+
+const TXlsxTable* TXlsxFormulas::TableAt(const excels::TFormulaAnchor& anchor, std::int32_t row,
+                                         std::int32_t column) const {
+  const auto found = tables_.find(Place(anchor.row, anchor.column));
+  return found != tables_.end() && Covers(found->second.range, anchor, row, column) ? &found->second
+                                                                                    : nullptr;
+}
+
+namespace {
+
+// XlsxFormulaOf of a cell whose tokens are a tTbl to `anchor`.
+TXlsxFormula XlsxTableFormulaOf(const TCell& cell, const excels::TFormulaAnchor& anchor,
+                                const TXlsxFormulas& formulas) {
+  const TXlsxTable* table = formulas.TableAt(anchor, cell.row, cell.column);
+  if (table == nullptr) return {excels::FormulaOf(cell, formulas.names()), {}, {}};
+  if (!table->dataTable) return {{{}, excels::TFormulaFault::kNotCarried, table->problem}, {}, {}};
+  const excels::TRange& range = table->range;
+  if (cell.row != range.firstRow || cell.column != range.firstColumn) return {};
+  return {{}, {}, table->dataTable};
+}
+
+}  // namespace
 
 TXlsxFormula XlsxFormulaOf(const TCell& cell, const TXlsxFormulas& formulas) {
   if (cell.kind == TCellKind::kError && !excels::ErrorName(static_cast<std::uint8_t>(cell.value)))
     return {{{}, excels::TFormulaFault::kNotCarried, "its result is an error of no known code"},
+            {},
             {}};
   const std::optional<excels::TFormulaAnchor> anchor = excels::AnchorOf(cell.tokens);
-  const TXlsxArray* array =
-      anchor && !anchor->table ? formulas.ArrayAt(*anchor, cell.row, cell.column) : nullptr;
-  if (array == nullptr) return {excels::FormulaOf(cell, formulas.names()), {}};
+  if (anchor && anchor->table) return XlsxTableFormulaOf(cell, *anchor, formulas);
+  const TXlsxArray* array = anchor ? formulas.ArrayAt(*anchor, cell.row, cell.column) : nullptr;
+  if (array == nullptr) return {excels::FormulaOf(cell, formulas.names()), {}, {}};
   if (array->formula.fault != excels::TFormulaFault::kNone)
-    return {{{}, array->formula.fault, "an array formula: " + array->formula.problem}, {}};
+    return {{{}, array->formula.fault, "an array formula: " + array->formula.problem}, {}, {}};
   const excels::TRange& range = array->range;
   if (cell.row != range.firstRow || cell.column != range.firstColumn) return {};
-  return {array->formula, RangeReference(range)};
+  return {array->formula, RangeReference(range), {}};
 }
 
 // Excel keeps a column width as a number of characters of the default
@@ -301,7 +391,7 @@ TXlsxContent::TXlsxContent(const TSheet& sheet, const std::string& fileName)
       look(sheet.look),
       names(DefinedNames(sheet, sheetName, decoder)),
       notes(CellNotes(sheet.look, decoder, notesReplaced)),
-      formulas(sheet) {}
+      formulas(sheet, cells) {}
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "excels/Formula.h"
@@ -21,6 +22,17 @@ namespace xlsx {
 // What an .xlsx cell holds (its "t" attribute, or a number or nothing).
 enum class TXlsxType : std::uint8_t { kBlank, kNumber, kText, kBoolean, kError };
 
+// A table of multiple operations as a workbook's data table holds it
+// (<f t="dataTable">, ECMA-376 18.3.1.40), on the first cell of its results.
+struct TXlsxDataTable {
+  std::string ref;           // the range of its results
+  bool twoInputs = false;    // dt2D
+  bool inputsInRow = false;  // dtr: one input, whose values lie in a row
+  std::string input;         // r1: the input cell (with two inputs, the row's)
+  std::string secondInput;   // r2: the column's input cell, with two inputs
+  bool operator==(const TXlsxDataTable&) const = default;
+};
+
 // One cell as the workbook holds it.
 struct TXlsxCell {
   std::int32_t row = 0;     // 1-based
@@ -31,6 +43,9 @@ struct TXlsxCell {
   std::uint32_t style = 0;  // index into TXlsxStyles::styles
   std::string formula;      // a formula's text in UTF-8, unescaped, without "="; or none
   std::string arrayRef;     // the range of the array formula `formula` is, or none
+  std::optional<TXlsxDataTable> dataTable;  // the data table whose first cell this is
+  // Whether the cell holds a formula: its text or a data table.
+  bool HasFormula() const { return !formula.empty() || dataTable.has_value(); }
 };
 
 // A font as .xlsx writes it: a FONT record's, or Excel's default font.
@@ -94,6 +109,8 @@ class TShownCells {
   std::int32_t Column(std::size_t i) const {
     return static_cast<std::int32_t>(order_[i] >> 32 & 0x3FFF) + 1;
   }
+  // The cell at `row`, `column` (1-based), or none.
+  std::optional<excels::TCell> At(std::int32_t row, std::int32_t column) const;
 
  private:
   excels::TCells cells_;
@@ -176,21 +193,37 @@ struct TXlsxArray {
   excels::TFormulaText formula;  // decompiled at the range's first cell
 };
 
-// What a cell's formula may refer to: the sheet's defined names and its
-// array formulas.
+// A TABLEOP record as a data table, or why it cannot be one.
+struct TXlsxTable {
+  excels::TRange range;
+  std::optional<TXlsxDataTable> dataTable;  // none when it cannot be one
+  std::string problem;                      // why, when it cannot
+};
+
+// What a cell's formula may refer to: the sheet's defined names, its
+// array formulas and its tables of multiple operations.
 class TXlsxFormulas {
  public:
+  // An array formula or table whose first cell `cells` lack, or hold no
+  // formula of it in, cannot go over: its cells are their values.
   // REQUIRES: `sheet` outlives it.
-  explicit TXlsxFormulas(const excels::TSheet& sheet);
-  // The array formula (the last ARRAY record's) whose range starts at the
-  // anchor `anchor` and covers the cell at `row`, `column`, or none.
+  TXlsxFormulas(const excels::TSheet& sheet, const TShownCells& cells);
+  // The array formula of the last ARRAY record whose range starts at the
+  // anchor `anchor`, if that range covers the cell at `row`, `column`; or
+  // none. Found in constant time.
   const TXlsxArray* ArrayAt(const excels::TFormulaAnchor& anchor, std::int32_t row,
+                            std::int32_t column) const;
+  // The table of multiple operations of the last TABLEOP record whose
+  // range starts at the anchor `anchor`, if that range covers the cell at
+  // `row`, `column`; or none. Found in constant time.
+  const TXlsxTable* TableAt(const excels::TFormulaAnchor& anchor, std::int32_t row,
                             std::int32_t column) const;
   // The file's NAME records, in file order.
   std::span<const excels::TDefinedName> names() const { return names_; }
 
  private:
-  std::vector<TXlsxArray> arrays_;
+  std::unordered_map<std::uint64_t, TXlsxArray> arrays_;  // by their first cell (Place)
+  std::unordered_map<std::uint64_t, TXlsxTable> tables_;  // by their first cell (Place)
   std::span<const excels::TDefinedName> names_;
 };
 
@@ -200,9 +233,12 @@ struct TXlsxFormula {
   // result is written blank (an error of a code no program defines); for a
   // cell of an array formula (AnchorOf), the array's text on its range's
   // first cell and none (fault kNone) on the others, or the array's
+  // problem; for a cell of a table of multiple operations, no text (fault
+  // kNone) and, on its range's first cell, the data table, or the table's
   // problem.
   excels::TFormulaText text;
-  std::string arrayRef;  // the array's range, on its first cell
+  std::string arrayRef;                     // the array's range, on its first cell
+  std::optional<TXlsxDataTable> dataTable;  // the table, on its first cell
 };
 TXlsxFormula XlsxFormulaOf(const excels::TCell& cell, const TXlsxFormulas& formulas);
 

@@ -500,6 +500,17 @@ std::string SheetEnd(const TXlsxContent& content) {
          (content.notes.empty() ? "" : R"(<legacyDrawing r:id="rId2"/>)") + "</worksheet>\n";
 }
 
+// Appends the formula of the first cell of `table` to `out`, as Excel
+// writes a data table: attributes only, no text.
+void AppendDataTable(std::string& out, const TXlsxDataTable& table) {
+  out.append(R"(<f t="dataTable" ref=")").append(table.ref);
+  out.append(R"(" dt2D=")").append(table.twoInputs ? "1" : "0");
+  out.append(R"(" dtr=")").append(table.inputsInRow ? "1" : "0");
+  out.append(R"(" r1=")").append(table.input);
+  if (table.twoInputs) out.append(R"(" r2=")").append(table.secondInput);
+  out.append(R"("/>)");
+}
+
 // Appends `cell` to `out`. A formula's text result is a "str" cell, its
 // text in <v>: a formula cell holds no inline string. Appended piece by
 // piece: this runs for every cell.
@@ -512,7 +523,7 @@ void AppendCellXml(std::string& out, const TXlsxCell& cell) {
     case TXlsxType::kBoolean: out.append(R"( t="b">)"); break;
     case TXlsxType::kError: out.append(R"( t="e">)"); break;
     case TXlsxType::kText:
-      if (cell.formula.empty()) {
+      if (!cell.HasFormula()) {
         out.append(R"( t="inlineStr"><is><t xml:space="preserve">)")
             .append(CellText(cell.text))
             .append("</t></is></c>");
@@ -521,7 +532,9 @@ void AppendCellXml(std::string& out, const TXlsxCell& cell) {
       out.append(R"( t="str">)");
       break;
   }
-  if (!cell.formula.empty()) {
+  if (cell.dataTable) {
+    AppendDataTable(out, *cell.dataTable);
+  } else if (!cell.formula.empty()) {
     if (cell.arrayRef.empty()) {
       out.append("<f>");
     } else {

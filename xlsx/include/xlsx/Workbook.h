@@ -19,7 +19,8 @@
 /// that protects its sheet or has XF records), row heights and styles,
 /// default heights and widths, column styles, the view and window, the
 /// printed page, defined names, protection, cell notes, calculation
-/// settings and array formulas. A number no
+/// settings, array formulas and tables of multiple operations (as data
+/// tables). A number no
 /// spreadsheet holds (NaN, infinity) becomes the error `#NUM!`, an error of a
 /// code no program defines a blank.
 #pragma once
