@@ -423,6 +423,15 @@ bool Array(TBody in, TSheetLook* look) {
   return true;
 }
 
+// A table read whole, of a range whose ends are in order, is kept.
+bool KeepTable(const TTableOperation& table, const TBody& in, TSheetLook* look) {
+  if (!in.Whole() || table.range.lastRow < table.range.firstRow ||
+      table.range.lastColumn < table.range.firstColumn)
+    return false;
+  if (look != nullptr) look->tables.push_back(table);
+  return true;
+}
+
 // TABLEOP: range, flags (byte; bit 2 input in a row, bit 3 two inputs),
 // unused (byte), input row, input column, second input row, second input
 // column (words)
@@ -437,11 +446,7 @@ bool TableOp(TBody in, TSheetLook* look) {
   table.inputColumn = in.Word() + 1;
   table.secondInputRow = in.Word() + 1;
   table.secondInputColumn = in.Word() + 1;
-  if (!in.Whole() || table.range.lastRow < table.range.firstRow ||
-      table.range.lastColumn < table.range.firstColumn)
-    return false;
-  if (look != nullptr) look->tables.push_back(table);
-  return true;
+  return KeepTable(table, in, look);
 }
 
 // TABLEOP2: range, flags (byte), row input's row and column, column
@@ -455,11 +460,7 @@ bool TableOp2(TBody in, TSheetLook* look) {
   table.inputColumn = in.Word() + 1;
   table.secondInputRow = in.Word() + 1;
   table.secondInputColumn = in.Word() + 1;
-  if (!in.Whole() || table.range.lastRow < table.range.firstRow ||
-      table.range.lastColumn < table.range.firstColumn)
-    return false;
-  if (look != nullptr) look->tables.push_back(table);
-  return true;
+  return KeepTable(table, in, look);
 }
 
 bool Calc(std::uint16_t id, TBody in, TSheetLook* look) {

@@ -19,6 +19,17 @@ namespace excels {
 
 namespace {
 
+// Gives `cell` the look `style` (all but its XF index).
+void SetStyle(TCell& cell, const TCellStyle& style) {
+  cell.format = style.format;
+  cell.alignment = style.alignment;
+  cell.font = style.font;
+  cell.borders = style.borders;
+  cell.shaded = style.shaded;
+  cell.locked = style.locked;
+  cell.hidden = style.hidden;
+}
+
 using record::DecodeWord;
 using record::kRecordHeaderSize;
 
@@ -291,13 +302,7 @@ class TRecordWalker {
     cell.kind = kind;
     cell.formula = formula;
     cell.xf = xf && header.xf == record::kXfInIxfe ? *xf : header.xf;
-    cell.format = style.format;
-    cell.alignment = style.alignment;
-    cell.font = style.font;
-    cell.borders = style.borders;
-    cell.shaded = style.shaded;
-    cell.locked = style.locked;
-    cell.hidden = style.hidden;
+    SetStyle(cell, style);
     cell.value = value;
     cell.text = text;
     cell.tokens = tokens;
@@ -527,13 +532,7 @@ std::uint8_t* EncodeAttributes(std::uint8_t* out, const TCell& cell) {
 void DecodeAttributes(const std::uint8_t* in, TCell& cell) {
   const TCellStyle style = CellStyleOf(in);
   cell.xf = in[0] & record::kAttrXfMask;
-  cell.format = style.format;
-  cell.alignment = style.alignment;
-  cell.font = style.font;
-  cell.borders = style.borders;
-  cell.shaded = style.shaded;
-  cell.locked = style.locked;
-  cell.hidden = style.hidden;
+  SetStyle(cell, style);
 }
 
 }  // namespace
