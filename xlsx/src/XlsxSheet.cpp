@@ -40,13 +40,21 @@ TXlsxFont DefaultXlsxFont() {
   return {"Calibri", 220, false, false, false, false, false, false, {}, 2};
 }
 
+namespace {
+
+// The indexed colours 8 to 23 of .xlsx (its legacy palette's defaults),
+// whose first eight are the file layout's built-in ones.
+constexpr std::array<std::uint32_t, 16> kIndexedColours{
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
+    0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080};
+
+}  // namespace
+
 // The file layout's palette has no PALETTE record: its eight colours are
 // built in, indexes 8 to 15 repeating them as the later layouts' defaults
 // do; 0x7FFF is the window text's colour, the automatic one.
 std::optional<std::uint32_t> PaletteColour(std::uint16_t index) {
-  static constexpr std::array<std::uint32_t, 8> kBuiltIn{0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00,
-                                                         0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF};
-  if (index < 16) return kBuiltIn[index & 7U];
+  if (index < 16) return kIndexedColours[index & 7U];
   return std::nullopt;
 }
 
@@ -561,12 +569,9 @@ std::vector<std::optional<std::uint32_t>> ColumnStyles(const TSheet& sheet,
 }
 
 std::optional<int> LegacyColourId(std::uint32_t rgb) {
-  static constexpr std::array<std::uint32_t, 16> kShared{
-      0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
-      0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080};
-  const auto at = std::find(kShared.begin(), kShared.end(), rgb & 0xFFFFFF);
-  if (at == kShared.end()) return std::nullopt;
-  return 8 + static_cast<int>(at - kShared.begin());
+  const auto at = std::find(kIndexedColours.begin(), kIndexedColours.end(), rgb & 0xFFFFFF);
+  if (at == kIndexedColours.end()) return std::nullopt;
+  return 8 + static_cast<int>(at - kIndexedColours.begin());
 }
 
 std::optional<double> SoundMargin(std::optional<double> inches) {
