@@ -26,6 +26,14 @@ fresh_wine_prefix() {
   export WINEPREFIX=$1 WINEDEBUG=-all
   rm -rf "$WINEPREFIX"
   trap stop_wine EXIT
-  "$WINE" wineboot --init >/dev/null 2>&1
-  "$WINESERVER" -w
+  local said status=0
+  said=$("$WINE" wineboot --init 2>&1) || status=$?
+  if ! "$WINESERVER" -w; then [ "$status" -ne 0 ] || status=1; fi
+  if [ "$status" -ne 0 ]; then
+    # Said in words: under set -e the stage would otherwise end silently.
+    echo "Cannot make the wine prefix $WINEPREFIX: exit status $status" >&2
+    printf '%s
+' "$said" >&2
+    return 1
+  fi
 }
