@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "RenditionFolder_win.h"
 #include "platform/Paths.h"
-#include "handoff/RenditionFolder.h"
 #include "platform/SystemText.h"
 
 namespace handoff {
@@ -65,16 +65,20 @@ std::optional<TFolder> OpenLocalAppData(const std::string& local) {
 
 }  // namespace
 
+TFolder RenditionFolderIn(const std::string& localAppData) {
+  std::optional<TFolder> folder = OpenLocalAppData(localAppData);
+  if (folder) folder = folder->OwnFolder(kFolderName);
+  if (!folder) throw platform::CannotCreate(platform::JoinedPath(localAppData, kFolderName));
+  return *std::move(folder);
+}
+
 // No fallback folders here: `now` has nothing to clear.
 TFolder RenditionFolder(const std::string& /*snap: none on Windows*/,
                         std::chrono::system_clock::time_point /*now*/) {
   std::string named;
   const std::optional<std::string> local = LocalAppData(named);
   if (!local) throw platform::CannotCreate(platform::JoinedPath(named, kFolderName));
-  std::optional<TFolder> folder = OpenLocalAppData(*local);
-  if (folder) folder = folder->OwnFolder(kFolderName);
-  if (!folder) throw platform::CannotCreate(platform::JoinedPath(*local, kFolderName));
-  return *std::move(folder);
+  return RenditionFolderIn(*local);
 }
 
 }  // namespace handoff

@@ -1,15 +1,12 @@
 // A folder held by its handle on Windows: its path keeps leading to it,
 // and a reparse point on the way is refused.
 #include <windows.h>
-// After windows.h:
-#include <winioctl.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <vector>
 
 #include "FolderTest.h"
+#include "Junction_win.h"
 
 namespace folder_test {
 
@@ -90,39 +87,11 @@ TEST_F(FolderTest, AFileStillBeingWrittenIsNotSealed) {
   EXPECT_FALSE(folder_->Stat("sealed.xlsx"));
 }
 
-// A junction named `at` to the folder `target`; false when the system
-// makes none (wine has no reparse points).
-bool MakeJunction(const fs::path& at, const fs::path& target) {
-  fs::create_directory(at);
-  HANDLE handle = CreateFileW(at.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  // REPARSE_DATA_BUFFER's mount point form: the target as the system
-  // names it, then an empty name to print.
-  const std::wstring name = L"\\??\\" + target.wstring();
-  const auto nameBytes = static_cast<USHORT>(name.size() * sizeof(wchar_t));
-  std::vector<BYTE> buffer(8 + 8 + nameBytes + 2 * sizeof(wchar_t));
-  const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
-  const USHORT dataLength = static_cast<USHORT>(buffer.size() - 8);
-  const USHORT offsets[4] = {0, nameBytes, static_cast<USHORT>(nameBytes + sizeof(wchar_t)), 0};
-  std::memcpy(buffer.data(), &tag, 4);
-  std::memcpy(buffer.data() + 4, &dataLength, 2);
-  std::memcpy(buffer.data() + 8, offsets, 8);
-  std::memcpy(buffer.data() + 16, name.data(), nameBytes);
-  DWORD returned = 0;
-  const bool made =
-      DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, buffer.data(),
-                      static_cast<DWORD>(buffer.size()), nullptr, 0, &returned, nullptr);
-  CloseHandle(handle);
-  if (!made) fs::remove(at);
-  return made;
-}
-
 // A junction is no folder of ours: not as the last part of a path, nor in
 // its middle, nor as an entry.
 TEST_F(FolderTest, AJunctionOnTheWayIsRefused) {
   fs::create_directories(dir_ / "real" / "sub");
-  if (!MakeJunction(dir_ / "junction", dir_ / "real"))
+  if (!testing_support::MakeJunction(dir_ / "junction", dir_ / "real"))
     GTEST_SKIP() << "no junction can be made here (wine has no reparse points)";
   EXPECT_FALSE(TFolder::Open((dir_ / "junction").string()));
   EXPECT_FALSE(TFolder::Open((dir_ / "junction" / "sub").string()));
@@ -133,7 +102,7 @@ TEST_F(FolderTest, AJunctionOnTheWayIsRefused) {
   EXPECT_FALSE(entry->folder);
   EXPECT_FALSE(entry->regular);
   EXPECT_TRUE(TFolder::Open((dir_ / "real" / "sub").string()));
-  RemoveDirectoryW((dir_ / "junction").c_str());  // the junction, not its target
+  testing_support::RemoveJunction(dir_ / "junction");
 }
 
 }  // namespace
