@@ -32,8 +32,7 @@ fresh_wine_prefix() {
   if [ "$status" -ne 0 ]; then
     # Said in words: under set -e the stage would otherwise end silently.
     echo "Cannot make the wine prefix $WINEPREFIX: exit status $status" >&2
-    printf '%s
-' "$said" >&2
+    printf '%s\n' "$said" >&2
     return 1
   fi
 }
